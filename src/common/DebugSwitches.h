@@ -1,0 +1,17 @@
+#pragma once
+// Process-wide switches read from debug_level.ini at start (application object). Atomic so that
+// worker and IM threads may read them at any time.
+#include <atomic>
+#include <string>
+
+namespace common {
+
+// easemob_level non-zero: the IM layer logs at its most verbose level.
+extern std::atomic<bool> g_imVerboseLog;
+// output_level non-zero: diagnostic text is echoed to the debugger output.
+extern std::atomic<bool> g_debugOutputEcho;
+
+// Echoes text to the debugger output when g_debugOutputEcho is set (passwords removed).
+void DebugEcho(const std::string& text);
+
+}  // namespace common

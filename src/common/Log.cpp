@@ -1,0 +1,108 @@
+#include "common/Log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "common/Paths.h"
+#include "common/Strings.h"
+
+namespace common {
+namespace {
+
+std::tm LocalNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  localtime_r(&now, &tm);
+  return tm;
+}
+
+std::wstring LogPathFor(const std::wstring& folder, const std::tm& tm, const std::wstring& logName) {
+  return FormatWide(L"%ls%04d%02d%02d_%ls", folder.c_str(), tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, logName.c_str());
+}
+
+bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// "pwd=" at a query-parameter boundary: cut its value up to the next '&', '#', blank, quote or ']'.
+void StripPwdParams(std::string& text) {
+  size_t pos = 0;
+  while ((pos = text.find("pwd=", pos)) != std::string::npos) {
+    bool boundary = pos == 0 || !IsKeyChar(text[pos - 1]);
+    size_t start = pos + 4;
+    if (!boundary) {
+      pos = start;
+      continue;
+    }
+    size_t end = start;
+    while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != ' ' &&
+           text[end] != '"' && text[end] != ']' && text[end] != '\r' && text[end] != '\n')
+      ++end;
+    text.erase(start, end - start);
+    pos = start;
+  }
+}
+
+// "password" : <value>: a string value becomes "", any other value becomes "".
+void StripPasswordMembers(std::string& text) {
+  const std::string key = "\"password\"";
+  size_t pos = 0;
+  while ((pos = text.find(key, pos)) != std::string::npos) {
+    size_t i = pos + key.size();
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size() || text[i] != ':') {
+      pos = i;
+      continue;
+    }
+    ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    size_t valueStart = i;
+    size_t valueEnd = i;
+    if (i < text.size() && text[i] == '"') {
+      valueEnd = i + 1;
+      while (valueEnd < text.size() && text[valueEnd] != '"') {
+        if (text[valueEnd] == '\\') ++valueEnd;
+        ++valueEnd;
+      }
+      if (valueEnd < text.size()) ++valueEnd;
+    } else {
+      while (valueEnd < text.size() && text[valueEnd] != ',' && text[valueEnd] != '}' &&
+             text[valueEnd] != ']' && !std::isspace(static_cast<unsigned char>(text[valueEnd])))
+        ++valueEnd;
+    }
+    valueEnd = std::min(valueEnd, text.size());
+    text.replace(valueStart, valueEnd - valueStart, "\"\"");
+    pos = valueStart + 2;
+  }
+}
+
+}  // namespace
+
+std::string RemovePasswords(const std::string& text) {
+  std::string out = text;
+  StripPwdParams(out);
+  StripPasswordMembers(out);
+  return out;
+}
+
+std::wstring LogFilePath(const std::wstring& logName) {
+  return LogPathFor(GetExeDir() + L"log/", LocalNow(), logName);
+}
+
+void WriteLog(const wchar_t* logName, const std::string& text) {
+  if (!logName) return;
+  std::wstring folder = GetExeDir() + L"log/";
+  MakeDirs(folder);
+  std::tm tm = LocalNow();
+  std::FILE* f = std::fopen(NativePath(LogPathFor(folder, tm, logName)).c_str(), "a+");
+  if (!f) return;
+  std::string header = Utf8ToAnsi(FormatNarrow("时间:%02d:%02d:%02d\r\n", tm.tm_hour, tm.tm_min, tm.tm_sec));
+  std::string body = RemovePasswords(text);
+  std::fwrite("\r\n", 1, 2, f);
+  std::fwrite(header.data(), 1, header.size(), f);
+  std::fwrite(body.data(), 1, body.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace common

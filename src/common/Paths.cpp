@@ -1,0 +1,122 @@
+#include "common/Paths.h"
+
+#include <cstdio>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/Strings.h"
+#include "platform/os/Os.h"
+
+namespace common {
+namespace {
+
+std::mutex g_exeDirMutex;
+std::wstring g_exeDirOverride;
+
+std::wstring WithSlash(std::wstring dir) {
+  if (dir.empty() || dir.back() != L'/') dir += L'/';
+  return dir;
+}
+
+bool IsWritableDir(const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; }
+
+}  // namespace
+
+std::string NativePath(const std::wstring& path) { return WideToUtf8(path); }
+
+std::wstring FileNameOf(const std::wstring& path) {
+  size_t pos = path.find_last_of(L"/\\");
+  return pos == std::wstring::npos ? path : path.substr(pos + 1);
+}
+
+std::wstring GetExeDir() {
+  {
+    std::lock_guard<std::mutex> lock(g_exeDirMutex);
+    if (!g_exeDirOverride.empty()) return g_exeDirOverride;
+  }
+  std::string module = os::ModulePath();
+  size_t slash = module.rfind('/');
+  if (slash == std::string::npos) return L"";
+  return Utf8ToWide(module.substr(0, slash + 1));
+}
+
+void SetExeDirForTesting(const std::wstring& dir) {
+  std::lock_guard<std::mutex> lock(g_exeDirMutex);
+  g_exeDirOverride = dir.empty() ? dir : WithSlash(dir);
+}
+
+std::wstring GetCommonAppDataDir() {
+  std::wstring dir;
+  std::string env = os::GetEnv("TAVRO_COMMON_APPDATA");
+  if (!env.empty()) {
+    dir = WithSlash(Utf8ToWide(env));
+  } else if (IsWritableDir("/var/lib/TavroWebExamSystem") ||
+             (IsWritableDir("/var/lib") && ::mkdir("/var/lib/TavroWebExamSystem", 0755) == 0)) {
+    dir = L"/var/lib/TavroWebExamSystem/";
+  } else {
+    std::string base = os::GetEnv("XDG_DATA_HOME");
+    if (base.empty()) base = WideToUtf8(GetHomeDir()) + ".local/share";
+    dir = WithSlash(Utf8ToWide(base)) + L"TavroWebExamSystem/";
+  }
+  MakeDirs(dir);
+  return dir;
+}
+
+std::wstring GetTempDir() {
+  std::string t = os::GetEnv("TMPDIR");
+  return WithSlash(Utf8ToWide(t.empty() ? "/tmp" : t));
+}
+
+std::wstring GetHomeDir() {
+  std::string h = os::GetEnv("HOME");
+  return WithSlash(Utf8ToWide(h.empty() ? "/tmp" : h));
+}
+
+std::wstring GetDesktopDir() {
+  std::string d = os::GetEnv("XDG_DESKTOP_DIR");
+  if (!d.empty()) return WithSlash(Utf8ToWide(d));
+  return GetHomeDir() + L"Desktop/";
+}
+
+void MakeDirs(const std::wstring& path) {
+  std::string p = NativePath(ReplaceAll(path, L"\\", L"/"));
+  for (size_t pos = p.find('/', 1); pos != std::string::npos; pos = p.find('/', pos + 1)) {
+    ::mkdir(p.substr(0, pos).c_str(), 0755);
+  }
+}
+
+bool FileExists(const std::wstring& path) {
+  if (path.empty()) return false;
+  return ::access(NativePath(path).c_str(), F_OK) == 0;
+}
+
+static void DeleteTreeNative(const std::string& dir, bool removeRoot) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string full = dir + name;
+      struct stat st {};
+      if (::lstat(full.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        DeleteTreeNative(full + "/", removeRoot);
+        if (!removeRoot) continue;
+      } else {
+        ::unlink(full.c_str());
+      }
+    }
+    ::closedir(d);
+  }
+  if (removeRoot) ::rmdir(dir.c_str());
+}
+
+void DeleteDirTree(const std::wstring& path, bool removeRoot) {
+  if (path.empty()) return;
+  std::wstring p = WithSlash(ReplaceAll(path, L"\\", L"/"));
+  DeleteTreeNative(NativePath(p), removeRoot);
+}
+
+}  // namespace common

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/ServerAddress.h"
+#include "common/Strings.h"
+#include "platform/os/Os.h"
+#include "support/TestSupport.h"
+
+using namespace common;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+TEST(Paths, ExeDirIsFolderOfTheBinary) {
+  std::wstring dir = GetExeDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), L'/');
+  EXPECT_TRUE(FileExists(dir + L"test_common"));
+}
+
+TEST(Paths, CommonAppDataFromEnvironment) {
+  TempDir dir;
+  os::SetEnv("TAVRO_COMMON_APPDATA", dir.path() + "appdata");
+  EXPECT_EQ(GetCommonAppDataDir(), dir.wpath() + L"appdata/");
+  EXPECT_TRUE(FileExists(dir.wpath() + L"appdata/"));
+  ::unsetenv("TAVRO_COMMON_APPDATA");
+}
+
+TEST(Paths, MakeDirsFileExistsDeleteTree) {
+  TempDir dir;
+  EXPECT_FALSE(FileExists(L""));
+  MakeDirs(dir.wpath() + L"a\\b/c");  // "c" has no trailing slash: not created
+  EXPECT_TRUE(FileExists(dir.wpath() + L"a/b/"));
+  EXPECT_FALSE(FileExists(dir.wpath() + L"a/b/c"));
+  WriteFile(dir.File("a/b/f.txt"), "x");
+  WriteFile(dir.File("a/g.txt"), "y");
+
+  DeleteDirTree(dir.wpath() + L"a", false);  // files go, folders stay
+  EXPECT_FALSE(FileExists(dir.wpath() + L"a/b/f.txt"));
+  EXPECT_FALSE(FileExists(dir.wpath() + L"a/g.txt"));
+  EXPECT_TRUE(FileExists(dir.wpath() + L"a/b/"));
+
+  WriteFile(dir.File("a/b/f.txt"), "x");
+  DeleteDirTree(dir.wpath() + L"a\\", true);
+  EXPECT_FALSE(FileExists(dir.wpath() + L"a"));
+  DeleteDirTree(L"", true);  // nothing happens
+}
+
+TEST(Paths, ReadServerAddress) {
+  TempDir dir;
+  SetExeDirForTesting(dir.wpath());
+  MakeDirs(dir.wpath() + L"conf_ini/");
+  struct Case {
+    const char* name; std::string content; bool allowEmpty; std::wstring expected;
+  };
+  const Case cases[] = {
+      {"full.ini", "[URL]\nHost=http://a.example\n[PORT]\nPort=8080\n[PATH]\nPath=/login?x=1\n", false,
+       L"http://a.example:8080/login?x=1"},
+      {"noport.ini", "[URL]\r\nHost=https://b\r\n[PORT]\r\nPort=\r\n[PATH]\r\nPath=/p\r\n", false, L"https://b/p"},
+      {"nopath.ini", "[URL]\nHost=http://c\n[PORT]\nPort=81\n", false, L""},
+      {"nopath2.ini", "[URL]\nHost=http://c\n[PORT]\nPort=81\n", true, L"http://c:81"},
+      {"nohost.ini", "[URL]\nHost=\n[PATH]\nPath=/p\n", true, L""},
+      {"case.ini", "[url]\nhost = http://d \n[path]\nPATH=/q\n", false, L"http://d/q"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir.File(std::string("conf_ini/") + c.name), c.content);
+    EXPECT_EQ(ReadServerAddress(Utf8ToWide(c.name), c.allowEmpty), c.expected) << c.name;
+  }
+  EXPECT_EQ(ReadServerAddress(L"missing.ini", true), L"");
+  SetExeDirForTesting(L"");
+}
+
+TEST(Paths, IniWriteKeepsOtherLines) {
+  TempDir dir;
+  std::wstring f = dir.wpath() + L"x.ini";
+  EXPECT_EQ(IniFile::ReadInt(f, L"DEBUG_LEVEL", L"output_level", 5), 5);
+  ASSERT_TRUE(IniFile::WriteString(f, L"DEBUG_LEVEL", L"easemob_level", L"0"));
+  ASSERT_TRUE(IniFile::WriteString(f, L"DEBUG_LEVEL", L"output_level", L"0"));
+  ASSERT_TRUE(IniFile::WriteString(f, L"OTHER", L"k", L"中文"));
+  ASSERT_TRUE(IniFile::WriteString(f, L"debug_level", L"output_level", L"2"));
+  EXPECT_EQ(IniFile::ReadInt(f, L"DEBUG_LEVEL", L"easemob_level", 9), 0);
+  EXPECT_EQ(IniFile::ReadInt(f, L"DEBUG_LEVEL", L"output_level", 9), 2);
+  EXPECT_EQ(IniFile::ReadString(f, L"OTHER", L"k"), L"中文");
+}

@@ -1,0 +1,62 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+#include "common/Paths.h"
+#include "common/Strings.h"
+#include "platform/os/Os.h"
+
+namespace testsupport {
+
+TempDir::TempDir() {
+  std::string base = os::GetEnv("TMPDIR");
+  if (base.empty()) base = "/tmp";
+  std::string tmpl = base + "/tavro-test-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl + "/";
+}
+
+TempDir::~TempDir() { common::DeleteDirTree(wpath(), true); }
+
+std::wstring TempDir::wpath() const { return common::Utf8ToWide(path_); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return condition();
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string SourceDir() { return os::GetEnv("TAVRO_SOURCE_DIR"); }
+
+std::string BinDir() {
+  std::string m = os::ModulePath();
+  return m.substr(0, m.rfind('/') + 1);
+}
+
+}  // namespace testsupport
