@@ -1,0 +1,79 @@
+#pragma once
+// Message targets with handles, the kit's counterpart of a native window.
+//
+// Every Window gets a handle when it is created and stays in the live-handle table until it is
+// destroyed; IsWindow answers from that table on any thread. Messages are delivered on the GUI
+// thread to HandleMessage. A Window may own a Qt widget (skinned windows do; the hidden dialog
+// does not). Destroying a window sends it WM_DESTROY, removes its handle, deletes its widget and
+// timers, then calls OnFinalMessage; the C++ object itself belongs to whoever created it.
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "platform/kit/Message.h"
+
+namespace kit {
+
+class Window {
+ public:
+  Window();
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // GUI thread. Gives the window its handle (idempotent).
+  Handle Create();
+  // GUI thread. Safe to call twice; a no-op once destroyed or never created.
+  void Destroy();
+
+  Handle handle() const { return handle_; }
+  bool IsAlive() const { return handle_ != 0; }
+
+  QWidget* widget() const { return widget_.data(); }
+  // The window owns widget from now on (deleted on Destroy).
+  void SetWidget(QWidget* widget);
+
+  // GUI thread. Default: WM_CLOSE destroys the window; everything else is ignored (0).
+  virtual std::intptr_t HandleMessage(Message& msg);
+
+ protected:
+  // GUI thread, after WM_DESTROY and after the handle was removed.
+  virtual void OnFinalMessage(Handle handle) {}
+
+ private:
+  Handle handle_ = 0;
+  QPointer<QWidget> widget_;
+  bool destroying_ = false;
+};
+
+// Any thread: whether handle names a live window.
+bool IsWindow(Handle handle);
+// GUI thread: the live window with that handle, or null.
+Window* FromHandle(Handle handle);
+
+// Any thread. Queues the message for the GUI thread; it is delivered only if the window is still
+// alive then. The payload is freed in every case. False when the handle is already dead.
+bool PostMessage(Handle handle, unsigned id, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,
+                 std::unique_ptr<Payload> payload = nullptr);
+// GUI thread. Delivers at once and returns the handler's result (0 for a dead handle).
+std::intptr_t SendMessage(Handle handle, unsigned id, std::uintptr_t wParam = 0,
+                          std::intptr_t lParam = 0, std::unique_ptr<Payload> payload = nullptr);
+
+// GUI thread. Starts (or restarts) timer id of the window: WM_TIMER with wParam = id every
+// periodMs. Timers end with KillTimer or with the window.
+bool SetTimer(Handle handle, unsigned id, unsigned periodMs);
+bool KillTimer(Handle handle, unsigned id);
+bool HasTimer(Handle handle, unsigned id);
+
+// GUI thread. Runs a nested event loop until EndModalLoop(handle, code) or the window's
+// destruction (code 0 then); returns the code.
+int RunModalLoop(Handle handle);
+void EndModalLoop(Handle handle, int code);
+bool InModalLoop(Handle handle);
+
+// GUI thread. Delivers every message posted so far (tests and teardown).
+void ProcessPostedMessages();
+// Number of live windows (tests).
+size_t LiveWindowCount();
+
+}  // namespace kit
