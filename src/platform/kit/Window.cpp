@@ -1,0 +1,226 @@
+#include "platform/kit/Window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace kit {
+namespace {
+
+// The live-handle table. Guarded because IsWindow and PostMessage are called from any thread;
+// the Window pointers themselves are only used on the GUI thread.
+std::mutex g_tableMutex;
+std::map<Handle, Window*> g_table;
+std::atomic<Handle> g_nextHandle{0x10000};
+
+struct TimerKey {
+  Handle handle;
+  unsigned id;
+  bool operator<(const TimerKey& o) const {
+    return handle != o.handle ? handle < o.handle : id < o.id;
+  }
+};
+std::map<TimerKey, QTimer*> g_timers;  // GUI thread only
+
+struct ModalState {
+  QEventLoop* loop = nullptr;
+  int code = 0;
+  bool ended = false;
+};
+std::map<Handle, ModalState*> g_modal;  // GUI thread only
+
+const QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::User + 0x4B1);
+
+class PostedMessageEvent final : public QEvent {
+ public:
+  PostedMessageEvent(Handle target, Message msg)
+      : QEvent(kPostedMessageEvent), target(target), message(std::move(msg)) {}
+  Handle target;
+  Message message;  // owns the payload: freed with the event, delivered or not
+};
+
+// Lives on the GUI thread and delivers posted messages there.
+class Dispatcher final : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() != kPostedMessageEvent) return QObject::event(e);
+    auto* pe = static_cast<PostedMessageEvent*>(e);
+    if (Window* w = FromHandle(pe->target)) w->HandleMessage(pe->message);
+    return true;
+  }
+};
+
+Dispatcher* GetDispatcher() {
+  // Created on first use; moved to the application's thread so posts from workers that happen to
+  // come first still land on the GUI thread.
+  static Dispatcher* dispatcher = [] {
+    auto* d = new Dispatcher;
+    if (QCoreApplication::instance()) d->moveToThread(QCoreApplication::instance()->thread());
+    return d;
+  }();
+  return dispatcher;
+}
+
+void KillTimersOf(Handle handle) {
+  for (auto it = g_timers.begin(); it != g_timers.end();) {
+    if (it->first.handle == handle) {
+      it->second->stop();
+      it->second->deleteLater();
+      it = g_timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+Window::Window() = default;
+
+Window::~Window() { Destroy(); }
+
+Handle Window::Create() {
+  if (handle_ != 0) return handle_;
+  GetDispatcher();
+  handle_ = ++g_nextHandle;
+  std::lock_guard<std::mutex> lock(g_tableMutex);
+  g_table[handle_] = this;
+  return handle_;
+}
+
+void Window::Destroy() {
+  if (handle_ == 0 || destroying_) return;
+  destroying_ = true;
+  Message destroy;
+  destroy.id = WM_DESTROY;
+  HandleMessage(destroy);
+  Handle old = handle_;
+  {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    g_table.erase(old);
+  }
+  handle_ = 0;
+  KillTimersOf(old);
+  auto modal = g_modal.find(old);
+  if (modal != g_modal.end() && modal->second->loop) {
+    modal->second->ended = true;
+    modal->second->loop->exit(0);
+  }
+  if (widget_) {
+    QWidget* w = widget_.data();
+    widget_.clear();
+    w->hide();
+    w->deleteLater();
+  }
+  destroying_ = false;
+  OnFinalMessage(old);
+}
+
+void Window::SetWidget(QWidget* widget) { widget_ = widget; }
+
+std::intptr_t Window::HandleMessage(Message& msg) {
+  if (msg.id == WM_CLOSE) {
+    Destroy();
+    return 0;
+  }
+  return 0;
+}
+
+bool IsWindow(Handle handle) {
+  if (handle == 0) return false;
+  std::lock_guard<std::mutex> lock(g_tableMutex);
+  return g_table.count(handle) != 0;
+}
+
+Window* FromHandle(Handle handle) {
+  std::lock_guard<std::mutex> lock(g_tableMutex);
+  auto it = g_table.find(handle);
+  return it == g_table.end() ? nullptr : it->second;
+}
+
+bool PostMessage(Handle handle, unsigned id, std::uintptr_t wParam, std::intptr_t lParam,
+                 std::unique_ptr<Payload> payload) {
+  if (!IsWindow(handle)) return false;  // payload freed here
+  Message msg;
+  msg.id = id;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.payload = std::move(payload);
+  QCoreApplication::postEvent(GetDispatcher(), new PostedMessageEvent(handle, std::move(msg)));
+  return true;
+}
+
+std::intptr_t SendMessage(Handle handle, unsigned id, std::uintptr_t wParam, std::intptr_t lParam,
+                          std::unique_ptr<Payload> payload) {
+  Window* w = FromHandle(handle);
+  if (!w) return 0;
+  Message msg;
+  msg.id = id;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.payload = std::move(payload);
+  return w->HandleMessage(msg);
+}
+
+bool SetTimer(Handle handle, unsigned id, unsigned periodMs) {
+  if (!IsWindow(handle)) return false;
+  TimerKey key{handle, id};
+  QTimer*& timer = g_timers[key];
+  if (!timer) {
+    timer = new QTimer(GetDispatcher());
+    QObject::connect(timer, &QTimer::timeout, [handle, id] { SendMessage(handle, WM_TIMER, id); });
+  }
+  timer->start(static_cast<int>(periodMs));
+  return true;
+}
+
+bool KillTimer(Handle handle, unsigned id) {
+  auto it = g_timers.find(TimerKey{handle, id});
+  if (it == g_timers.end()) return false;
+  it->second->stop();
+  it->second->deleteLater();
+  g_timers.erase(it);
+  return true;
+}
+
+bool HasTimer(Handle handle, unsigned id) { return g_timers.count(TimerKey{handle, id}) != 0; }
+
+int RunModalLoop(Handle handle) {
+  if (!IsWindow(handle)) return 0;
+  ModalState state;
+  QEventLoop loop;
+  state.loop = &loop;
+  ModalState* previous = nullptr;
+  auto it = g_modal.find(handle);
+  if (it != g_modal.end()) previous = it->second;
+  g_modal[handle] = &state;
+  if (!state.ended) loop.exec(QEventLoop::AllEvents);
+  if (previous) g_modal[handle] = previous; else g_modal.erase(handle);
+  return state.code;
+}
+
+void EndModalLoop(Handle handle, int code) {
+  auto it = g_modal.find(handle);
+  if (it == g_modal.end()) return;
+  it->second->code = code;
+  it->second->ended = true;
+  if (it->second->loop) it->second->loop->exit(code);
+}
+
+bool InModalLoop(Handle handle) { return g_modal.count(handle) != 0; }
+
+void ProcessPostedMessages() {
+  QCoreApplication::sendPostedEvents(GetDispatcher(), kPostedMessageEvent);
+}
+
+size_t LiveWindowCount() {
+  std::lock_guard<std::mutex> lock(g_tableMutex);
+  return g_table.size();
+}
+
+}  // namespace kit
