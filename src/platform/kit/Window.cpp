@@ -36,10 +36,15 @@ std::map<Handle, ModalState*> g_modal;  // GUI thread only
 
 const QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::User + 0x4B1);
 
+std::atomic<int> g_pendingPosts{0};
+
 class PostedMessageEvent final : public QEvent {
  public:
   PostedMessageEvent(Handle target, Message msg)
-      : QEvent(kPostedMessageEvent), target(target), message(std::move(msg)) {}
+      : QEvent(kPostedMessageEvent), target(target), message(std::move(msg)) {
+    ++g_pendingPosts;
+  }
+  ~PostedMessageEvent() override { --g_pendingPosts; }
   Handle target;
   Message message;  // owns the payload: freed with the event, delivered or not
 };
@@ -215,7 +220,9 @@ void EndModalLoop(Handle handle, int code) {
 bool InModalLoop(Handle handle) { return g_modal.count(handle) != 0; }
 
 void ProcessPostedMessages() {
-  QCoreApplication::sendPostedEvents(GetDispatcher(), kPostedMessageEvent);
+  // Messages posted by handlers during a round are delivered in the next one.
+  for (int round = 0; round < 64 && g_pendingPosts.load() > 0; ++round)
+    QCoreApplication::sendPostedEvents(GetDispatcher(), kPostedMessageEvent);
 }
 
 size_t LiveWindowCount() {
