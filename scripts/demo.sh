@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# make demo: installs the client into build/demo/, starts the simulated exam platform (which
+# writes the demo settings, conf_ini/ files and database into that folder), and runs the client
+# against it. With no display, the client runs under a private Xvfb and a screenshot of the
+# screen is saved every few seconds to build/demo/screens/; DEMO_SECONDS (default 60) ends it.
+set -euo pipefail
+BUILD=${1:-build}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+DEMO="$BUILD/demo"
+rm -rf "$DEMO"
+cmake --install "$BUILD" --prefix "$DEMO" >/dev/null
+mkdir -p "$DEMO/screens" "$DEMO/runtime"
+chmod 700 "$DEMO/runtime"
+export XDG_RUNTIME_DIR="$ROOT/$DEMO/runtime"
+export TAVRO_COMMON_APPDATA="$ROOT/$DEMO/appdata"
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+trap cleanup EXIT
+
+SIM="$BUILD/bin/platform-sim"
+if [ -x "$SIM" ]; then
+  "$SIM" --write-install "$ROOT/$DEMO" --ports-file "$ROOT/$DEMO/sim-ports.json" > "$DEMO/sim.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$DEMO/sim-ports.json" ] && break; sleep 0.1; done
+  echo "demo: simulated platform running ($(cat "$DEMO/sim-ports.json" 2>/dev/null))"
+else
+  echo "demo: no simulated platform in this build"
+fi
+
+if [ -z "${DISPLAY:-}" ]; then
+  disp=:$((90 + RANDOM % 100))
+  Xvfb "$disp" -screen 0 1600x900x24 -nolisten tcp > "$DEMO/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=$disp
+  sleep 1
+  headless=1
+else
+  headless=0
+fi
+
+echo "demo: starting the client from $DEMO"
+"$DEMO/TavroWebExamSystem" &
+client=$!
+if [ "$headless" = 1 ]; then
+  end=$((SECONDS + ${DEMO_SECONDS:-60}))
+  n=0
+  while kill -0 "$client" 2>/dev/null && [ $SECONDS -lt $end ]; do
+    sleep 3
+    n=$((n + 1))
+    if command -v import >/dev/null; then import -window root "$DEMO/screens/screen_$n.png" 2>/dev/null || true; fi
+  done
+  kill "$client" 2>/dev/null || true
+fi
+wait "$client" 2>/dev/null || true
+echo "demo: client ended; logs in $DEMO/log/"
+ls "$DEMO/log" 2>/dev/null || true
