@@ -1,0 +1,69 @@
+#include "platform/desktop/TopLevelWindows.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/desktop/XConnection.h"
+
+namespace desktop {
+
+const std::vector<std::string>& TaskManagerTitles() {
+  static const std::vector<std::string> titles = {
+      "Windows 任务管理器", "任务管理器", "Task Manager", "System Monitor", "系统监视器",
+      "KSysGuard",          "LXTask",
+  };
+  return titles;
+}
+
+std::vector<XWindowId> FindTopLevelWindowsByTitle(const std::vector<std::string>& titles) {
+  std::vector<XWindowId> found;
+  XConnection* x = SharedConnection();
+  if (!x) return found;
+  for (xcb_window_t window : x->TopLevelWindows()) {
+    std::string title = x->GetTitle(window);
+    if (!title.empty() && std::find(titles.begin(), titles.end(), title) != titles.end()) {
+      found.push_back(window);
+    }
+  }
+  return found;
+}
+
+bool LowerAndHideWindow(XWindowId window) {
+  XConnection* x = SharedConnection();
+  if (!x) return false;
+  const uint32_t below[] = {XCB_STACK_MODE_BELOW};
+  xcb_configure_window(x->conn(), window, XCB_CONFIG_WINDOW_STACK_MODE, below);
+  xcb_unmap_window(x->conn(), window);
+  x->Flush();
+  return x->Healthy();
+}
+
+bool AskWindowToClose(XWindowId window) {
+  XConnection* x = SharedConnection();
+  if (!x) return false;
+  xcb_client_message_event_t message;
+  std::memset(&message, 0, sizeof message);
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = x->Atom("WM_PROTOCOLS");
+  message.data.data32[0] = x->Atom("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(x->conn(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&message));
+  x->Flush();
+  return x->Healthy();
+}
+
+int WatchTaskManager() {
+  std::vector<XWindowId> windows = FindTopLevelWindowsByTitle(TaskManagerTitles());
+  for (XWindowId window : windows) {
+    LowerAndHideWindow(window);
+    AskWindowToClose(window);
+  }
+  return static_cast<int>(windows.size());
+}
+
+}  // namespace desktop

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/qnamespace.h>
+
+#include "platform/desktop/KeyboardHook.h"
+
+using namespace desktop;
+
+TEST(KeyDecision, TableOfCombinations) {
+  struct Case {
+    const char* name;
+    unsigned vk;
+    bool alt, ctrl, swallow;
+  };
+  const Case cases[] = {
+      {"Alt+Tab", VK_TAB, true, false, true},
+      {"Ctrl+Alt+Tab", VK_TAB, true, true, true},
+      {"Tab", VK_TAB, false, false, false},
+      {"Ctrl+Tab", VK_TAB, false, true, false},
+      {"Alt+F4", VK_F4, true, false, true},
+      {"F4", VK_F4, false, false, false},
+      {"Alt+F8 passes", VK_F8, true, false, false},
+      {"Alt+F1", VK_F1, true, false, true},
+      {"Alt+F24", VK_F24, true, false, true},
+      {"plain F1 passes", VK_F1, false, false, false},
+      {"Ctrl+F5 passes", VK_F1 + 4, false, true, false},
+      {"Escape", VK_ESCAPE, false, false, true},
+      {"Ctrl+Escape", VK_ESCAPE, false, true, true},
+      {"Alt+Escape", VK_ESCAPE, true, false, true},
+      {"left Super", VK_LWIN, false, false, true},
+      {"right Super", VK_RWIN, false, false, true},
+      {"letter A with Alt", 0x41, true, false, false},
+      {"key past F24 with Alt", VK_F24 + 1, true, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShouldSwallowKey(c.vk, c.alt, c.ctrl), c.swallow) << c.name;
+  }
+}
+
+TEST(KeyDecision, KeysymAndQtKeyMapOntoTheTable) {
+  EXPECT_EQ(VirtualKeyFromKeysym(0xff1b), VK_ESCAPE);
+  EXPECT_EQ(VirtualKeyFromKeysym(0xfe20), VK_TAB);  // Shift+Tab
+  EXPECT_EQ(VirtualKeyFromKeysym(0xffeb), VK_LWIN);
+  EXPECT_EQ(VirtualKeyFromKeysym(0xffec), VK_RWIN);
+  EXPECT_EQ(VirtualKeyFromKeysym(0xffbe), VK_F1);
+  EXPECT_EQ(VirtualKeyFromKeysym(0xffc5), VK_F8);
+  EXPECT_EQ(VirtualKeyFromKeysym(0xffd5), VK_F24);
+  EXPECT_EQ(VirtualKeyFromKeysym('a'), 0u);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Escape), VK_ESCAPE);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Backtab), VK_TAB);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_F4), VK_F4);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_F24), VK_F24);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_A), 0u);
+}

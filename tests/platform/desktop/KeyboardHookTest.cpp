@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <cstdlib>
+#include <vector>
+
+#include "SharedXvfb.h"
+#include "XTestClient.h"
+#include "common/Paths.h"
+#include "common/Log.h"
+#include "common/Strings.h"
+#include "platform/desktop/KeyboardHook.h"
+#include "support/TestSupport.h"
+
+using namespace desktop;
+using testsupport::XvfbFixture;
+
+namespace {
+
+constexpr unsigned kXkEscape = 0xff1b, kXkTab = 0xff09, kXkF8 = 0xffc5, kXkA = 'a';
+
+class KeyboardHookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common::SetExeDirForTesting(dir_.wpath());
+    KeyboardHook::Instance().SetKeyObserver([this](const HookedKey& k) { hooked_.push_back(k); });
+  }
+  void TearDown() override {
+    EnableKeyboardHook(false);
+    KeyboardHook::Instance().SetKeyObserver(nullptr);
+    common::SetExeDirForTesting(L"");
+  }
+  std::string HookLog() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"hook.txt"))); }
+  bool Hooked(unsigned vk) {
+    for (const HookedKey& k : hooked_) if (k.virtualKey == vk) return true;
+    return false;
+  }
+
+  testsupport::TempDir dir_;
+  std::vector<HookedKey> hooked_;
+};
+
+// Sends keys through XTEST (like a real keyboard), then a plain "a" as a marker: once the client
+// has the marker, every earlier key that was meant for it has arrived too.
+size_t CountOf(const std::vector<unsigned>& keys, unsigned keysym) {
+  size_t n = 0;
+  for (unsigned k : keys) n += (k == keysym);
+  return n;
+}
+
+void Type(XTestClient& client, const std::vector<std::string>& keys) {
+  client.Pump();
+  size_t markers = CountOf(client.keys(), kXkA);
+  for (const std::string& k : keys) ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", k}), 0) << k;
+  ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "a"}), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    client.Pump();
+    return CountOf(client.keys(), kXkA) > markers;
+  }));
+}
+
+bool Has(const std::vector<unsigned>& keys, unsigned keysym) {
+  for (unsigned k : keys) if (k == keysym) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(KeyboardHookTest, WithoutDisplayInstallFailsAndIsLogged) {
+  const char* d = std::getenv("DISPLAY");
+  std::string saved = d ? d : "";
+  ::unsetenv("DISPLAY");
+  EXPECT_FALSE(EnableKeyboardHook(true));
+  EXPECT_FALSE(KeyboardHook::Instance().IsInstalled());
+  if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_NE(HookLog().find(common::Utf8ToAnsi("初始化钩子失败")), std::string::npos);
+  EXPECT_TRUE(EnableKeyboardHook(false));
+}
+
+TEST_F(KeyboardHookTest, GrabbedKeysReachUsNotTheFocusedClient) {
+  ASSERT_TRUE(SharedXvfb().ok()) << SharedXvfb().error();
+  XTestClient client;
+  ASSERT_TRUE(client.conn());
+  client.CreateWindow(10, 10, 200, 100);
+  client.Focus();
+
+  ASSERT_TRUE(EnableKeyboardHook(true)) << HookLog();
+  Type(client, {"alt+Tab", "Escape", "ctrl+alt+Tab", "alt+F8"});
+  EXPECT_FALSE(Has(client.keys(), kXkTab));
+  EXPECT_FALSE(Has(client.keys(), kXkEscape));
+  EXPECT_TRUE(Has(client.keys(), kXkF8)) << "Alt+F8 is not the hook's";
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Hooked(VK_TAB) && Hooked(VK_ESCAPE); }));
+  bool altTab = false;
+  for (const HookedKey& k : hooked_) altTab = altTab || (k.virtualKey == VK_TAB && k.alt && k.fromGrab);
+  EXPECT_TRUE(altTab);
+
+  // Off again: the same keys go to the client.
+  ASSERT_TRUE(EnableKeyboardHook(false));
+  hooked_.clear();
+  Type(client, {"alt+Tab", "Escape"});
+  EXPECT_TRUE(Has(client.keys(), kXkTab));
+  EXPECT_TRUE(Has(client.keys(), kXkEscape));
+  EXPECT_TRUE(hooked_.empty());
+}
+
+TEST_F(KeyboardHookTest, GrabHeldByAnotherClientIsAFailedInstall) {
+  ASSERT_TRUE(SharedXvfb().ok()) << SharedXvfb().error();
+  XTestClient other;
+  ASSERT_TRUE(other.conn());
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other.conn())).data->root;
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other.conn());
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, kXkEscape);
+  ASSERT_TRUE(codes && codes[0]);
+  xcb_generic_error_t* err = xcb_request_check(
+      other.conn(), xcb_grab_key_checked(other.conn(), 1, root, 0, codes[0], XCB_GRAB_MODE_ASYNC,
+                                         XCB_GRAB_MODE_ASYNC));
+  ASSERT_EQ(err, nullptr);
+  std::free(codes);
+  xcb_key_symbols_free(symbols);
+
+  EXPECT_FALSE(EnableKeyboardHook(true));
+  EXPECT_FALSE(KeyboardHook::Instance().IsInstalled());
+  std::string log = HookLog();
+  EXPECT_NE(log.find(common::Utf8ToAnsi("按键组合已被其他程序占用")), std::string::npos) << log;
+  EXPECT_NE(log.find(common::Utf8ToAnsi("初始化钩子失败")), std::string::npos);
+
+  // Our own partial grabs were released: Alt+Tab still reaches a focused client.
+  XTestClient client;
+  client.CreateWindow(0, 0, 100, 100);
+  client.Focus();
+  Type(client, {"alt+Tab"});
+  EXPECT_TRUE(Has(client.keys(), kXkTab));
+}
+
+TEST_F(KeyboardHookTest, EventFilterSwallowsTheSameKeysInOurOwnWidgets) {
+  ASSERT_TRUE(SharedXvfb().ok()) << SharedXvfb().error();
+  ASSERT_TRUE(EnableKeyboardHook(true)) << HookLog();
+  struct Recorder : QWidget {
+    std::vector<int> keys;
+    void keyPressEvent(QKeyEvent* e) override { keys.push_back(e->key()); }
+  } widget;
+  QKeyEvent altTab(QEvent::KeyPress, Qt::Key_Tab, Qt::AltModifier);
+  QKeyEvent altF8(QEvent::KeyPress, Qt::Key_F8, Qt::AltModifier);
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &altTab);
+  QApplication::sendEvent(&widget, &altF8);
+  QApplication::sendEvent(&widget, &esc);
+  EXPECT_EQ(widget.keys, std::vector<int>{Qt::Key_F8});
+  EXPECT_TRUE(Hooked(VK_TAB));
+  EXPECT_TRUE(Hooked(VK_ESCAPE));
+  EXPECT_FALSE(Hooked(VK_F8));
+
+  ASSERT_TRUE(EnableKeyboardHook(false));
+  QApplication::sendEvent(&widget, &esc);
+  EXPECT_EQ(widget.keys.back(), Qt::Key_Escape);
+}
