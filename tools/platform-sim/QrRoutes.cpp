@@ -1,0 +1,141 @@
+// QR login: the content of a new code, the poll, and the "phone app" that scans, confirms,
+// cancels or lets a code expire (/sim/app/qr?action=scan|confirm|cancel|expire[&qrid=][&user=]).
+// A confirmed poll sets the login session cookie, which the SSO account request then needs.
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Routes.h"
+
+namespace sim {
+namespace {
+
+struct QrSession {
+  std::string enc;
+  std::string clientId;
+  std::string mobileTip;
+  std::string state = "waiting";
+  std::string user;
+};
+
+struct QrState {
+  std::mutex mutex;
+  std::map<std::string, QrSession> sessions;
+  std::string last;
+};
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+}  // namespace
+
+void RegisterQrRoutes(Router& router) {
+  SimContext& ctx = router.Context();
+  static QrState state;
+
+  router.Get("/api/qrlogincontent", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    rapidjson::StringBuffer sb;
+    JsonWriter w(sb);
+    w.StartObject();
+    std::string tip = req.get_param_value("mobiletip"), client = req.get_param_value("clientid");
+    if (tip.empty() || client.empty()) {
+      w.Key("status"); w.Bool(false);
+      w.Key("mes"); w.String("参数错误");
+    } else {
+      std::string qrid = SimContext::RandomToken(16), enc = SimContext::RandomToken(32);
+      {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.sessions[qrid] = QrSession{enc, client, tip};
+        state.last = qrid;
+      }
+      std::string content = ctx.httpBase + "/sim/app/qr?qrid=" + qrid;
+      w.Key("status"); w.Bool(true);
+      w.Key("mes"); w.String("");
+      w.Key("qrenc"); w.String(enc.c_str());
+      w.Key("qrid"); w.String(qrid.c_str());
+      w.Key("content"); w.String(content.c_str());
+    }
+    w.EndObject();
+    res.set_content(sb.GetString(), "application/json");
+  });
+
+  router.Get("/api/qrloginmonitor", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    std::string qrid = req.get_param_value("qrid");
+    QrSession s;
+    bool known = false;
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
+      auto it = state.sessions.find(qrid);
+      if (it != state.sessions.end() && it->second.enc == req.get_param_value("enc")) {
+        s = it->second;
+        known = true;
+      }
+    }
+    rapidjson::StringBuffer sb;
+    JsonWriter w(sb);
+    w.StartObject();
+    std::optional<User> user = known ? ctx.FindUser(s.user, false) : std::nullopt;
+    auto scanner = [&] {
+      if (!user) return;
+      std::string photo = ctx.httpBase + "/sim/photo/" + std::to_string(user->uid) + ".png";
+      w.Key("realname"); w.String(user->realname.c_str());
+      w.Key("photourl"); w.String(photo.c_str());
+      w.Key("uid"); w.String(std::to_string(user->uid).c_str());
+    };
+    if (!known) {
+      w.Key("status"); w.Bool(false);
+      w.Key("type"); w.String("-1");
+      w.Key("mes"); w.String("验证失败");
+    } else if (s.state == "waiting") {
+      w.Key("status"); w.Bool(false);
+      w.Key("type"); w.String("0");
+      w.Key("mes"); w.String("等待扫描");
+    } else if (s.state == "scanned") {
+      w.Key("status"); w.Bool(false);
+      w.Key("type"); w.String("3");
+      w.Key("mes"); w.String("已扫描");
+      scanner();
+    } else if (s.state == "confirmed" && user) {
+      w.Key("status"); w.Bool(true);
+      w.Key("type"); w.String("3");
+      w.Key("mes"); w.String("登录成功");
+      w.Key("isCertify"); w.Bool(true);
+      scanner();
+      res.set_header("Set-Cookie", "SIMSESSION=" + ctx.NewSession(user->uid) + "; Path=/; HttpOnly");
+    } else if (s.state == "cancelled") {
+      w.Key("status"); w.Bool(false);
+      w.Key("type"); w.String("4");
+      w.Key("mes"); w.String("已取消");
+    } else {
+      w.Key("status"); w.Bool(false);
+      w.Key("type"); w.String("1");
+      w.Key("mes"); w.String("二维码已过期");
+    }
+    w.EndObject();
+    res.set_content(sb.GetString(), "application/json");
+  });
+
+  auto app = [&ctx](const httplib::Request& req, httplib::Response& res) {
+    std::string action = req.get_param_value("action");
+    std::string user = req.has_param("user") ? req.get_param_value("user") : ctx.Config("qr.user", "student1");
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::string qrid = req.has_param("qrid") ? req.get_param_value("qrid") : state.last;
+    auto it = state.sessions.find(qrid);
+    static const std::map<std::string, std::string> next = {
+        {"scan", "scanned"}, {"confirm", "confirmed"}, {"cancel", "cancelled"}, {"expire", "expired"}};
+    if (it == state.sessions.end() || !next.count(action)) {
+      res.status = 404;
+      res.set_content("{\"ok\":false}", "application/json");
+      return;
+    }
+    it->second.state = next.at(action);
+    if (action == "scan" || it->second.user.empty()) it->second.user = user;
+    res.set_content("{\"ok\":true,\"qrid\":\"" + qrid + "\"}", "application/json");
+  };
+  router.Control("GET", "/sim/app/qr", app);
+  router.Control("POST", "/sim/app/qr", app);
+
+  router.Get(R"(/sim/photo/(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(PortraitPng(std::atoi(req.matches[1].str().c_str())), "image/png");
+  }, true);
+}
+
+}  // namespace sim

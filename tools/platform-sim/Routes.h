@@ -1,0 +1,161 @@
+#pragma once
+// The simulated exam platform: shared state and the route registration functions.
+//
+// Every route file registers its endpoints through a Router, which installs them on both servers
+// (plain HTTP and HTTPS), records each request in the event log (/sim/events) and applies the
+// fault mode switched on for that endpoint (/sim/fault). A new route file declares its Register
+// and (optionally) Contribute functions here and main.cpp calls them; nothing else changes.
+//
+// Control endpoints (/sim/...) are registered with Router::Control: neither recorded nor faulted.
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+// One fault mode of one endpoint. mode: "delay" (then answers normally), "status", "redirect"
+// (a chain of hops 302 answers, each setting cookie sim_hop<n>, ending at the real endpoint),
+// "empty", "malformed", "null", "huge" (size bytes of JSON), "drop" (headers, then the
+// connection is closed mid-body). count < 0: every request; otherwise the next count requests.
+struct Fault {
+  std::string mode;
+  int status = 500;
+  int delayMs = 0;
+  int hops = 1;
+  size_t size = 8 * 1024 * 1024;
+  int count = -1;
+};
+
+struct User {
+  std::string name;      // account (student or staff number)
+  std::string password;
+  std::string phone;
+  int uid = 0;
+  std::string realname;
+  std::string schoolId;
+  std::string imUser;
+  std::string imPassword;
+};
+
+class SimContext {
+ public:
+  // Addresses of this simulator, e.g. "http://127.0.0.1:41234" (no trailing "/").
+  std::string httpBase;
+  std::string httpsBase;
+  int httpPort = 0;
+  int httpsPort = 0;      // 0 when HTTPS is off
+  std::string caFile;       // CA that signed the HTTPS certificate
+  std::string dataDir;      // uploads and generated files
+  std::string encKey = "Rk7dQw2Zp9LmX4vT8bNc";  // shared with the client's [services] enc_key
+
+  // Event log. Each event is one JSON object (text); see ControlRoutes.cpp for its members.
+  void Record(int64_t seq, const std::string& endpoint, std::string eventJson);
+  std::string EventsJson(const std::string& endpoint, int64_t since) const;
+  void ClearEvents();
+  int64_t NextSeq() { return ++seq_; }
+
+  // Fault modes per endpoint name (the route pattern unless a name was given).
+  void SetFault(const std::string& endpoint, const Fault& fault);
+  void RemoveFault(const std::string& endpoint);
+  void ClearFaults();
+  std::optional<Fault> TakeFault(const std::string& endpoint);
+  // Redirect chains end at the faulted endpoint itself: that one request passes unfaulted.
+  void AllowOnce(const std::string& target);
+  bool ConsumeAllowance(const std::string& target);
+
+  // Flat configuration ("login.verify_demand" = "1", "version.version" = "4.1", ...).
+  void SetConfig(const std::string& key, const std::string& value);
+  std::string Config(const std::string& key, const std::string& fallback = "") const;
+  bool ConfigFlag(const std::string& key) const { return Config(key) == "1" || Config(key) == "true"; }
+
+  // Accounts and login sessions (cookie SIMSESSION).
+  void AddUser(const User& user);
+  std::optional<User> FindUser(const std::string& nameOrPhone, bool byPhone) const;
+  std::optional<User> FindUserByUid(int uid) const;
+  std::string NewSession(int uid);
+  std::optional<User> SessionUser(const httplib::Request& req) const;
+
+  // Random token of letters and digits.
+  static std::string RandomToken(size_t length);
+  // Value of one cookie of the request's Cookie header(s); "" when absent.
+  static std::string RequestCookie(const httplib::Request& req, const std::string& name);
+  // Annotates the event of the request being handled on this thread (members of "notes").
+  static void Note(const std::string& key, const std::string& value);
+
+ private:
+  mutable std::mutex mutex_;
+  struct Event {
+    int64_t seq;
+    std::string endpoint;
+    std::string json;
+  };
+  std::vector<Event> events_;
+  std::atomic<int64_t> seq_{0};
+  std::map<std::string, Fault> faults_;
+  std::multiset<std::string> allowances_;
+  std::map<std::string, std::string> config_;
+  std::vector<User> users_;
+  std::map<std::string, int> sessions_;
+};
+
+class Router {
+ public:
+  Router(SimContext& ctx, std::vector<httplib::Server*> servers) : ctx_(ctx), servers_(std::move(servers)) {}
+  // A literal path (regex characters are escaped) or, with regex true, a pattern.
+  void Get(const std::string& path, Handler handler, bool regex = false);
+  void Post(const std::string& path, Handler handler, bool regex = false);
+  // Not recorded, not faulted.
+  void Control(const std::string& method, const std::string& path, Handler handler);
+  SimContext& Context() { return ctx_; }
+
+ private:
+  void Add(const std::string& method, const std::string& path, Handler handler, bool regex, bool control);
+  SimContext& ctx_;
+  std::vector<httplib::Server*> servers_;
+};
+
+// Files and settings of the demo installation written by --write-install DIR.
+class InstallWriter {
+ public:
+  void SetSetting(const std::string& section, const std::string& key, const std::string& value);
+  // path relative to the installation folder ("conf_ini/LoginURL.ini").
+  void AddFile(const std::string& relativePath, const std::string& content);
+  // An address file of conf_ini/ ([URL] Host, [PORT] Port, [PATH] Path).
+  void AddAddressFile(const std::string& fileName, const std::string& base, const std::string& path);
+  bool WriteTo(const std::string& dir, std::string* error) const;
+
+ private:
+  std::map<std::string, std::map<std::string, std::string>> settings_;
+  std::map<std::string, std::string> files_;
+};
+
+// Paths of the login endpoints that the conf_ini/ address files name.
+constexpr const char* kAccountLoginPath = "/login/account";
+constexpr const char* kPhoneLoginPath = "/login/phone";
+constexpr const char* kUnitLoginPath = "/login/unit";
+
+void RegisterControlRoutes(Router& router);
+void RegisterVersionRoutes(Router& router);
+void RegisterQrRoutes(Router& router);
+void RegisterLoginRoutes(Router& router);
+void RegisterCloudRoutes(Router& router);
+void RegisterSiteRoutes(Router& router);
+
+void ContributeNetInstall(InstallWriter& install, const SimContext& ctx);
+
+// A PNG picture showing text (digits drawn as segments, letters as blocks), for code pictures.
+std::string CodePicturePng(const std::string& digits);
+// A small PNG portrait (head picture of a QR scanner).
+std::string PortraitPng(int seed);
+
+}  // namespace sim
