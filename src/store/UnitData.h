@@ -1,0 +1,15 @@
+#pragma once
+// The start's read of the local store: machine identity into the database the first time, then
+// the unit data. GUI thread.
+#include <string>
+
+namespace store {
+
+// On failure *error is the text shown to the candidate: "缺失数据库文件！" (no database file; the
+// disk library is not touched), "获取系统信息出错！" (no machine identity), "访问数据库失败！" (the
+// identity cannot be read or stored, e.g. a wrong pass phrase), "获取初始化数据错误！" (no single
+// baseInfo row). A stored identity is never overwritten.
+bool LoadUnitData(std::wstring* unitId, std::wstring* unitName, std::wstring* token,
+                  bool* thirdLogin, std::wstring* error);
+
+}  // namespace store

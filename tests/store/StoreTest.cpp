@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/Log.h"
+#include "common/Md5.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/Strings.h"
+#include "platform/kit/MessageBox.h"
+#include "platform/os/DynamicLibrary.h"
+#include "store/COperateDb.h"
+#include "store/MachineCode.h"
+#include "store/UnitData.h"
+#include "support/TestSupport.h"
+
+using store::COperateDb;
+
+namespace {
+
+std::string RunShell(const std::string& command, const std::string& input = "") {
+  std::string full = command + (input.empty() ? "" : " <<'EOF'\n" + input + "\nEOF\n");
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(full.c_str(), "r"), ::pclose);
+  std::string out;
+  char buffer[512];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// The identity this machine gives through the real library.
+std::wstring ExpectedIdentity() {
+  os::DynamicLibrary library;
+  EXPECT_TRUE(library.Load(testsupport::BinDir() + "libHwStamp.so"));
+  auto hwStamp = reinterpret_cast<const char* (*)()>(library.Symbol("HwStamp"));
+  return hwStamp ? common::Utf8ToWide(common::Md5Hex(hwStamp())) : L"";
+}
+
+const char kTables[] =
+    "create table macAddress (Address text, Flag text);"
+    "create table baseInfo (Token text, schoolId text, schoolName text, thirdFild text);";
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common::SetExeDirForTesting(dir_.wpath());
+    common::Settings::Instance().LoadFrom(dir_.wpath() + L"settings.ini");
+    COperateDb::ResetInstanceForTesting();
+    kit::SetMessageBoxHandlerForTesting(
+        [this](const std::wstring& text, const std::wstring&, kit::MessageBoxIcon) {
+          boxes_.push_back(text);
+          return 1;
+        });
+  }
+  void TearDown() override {
+    COperateDb::ResetInstanceForTesting();
+    kit::SetMessageBoxHandlerForTesting(nullptr);
+    common::Settings::Instance().LoadFrom(L"");
+    common::SetExeDirForTesting(L"");
+  }
+
+  std::string DbPath() const { return dir_.File("UserExamInfo.db"); }
+
+  void InstallLibrary(const std::string& built = "libHwStamp.so") {
+    ASSERT_EQ(::symlink((testsupport::BinDir() + built).c_str(), dir_.File("libHwStamp.so").c_str()), 0);
+  }
+  // The delivered database, written by the make-unit-db tool.
+  void MakeDb(const std::string& extra = "", const std::string& name = "测试学校",
+              const std::string& third = "1") {
+    std::string command = "'" + testsupport::BinDir() + "make-unit-db' --db '" + DbPath() +
+                          "' --unit-id 1234 --unit-name '" + name + "' --token tok-1 --third " +
+                          third + " " + extra + " 2>&1";
+    ASSERT_EQ(RunShell(command), "");
+    ASSERT_TRUE(common::FileExists(common::Utf8ToWide(DbPath())));
+  }
+  // Statements through the sqlcipher command-line program, keyed like the client.
+  std::string Sqlcipher(const std::string& sql, const std::string& pass = "quodvexbilant") {
+    return RunShell("sqlcipher '" + DbPath() + "' 2>&1", "PRAGMA key='" + pass + "';\n" + sql);
+  }
+  std::wstring Load() {
+    std::wstring error;
+    bool ok = store::LoadUnitData(&unitId_, &unitName_, &token_, &third_, &error);
+    EXPECT_EQ(ok, error.empty());
+    return error;
+  }
+  std::string LogText() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"operatedb.txt"))); }
+
+  testsupport::TempDir dir_;
+  std::vector<std::wstring> boxes_;
+  std::wstring unitId_, unitName_, token_;
+  bool third_ = false;
+};
+
+}  // namespace
+
+TEST_F(Store, MissingDatabaseStopsBeforeTheDiskLibrary) {
+  // No library either: had it been asked for, a message box would have said so.
+  EXPECT_EQ(Load(), L"缺失数据库文件！");
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(common::FileExists(common::Utf8ToWide(DbPath())));
+}
+
+TEST_F(Store, FirstStartStoresTheIdentityAndReadsTheUnit) {
+  MakeDb();
+  InstallLibrary();
+  EXPECT_EQ(Load(), L"");
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(unitId_, L"1234");
+  EXPECT_EQ(unitName_, L"测试学校");
+  EXPECT_EQ(token_, L"tok-1");
+  EXPECT_TRUE(third_);
+  std::wstring identity = ExpectedIdentity();
+  EXPECT_TRUE(std::regex_match(common::WideToUtf8(identity), std::regex("[0-9a-f]{32}")));
+  EXPECT_EQ(Sqlcipher("select Address from macAddress;"), common::WideToUtf8(identity));
+  EXPECT_EQ(store::GetMachineCode(), identity);
+}
+
+TEST_F(Store, StoredIdentityIsLeftAsItIs) {
+  const std::string stored = "0123456789abcdef0123456789abcdef";
+  MakeDb("--address " + stored, "Unit", "0");
+  InstallLibrary();
+  for (int start = 0; start < 2; ++start) {
+    COperateDb::ResetInstanceForTesting();
+    EXPECT_EQ(Load(), L"");
+    EXPECT_FALSE(third_);
+    EXPECT_EQ(Sqlcipher("select Address from macAddress;"), stored);
+  }
+}
+
+TEST_F(Store, NullAddressCountsAsEmptyAndIsReplaced) {
+  Sqlcipher(std::string(kTables) +
+            "insert into macAddress values (NULL, NULL);"
+            "insert into baseInfo values ('t', '77', 'Null School', 'x');");
+  ASSERT_EQ(Sqlcipher("select count(*) from macAddress where Address is null;"), "1");
+  InstallLibrary();
+  EXPECT_EQ(Load(), L"");
+  EXPECT_EQ(unitId_, L"77");
+  EXPECT_FALSE(third_);  // atol("x") is 0
+  EXPECT_EQ(Sqlcipher("select Address from macAddress;"), common::WideToUtf8(ExpectedIdentity()));
+}
+
+TEST_F(Store, RowCountsOtherThanOne) {
+  Sqlcipher(std::string(kTables) +
+            "insert into macAddress values ('', '0');"
+            "insert into baseInfo values ('t', '1', 'A', '1');"
+            "insert into baseInfo values ('t', '2', 'B', '1');");
+  InstallLibrary();
+  EXPECT_EQ(Load(), L"获取初始化数据错误！");
+  std::wstring id, name, token;
+  bool third = false;
+  std::string error;
+  EXPECT_FALSE(COperateDb::Instance().GetUserBaseInfo(&id, &name, &token, &third, &error));
+  EXPECT_EQ(error, "size is 0");
+  EXPECT_NE(LogText().find("fun:[COperateDb::GetUserBaseInfo],sql:[select Token,schoolId,"
+                           "schoolName,thirdFild from baseInfo;],err:[size is 0]\r\n"),
+            std::string::npos);
+
+  // Two identity rows: the identity cannot be read.
+  Sqlcipher("delete from baseInfo where schoolId = '2'; insert into macAddress values ('', '0');");
+  COperateDb::ResetInstanceForTesting();
+  EXPECT_EQ(Load(), L"访问数据库失败！");
+  EXPECT_NE(LogText().find("select size"), std::string::npos);
+}
+
+TEST_F(Store, PassPhraseComesFromTheSettingsAndAWrongOneFails) {
+  testsupport::WriteFile(dir_.File("tool.ini"), "[store]\npass_phrase=otherphrase13\n");
+  MakeDb("--settings '" + dir_.File("tool.ini") + "'");
+  InstallLibrary();
+  std::string before = testsupport::ReadFile(DbPath());
+  // The client still has the default pass phrase.
+  EXPECT_EQ(Load(), L"访问数据库失败！");
+  EXPECT_EQ(testsupport::ReadFile(DbPath()), before);
+  EXPECT_NE(LogText().find("file is encrypted or is not a database"), std::string::npos);
+
+  testsupport::WriteFile(dir_.File("settings.ini"), "[store]\npass_phrase=otherphrase13\n");
+  common::Settings::Instance().LoadFrom(dir_.wpath() + L"settings.ini");
+  COperateDb::ResetInstanceForTesting();
+  EXPECT_EQ(Load(), L"");
+  EXPECT_EQ(unitName_, L"测试学校");
+  EXPECT_EQ(Sqlcipher("select Address from macAddress;", "otherphrase13"),
+            common::WideToUtf8(ExpectedIdentity()));
+  EXPECT_EQ(LogText().find("otherphrase13"), std::string::npos);
+}
+
+TEST_F(Store, MissingOrBrokenDiskLibrary) {
+  struct Case {
+    const char* library;  // built in the bin folder; null: none installed
+    const wchar_t* box;
+  } cases[] = {
+      {nullptr, L"获取函数地址失败！"},
+      {"libFakeHwStamp_NOEXPORT.so", L"获取函数地址失败！"},
+      {"libFakeHwStamp_NULL.so", L"函数返回值char* 为空！"},
+      {"libFakeHwStamp_EMPTY.so", L"获取的机器码为空！"},
+  };
+  MakeDb();
+  for (const Case& c : cases) {
+    boxes_.clear();
+    ::unlink(dir_.File("libHwStamp.so").c_str());
+    if (c.library) InstallLibrary(c.library);
+    COperateDb::ResetInstanceForTesting();
+    EXPECT_EQ(Load(), L"获取系统信息出错！") << (c.library ? c.library : "none");
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{c.box}) << (c.library ? c.library : "none");
+    EXPECT_EQ(Sqlcipher("select quote(Address) from macAddress;"), "''");
+  }
+}
+
+TEST_F(Store, OperationsReportTheirErrors) {
+  // A missing file is not created: the store stays closed and says so.
+  {
+    COperateDb db(dir_.wpath() + L"missing.db", "quodvexbilant");
+    EXPECT_FALSE(db.IsOpen());
+    std::string error;
+    EXPECT_FALSE(db.ExceSql("select 1;", &error));
+    EXPECT_EQ(error, "db is not open!!!");
+    EXPECT_FALSE(db.ExceSql("", &error));
+    EXPECT_EQ(error, "sql is not empty()!!!");
+    EXPECT_FALSE(db.UpdateMachineAddress(L"00"));
+    EXPECT_FALSE(common::FileExists(dir_.wpath() + L"missing.db"));
+    EXPECT_NE(LogText().find("fun:[COperateDb::OpenSqliteDB],dbfile:[" + dir_.File("missing.db") +
+                             "],err:["),
+              std::string::npos);
+  }
+  MakeDb();
+  COperateDb db(common::Utf8ToWide(DbPath()), "quodvexbilant");
+  std::string error;
+  EXPECT_FALSE(db.ExceSql("update nowhere set x = 1;", &error));
+  EXPECT_EQ(error, "no such table: nowhere");
+  EXPECT_NE(LogText().find("fun:[COperateDb::ExceSql],sql:[update nowhere set x = 1;],"
+                           "err:[no such table: nowhere]\r\n"),
+            std::string::npos);
+  store::DbRows rows;
+  ASSERT_TRUE(db.ExceSelectSql("select Address, NULL as Nothing, Flag from macAddress;", &rows, &error));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (store::DbRow{{"Address", ""}, {"Nothing", ""}, {"Flag", "0"}}));
+  // The identity is a bound value: quotes in it stay text.
+  EXPECT_TRUE(db.UpdateMachineAddress(L"x'; drop table baseInfo; --"));
+  std::wstring address;
+  EXPECT_TRUE(db.GetMachineAddress(&address));
+  EXPECT_EQ(address, L"x'; drop table baseInfo; --");
+  std::wstring id, name, token;
+  bool third = false;
+  EXPECT_TRUE(db.GetUserBaseInfo(&id, &name, &token, &third, &error));
+}
