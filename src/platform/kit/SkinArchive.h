@@ -1,0 +1,53 @@
+#pragma once
+// The skin: layouts (XML) and pictures, read from the ZIP archive (in memory or a file) or from a
+// folder. Entry names use "/" ("checkImage/success.png"); "\" is accepted and means the same, and
+// lookups ignore case as the platform's archive reader does. GUI thread for pictures; Read may be
+// called from any thread.
+#include <QByteArray>
+#include <QHash>
+#include <QPixmap>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct zip;
+typedef struct zip zip_t;
+
+namespace kit {
+
+class SkinArchive {
+ public:
+  ~SkinArchive();
+  SkinArchive(const SkinArchive&) = delete;
+  SkinArchive& operator=(const SkinArchive&) = delete;
+
+  // Null when the bytes are not a readable ZIP. The bytes must outlive the archive.
+  static std::shared_ptr<SkinArchive> FromMemory(const unsigned char* data, size_t size);
+  static std::shared_ptr<SkinArchive> FromZipFile(const std::wstring& path);
+  static std::shared_ptr<SkinArchive> FromFolder(const std::wstring& folder);
+
+  // The archive every skinned window uses by default, chosen by GetResourceType() (Resource.h) on
+  // first use; null when that source is missing or unreadable. Reset() forgets it (tests).
+  static std::shared_ptr<SkinArchive> Default();
+  static void ResetDefault();
+
+  bool Read(const std::wstring& name, QByteArray* out) const;
+  bool Contains(const std::wstring& name) const;
+  // A picture by entry name, cached; a null pixmap when missing or not a picture.
+  QPixmap Picture(const std::wstring& name) const;
+
+  static std::wstring NormalizeName(const std::wstring& name);
+
+ private:
+  SkinArchive() = default;
+  mutable std::mutex mutex_;
+  zip_t* zip_ = nullptr;
+  std::wstring folder_;
+  mutable QHash<QString, QPixmap> pictures_;
+};
+
+// A picture named in a layout or set at run time: an absolute path of an existing file on disk
+// wins; otherwise the entry of the archive. Null pixmap when neither exists.
+QPixmap LoadSkinPicture(const SkinArchive* archive, const std::wstring& name);
+
+}  // namespace kit

@@ -1,0 +1,36 @@
+#pragma once
+// The frameless Qt widget of a skinned window (kit-internal). It forwards mouse, resize and close
+// events to its SkinWindow and paints the layout's window background.
+#include <QColor>
+#include <QWidget>
+
+namespace kit {
+
+class SkinWindow;
+
+class SkinHostWidget : public QWidget {
+ public:
+  SkinHostWidget(SkinWindow* owner, QWidget* parent);
+  ~SkinHostWidget() override;
+  SkinWindow* owner() const { return owner_; }
+  void DetachOwner() { owner_ = nullptr; }
+  void SetBackground(QColor c) {
+    bk_ = c;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void closeEvent(QCloseEvent*) override;
+
+ private:
+  SkinWindow* owner_;
+  QColor bk_;
+};
+
+}  // namespace kit

@@ -1,0 +1,669 @@
+#include "platform/kit/SkinWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <QXmlStreamReader>
+
+#include "platform/kit/SkinHostWidget.h"
+
+namespace kit {
+namespace {
+
+// Kit-private messages (outside the program's WM_USER ranges).
+enum : unsigned { kMsgWindowInit = 0x7F01, kMsgAsyncNotify = 0x7F02 };
+
+std::function<void(SkinWindow*)>& CreatedHook() {
+  static std::function<void(SkinWindow*)> hook;
+  return hook;
+}
+
+unsigned VirtualKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Space: return VK_SPACE;
+    default: break;
+  }
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + (qtKey - Qt::Key_F1);
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+    return static_cast<unsigned>(qtKey);
+  return 0;
+}
+
+// Routes key presses of every skinned window through its message filter, whichever of its
+// widgets has the focus.
+class KeyFilter final : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    for (QWidget* w = static_cast<QWidget*>(obj); w; w = w->parentWidget()) {
+      if (auto* host = dynamic_cast<SkinHostWidget*>(w)) {
+        SkinWindow* owner = host->owner();
+        if (!owner) return false;
+        unsigned vk = VirtualKey(ke->key());
+        if (vk == 0) return false;
+        bool alt = ke->modifiers() & Qt::AltModifier;
+        return owner->OnKeyEvent(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt);
+      }
+    }
+    return false;
+  }
+};
+
+void InstallKeyFilter() {
+  static KeyFilter* filter = nullptr;
+  if (!filter && QCoreApplication::instance()) {
+    filter = new KeyFilter;
+    QCoreApplication::instance()->installEventFilter(filter);
+  }
+}
+
+bool IsTrue(const QString& v) { return v == "true" || v == "1"; }
+
+QSize ParseSize(const QString& v) {
+  QStringList p = v.split(',');
+  if (p.size() < 2) return QSize();
+  return QSize(p[0].trimmed().toInt(), p[1].trimmed().toInt());
+}
+
+}  // namespace
+
+int GetMainMonitorDPI() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return 96;
+  int dpi = qRound(s->logicalDotsPerInch());
+  return dpi > 0 ? dpi : 96;
+}
+
+QRect PrimaryScreenRect() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry() : QRect(0, 0, 1920, 1080);
+}
+
+// ---------------------------------------------------------------- SkinHostWidget
+
+SkinHostWidget::SkinHostWidget(SkinWindow* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+SkinHostWidget::~SkinHostWidget() {
+  if (owner_) owner_->OnHostWidgetDestroyed();
+}
+
+void SkinHostWidget::paintEvent(QPaintEvent*) {
+  if (bk_.isValid() && bk_.alpha() > 0) {
+    QPainter p(this);
+    p.fillRect(rect(), bk_);
+  }
+}
+void SkinHostWidget::resizeEvent(QResizeEvent*) {
+  if (owner_) owner_->OnHostResized();
+}
+void SkinHostWidget::mousePressEvent(QMouseEvent* e) {
+  if (owner_) owner_->OnHostMousePress(e->position().toPoint(), e->button() == Qt::LeftButton);
+  e->accept();
+}
+void SkinHostWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (owner_) owner_->OnHostMouseMove(e->globalPosition().toPoint());
+}
+void SkinHostWidget::mouseReleaseEvent(QMouseEvent*) {
+  if (owner_) owner_->OnHostMouseRelease();
+}
+void SkinHostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (owner_ && e->button() == Qt::LeftButton) owner_->OnHostDoubleClick(e->position().toPoint());
+  e->accept();
+}
+void SkinHostWidget::closeEvent(QCloseEvent* e) {
+  // The window manager's close (Alt+F4, title bar): the system close command decides.
+  e->ignore();
+  if (owner_) owner_->OnHostCloseRequested();
+}
+
+// ---------------------------------------------------------------- layout builder
+
+namespace {
+
+Control* NewControl(const QString& tag) {
+  if (tag == "VerticalLayout") return new VerticalLayout;
+  if (tag == "HorizontalLayout") return new HorizontalLayout;
+  if (tag == "TabLayout") return new TabLayout;
+  if (tag == "List") return new List;
+  if (tag == "ListContainerElement") return new ListContainerElement;
+  if (tag == "ListHeader") return new HorizontalLayout(L"ListHeaderUI");
+  if (tag == "ListHeaderItem") return new Label(L"ListHeaderItemUI");
+  if (tag == "Label") return new Label;
+  if (tag == "Text") return new Label(L"TextUI");
+  if (tag == "Button") return new Button;
+  if (tag == "Option") return new Option;
+  if (tag == "Edit") return new Edit;
+  if (tag == "RichEdit") return new Edit(L"RichEditUI");
+  if (tag == "Progress") return new Progress;
+  if (tag == "Host") return new Host;
+  if (tag == "Animation") return new Animation;
+  if (tag == "Control") return new Control;
+  if (tag == "Container") return new VerticalLayout(L"ContainerUI");
+  return nullptr;
+}
+
+struct BuildState {
+  SkinWindow* window;
+  const SkinArchive* archive;
+  std::wstring* error;
+  bool applyWindow;
+  int depth = 0;
+};
+
+Control* BuildFile(BuildState& st, const std::wstring& file);
+
+// Reads the element the reader stands on (a control) and its children.
+Control* BuildElement(BuildState& st, QXmlStreamReader& xml, SkinWindow* window) {
+  QString tag = xml.name().toString();
+  if (tag == "Include") {
+    std::wstring src = xml.attributes().value("source").toString().toStdWString();
+    xml.skipCurrentElement();
+    return BuildFile(st, src);
+  }
+  Control* c = NewControl(tag);
+  if (!c && window) c = window->CreateControlForBuilder(tag.toStdWString());
+  if (!c) {
+    *st.error = L"unknown control <" + tag.toStdWString() + L">";
+    return nullptr;
+  }
+  for (const auto& a : xml.attributes())
+    c->SetAttribute(a.name().toString().toStdWString(), a.value().toString().toStdWString());
+  auto* container = dynamic_cast<Container*>(c);
+  while (xml.readNextStartElement()) {
+    if (!container) {
+      xml.skipCurrentElement();
+      continue;
+    }
+    Control* child = BuildElement(st, xml, window);
+    if (!child) {
+      delete c;
+      return nullptr;
+    }
+    auto* list = dynamic_cast<List*>(c);
+    if (list && child->GetClass() == L"ListHeaderUI") list->SetHeader(static_cast<Container*>(child));
+    else container->Add(child);
+  }
+  return c;
+}
+
+Control* BuildFile(BuildState& st, const std::wstring& file) {
+  if (++st.depth > 8) {
+    *st.error = L"includes nested too deeply: " + file;
+    return nullptr;
+  }
+  QByteArray bytes;
+  if (!st.archive || !st.archive->Read(file, &bytes)) {
+    *st.error = L"layout not found: " + file;
+    return nullptr;
+  }
+  QXmlStreamReader xml(bytes);
+  if (!xml.readNextStartElement()) {
+    *st.error = L"not a layout: " + file;
+    return nullptr;
+  }
+  Control* root = nullptr;
+  if (xml.name() == QLatin1String("Window")) {
+    auto attrs = xml.attributes();
+    if (st.applyWindow && st.window) st.window->ApplyWindowAttributes(attrs);
+    while (xml.readNextStartElement()) {
+      QString n = xml.name().toString();
+      if (n == "Font" || n == "Default" || n == "Image") {
+        xml.skipCurrentElement();
+        continue;
+      }
+      if (root) {
+        xml.skipCurrentElement();
+        continue;
+      }
+      root = BuildElement(st, xml, st.window);
+      if (!root) break;
+    }
+    if (!root && st.error->empty()) *st.error = L"layout has no control: " + file;
+  } else {
+    root = BuildElement(st, xml, st.window);
+  }
+  if (root && xml.hasError()) {
+    delete root;
+    root = nullptr;
+  }
+  if (xml.hasError()) {
+    *st.error = L"XML error in " + file + L": " + xml.errorString().toStdWString() + L" (line " +
+                std::to_wstring(xml.lineNumber()) + L")";
+    delete root;
+    return nullptr;
+  }
+  --st.depth;
+  return root;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SkinWindow
+
+SkinWindow::SkinWindow() {
+  font_ = QFont(QStringLiteral("Noto Sans CJK SC"));
+  font_.setPixelSize(14);
+  font_.setStyleHint(QFont::SansSerif);
+}
+
+SkinWindow::~SkinWindow() {
+  Destroy();
+  root_.reset();
+  if (host_) {
+    host_->DetachOwner();
+    delete host_;
+    host_ = nullptr;
+  }
+}
+
+Handle SkinWindow::CreateSkinWindow(Handle parent, const std::wstring& title, std::uint32_t style,
+                                    std::uint32_t exStyle, QRect rc) {
+  if (IsAlive()) return handle();
+  InstallKeyFilter();
+  Handle h = Window::Create();
+  parent_ = parent;
+  title_ = title;
+  style_ = style;
+  exStyle_ = exStyle;
+  Window* pw = FromHandle(parent);
+  QWidget* parentWidget = pw ? pw->widget() : nullptr;
+  bool child = (style & WS_CHILD) && parentWidget;
+  host_ = new SkinHostWidget(this, child ? parentWidget : nullptr);
+  if (!child) {
+    Qt::WindowFlags f = Qt::Window | Qt::FramelessWindowHint;
+    if (exStyle & WS_EX_TOOLWINDOW) f |= Qt::Tool;
+    if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
+    host_->setWindowFlags(f);
+    topMost_ = exStyle & WS_EX_TOPMOST;
+  }
+  host_->setWindowTitle(QString::fromStdWString(title));
+  host_->setObjectName(QString::fromStdWString(GetWindowClassName()));
+  SetWidget(host_);
+  if (!child && parentWidget) {
+    host_->winId();
+    if (host_->windowHandle() && parentWidget->window()->windowHandle())
+      host_->windowHandle()->setTransientParent(parentWidget->window()->windowHandle());
+  }
+  if (!archive_) archive_ = SkinArchive::Default();
+  OnCreate();
+  if (!IsWindow(h)) return 0;
+  if (!rc.isEmpty()) host_->setGeometry(rc);
+  if (style & WS_VISIBLE) ShowWindow(true);
+  return h;
+}
+
+void SkinWindow::OnCreate() {
+  std::wstring error;
+  LoadSkin(&error);
+}
+
+bool SkinWindow::LoadSkin(std::wstring* error) {
+  if (!archive_) {
+    if (error) *error = L"skin archive missing";
+    return false;
+  }
+  std::wstring err;
+  Control* root = BuildLayout(GetSkinFile(), &err, true);
+  if (!root) {
+    if (error) *error = err;
+    return false;
+  }
+  AttachLayout(root);
+  InitWindow();
+  return true;
+}
+
+Control* SkinWindow::BuildLayout(const std::wstring& file, std::wstring* error, bool applyWindow) {
+  std::wstring err;
+  BuildState st{this, archive_.get(), &err, applyWindow};
+  Control* c = BuildFile(st, file);
+  if (!c && error) *error = err.empty() ? L"layout failed: " + file : err;
+  return c;
+}
+
+void SkinWindow::ApplyWindowAttributes(const QXmlStreamAttributes& attrs) {
+  for (const auto& a : attrs) {
+    QString n = a.name().toString(), v = a.value().toString();
+    if (n == "size") initSize_ = ParseSize(v);
+    else if (n == "mininfo") minSize_ = ParseSize(v);
+    else if (n == "caption") caption_ = ParseInsets(v.toStdWString());
+    else if (n == "sizebox") sizeBox_ = ParseInsets(v.toStdWString());
+    else if (n == "bkcolor" && host_) host_->SetBackground(ParseColor(v.toStdWString()));
+    else if (n == "fontsize") fontSize_ = v.toInt();
+    else if (n == "translucent" && host_ && IsTrue(v)) host_->setAttribute(Qt::WA_TranslucentBackground);
+  }
+}
+
+void SkinWindow::AttachLayout(Control* root) {
+  root_.reset(root);
+  if (!root || !host_) return;
+  font_.setPixelSize(Scale(fontSize_));
+  root->AttachTo(this, nullptr, host_);
+  ApplyInitSize();
+  Relayout();
+}
+
+void SkinWindow::ApplyInitSize() {
+  if (!host_ || !initSize_.isValid() || initSize_.isEmpty()) return;
+  host_->resize(Scale(initSize_.width()), Scale(initSize_.height()));
+  if (minSize_.isValid() && !minSize_.isEmpty())
+    host_->setMinimumSize(Scale(minSize_.width()), Scale(minSize_.height()));
+}
+
+Control* SkinWindow::CreateControlForBuilder(const std::wstring& className) {
+  return CreateControl(className);
+}
+
+void SkinWindow::SetDPI(int dpi) {
+  if (dpi <= 0) dpi = 96;
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  font_.setPixelSize(Scale(fontSize_));
+  ApplyInitSize();
+  NeedUpdate();
+}
+
+void SkinWindow::NeedUpdate() {
+  if (layoutQueued_ || !host_) return;
+  layoutQueued_ = true;
+  Handle h = handle();
+  QTimer::singleShot(0, host_, [this, h] {
+    if (!IsWindow(h)) return;
+    layoutQueued_ = false;
+    Relayout();
+  });
+}
+
+void SkinWindow::Relayout() {
+  layoutQueued_ = false;
+  if (root_ && host_) root_->SetPos(QRect(0, 0, host_->width(), host_->height()));
+}
+
+void SkinWindow::ShowWindow(bool show, bool activate) {
+  unsigned flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE);
+  SetWindowPos(ZOrder::None, 0, 0, 0, 0, flags | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+bool SkinWindow::SetWindowPos(ZOrder insertAfter, int x, int y, int cx, int cy, unsigned flags) {
+  if (!IsAlive() || !host_) return false;
+  Message msg;
+  msg.id = WM_WINDOWPOSCHANGING;
+  msg.payload = MakePayload(WindowPos{insertAfter, x, y, cx, cy, flags});
+  HandleMessage(msg);
+  if (!IsAlive()) return false;
+  ApplyWindowPos(*msg.Get<WindowPos>());
+  return true;
+}
+
+void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
+  if (!(pos.flags & SWP_NOMOVE)) host_->move(pos.x, pos.y);
+  if (!(pos.flags & SWP_NOSIZE)) host_->resize(std::max(0, pos.cx), std::max(0, pos.cy));
+  if (!(pos.flags & SWP_NOZORDER)) {
+    switch (pos.insertAfter) {
+      case ZOrder::TopMost: SetTopMost(true); break;
+      case ZOrder::NoTopMost: SetTopMost(false); break;
+      case ZOrder::Top: host_->raise(); break;
+      case ZOrder::Bottom: host_->lower(); break;
+      case ZOrder::None: break;
+    }
+  }
+  if ((pos.flags & SWP_SHOWWINDOW) && !host_->isVisible()) {
+    Relayout();
+    host_->show();
+    if (!(pos.flags & SWP_NOACTIVATE)) {
+      host_->raise();
+      host_->activateWindow();
+    }
+    Message m;
+    m.id = WM_SHOWWINDOW;
+    m.wParam = 1;
+    HandleMessage(m);
+    if (!IsAlive()) return;
+    if (!initSent_) PostMessage(handle(), kMsgWindowInit);
+    RunCreatedHook();
+  } else if ((pos.flags & SWP_HIDEWINDOW) && host_->isVisible()) {
+    host_->hide();
+    Message m;
+    m.id = WM_SHOWWINDOW;
+    m.wParam = 0;
+    HandleMessage(m);
+  }
+}
+
+void SkinWindow::RunCreatedHook() {
+  if (hookRun_ || !CreatedHook()) return;
+  hookRun_ = true;
+  Handle h = handle();
+  QTimer::singleShot(0, host_, [this, h] {
+    if (IsWindow(h) && CreatedHook()) CreatedHook()(this);
+  });
+}
+
+void SkinWindow::SetCreatedHookForTesting(std::function<void(SkinWindow*)> hook) {
+  CreatedHook() = std::move(hook);
+}
+
+void SkinWindow::CenterWindow() {
+  if (!host_) return;
+  QRect area = PrimaryScreenRect();
+  if (host_->parentWidget()) area = QRect(QPoint(0, 0), host_->parentWidget()->size());
+  QSize s = host_->size();
+  host_->move(area.left() + (area.width() - s.width()) / 2, area.top() + (area.height() - s.height()) / 2);
+}
+
+void SkinWindow::ResizeClient(int cx, int cy) {
+  if (host_) host_->resize(cx, cy);
+}
+
+void SkinWindow::SetTopMost(bool on) {
+  topMost_ = on;
+  if (!host_) return;
+  if (!host_->isWindow()) {
+    if (on) host_->raise();
+    return;
+  }
+  if (host_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
+    if (on) host_->raise();
+    return;
+  }
+  bool visible = host_->isVisible();
+  host_->setWindowFlag(Qt::WindowStaysOnTopHint, on);  // Qt hides the window to change this
+  if (visible) host_->show();
+}
+
+bool SkinWindow::IsVisible() const { return host_ && host_->isVisible(); }
+bool SkinWindow::IsZoomed() const { return zoomed_; }
+
+QRect SkinWindow::GetWindowRect() const {
+  if (!host_) return QRect();
+  if (host_->isWindow()) return host_->geometry();
+  return QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size());
+}
+
+QRect SkinWindow::GetClientRect() const { return host_ ? QRect(QPoint(0, 0), host_->size()) : QRect(); }
+
+int SkinWindow::ShowModal() {
+  Handle h = handle();
+  if (!IsWindow(h)) return 0;
+  ShowWindow(true);
+  return RunModalLoop(h);
+}
+
+void SkinWindow::Close(int code) { PostMessage(handle(), WM_CLOSE, static_cast<std::uintptr_t>(code)); }
+
+Control* SkinWindow::FindControl(const std::wstring& name) const {
+  return root_ && !name.empty() ? root_->FindControl(name) : nullptr;
+}
+
+Control* SkinWindow::FindControlAt(QPoint pt) const {
+  if (!host_) return nullptr;
+  for (QWidget* w = host_->childAt(pt); w && w != host_; w = w->parentWidget()) {
+    if (auto* cw = dynamic_cast<ControlWidget*>(w)) {
+      Control* c = cw->control();
+      // Edits own their editor widget; the editor belongs to the edit.
+      if (c) return c;
+    }
+  }
+  return nullptr;
+}
+
+Control* SkinWindow::GetFocus() const {
+  for (QWidget* w = QApplication::focusWidget(); w && w != host_; w = w->parentWidget())
+    if (auto* cw = dynamic_cast<ControlWidget*>(w)) return cw->control();
+  return nullptr;
+}
+
+void SkinWindow::SendNotify(Control* sender, const std::string& type, std::uintptr_t wParam,
+                            std::intptr_t lParam, bool async) {
+  NotifyMsg n{type, sender, wParam, lParam};
+  if (async) {
+    PostMessage(handle(), kMsgAsyncNotify, 0, 0, MakePayload(n));
+    return;
+  }
+  if (IsAlive()) Notify(n);
+}
+
+void SkinWindow::Notify(NotifyMsg& msg) {
+  if (msg.type == "click") OnClick(msg);
+}
+
+void SkinWindow::SelectOptionInGroup(Option* selected) {
+  if (!root_) return;
+  std::vector<Control*> stack{root_.get()};
+  while (!stack.empty()) {
+    Control* c = stack.back();
+    stack.pop_back();
+    if (auto* o = dynamic_cast<Option*>(c)) {
+      if (o != selected && o->IsSelected() && o->GetGroup() == selected->GetGroup()) o->Selected(false, false);
+    }
+    if (auto* k = dynamic_cast<Container*>(c)) {
+      for (int i = 0; i < k->GetCount(); ++i) stack.push_back(k->GetItemAt(i));
+      if (auto* l = dynamic_cast<List*>(c); l && l->GetHeader()) stack.push_back(l->GetHeader());
+    }
+  }
+}
+
+int SkinWindow::OnNcHitTest(QPoint) { return HTCLIENT; }
+
+std::intptr_t SkinWindow::HandleMessage(Message& msg) {
+  switch (msg.id) {
+    case kMsgWindowInit:
+      if (!initSent_) {
+        initSent_ = true;
+        SendNotify(root_.get(), "windowinit");
+      }
+      return 0;
+    case kMsgAsyncNotify:
+      if (NotifyMsg* n = msg.Get<NotifyMsg>()) Notify(*n);
+      return 0;
+    case WM_CLOSE:
+      modalCode_ = static_cast<int>(msg.wParam);
+      EndModalLoop(handle(), modalCode_);
+      Destroy();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((msg.wParam & 0xFFF0) == SC_CLOSE) {
+        SendMessage(handle(), WM_CLOSE, 0);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  bool handled = false;
+  std::intptr_t r = HandleCustomMessage(msg, handled);
+  if (handled || !IsAlive()) return r;
+  if (msg.id == WM_LBUTTONDBLCLK) {
+    QPoint pt(static_cast<int>(msg.lParam & 0xFFFF), static_cast<int>((msg.lParam >> 16) & 0xFFFF));
+    if (host_ && host_->isWindow() && OnNcHitTest(pt) == HTCAPTION) {
+      // The platform's default: a double click on the caption maximises or restores.
+      if (!zoomed_) {
+        restoreRect_ = host_->geometry();
+        host_->setGeometry(PrimaryScreenRect());
+        zoomed_ = true;
+      } else {
+        host_->setGeometry(restoreRect_);
+        zoomed_ = false;
+      }
+    }
+  }
+  return 0;
+}
+
+bool SkinWindow::OnKeyEvent(unsigned message, unsigned vk, bool pressedAlt) {
+  Message msg;
+  msg.id = message;
+  msg.wParam = vk;
+  bool handled = false;
+  MessageHandler(msg, handled);
+  if (handled || !IsAlive()) return true;
+  if (message == WM_KEYDOWN && vk == VK_ESCAPE) {
+    Close(IDCANCEL);
+    return true;
+  }
+  if (message == WM_SYSKEYDOWN && vk == VK_F4) {
+    SendMessage(handle(), WM_SYSCOMMAND, SC_CLOSE);
+    return true;
+  }
+  if (message == WM_KEYDOWN && vk == VK_RETURN) {
+    if (auto* b = dynamic_cast<Button*>(GetFocus())) {
+      b->Activate();
+      return true;
+    }
+  }
+  return false;
+}
+
+void SkinWindow::OnHostMousePress(QPoint pt, bool left) {
+  if (!left) return;
+  int ht = OnNcHitTest(pt);
+  if (ht != HTCAPTION || !host_->isWindow()) return;
+  if (host_->windowHandle() && host_->windowHandle()->startSystemMove()) return;
+  dragging_ = true;
+  dragOffset_ = host_->mapToGlobal(pt) - host_->pos();
+}
+
+void SkinWindow::OnHostMouseMove(QPoint globalPoint) {
+  if (dragging_ && host_) host_->move(globalPoint - dragOffset_);
+}
+
+void SkinWindow::OnHostMouseRelease() { dragging_ = false; }
+
+void SkinWindow::OnHostDoubleClick(QPoint pt) {
+  Message m;
+  m.id = WM_LBUTTONDBLCLK;
+  m.lParam = (pt.x() & 0xFFFF) | ((pt.y() & 0xFFFF) << 16);
+  HandleMessage(m);
+}
+
+void SkinWindow::OnHostResized() {
+  Relayout();
+  if (root_) SendNotify(root_.get(), "windowsize");
+}
+
+void SkinWindow::OnHostCloseRequested() { SendMessage(handle(), WM_SYSCOMMAND, SC_CLOSE); }
+
+void SkinWindow::OnHostWidgetDestroyed() {
+  // A child window goes down with its parent widget: the kit window ends too.
+  host_ = nullptr;
+  SetWidget(nullptr);
+  root_.reset();
+  if (IsAlive()) Destroy();
+}
+
+}  // namespace kit
