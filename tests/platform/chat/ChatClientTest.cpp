@@ -1,0 +1,254 @@
+// The chat layer against a real prosody on loopback: login answers, the command wire form end to
+// end, pings, and what a stopped or frozen server looks like to the client.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/chat/ChatClient.h"
+#include "platform/chat/CommandWire.h"
+#include "support/ProsodyFixture.h"
+#include "support/TestSupport.h"
+#include "tools/platform-sim/Proctor.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorder : chat::ChatManagerListener, chat::ConnectionListener {
+  std::mutex mutex;
+  std::vector<chat::MessagePtr> commands;
+  std::vector<chat::MessagePtr> texts;
+  std::vector<chat::Error> disconnects;
+  int connects = 0;
+  int pongs = 0;
+
+  void onReceiveCmdMessages(const chat::MessageList& list) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    commands.insert(commands.end(), list.begin(), list.end());
+  }
+  void onReceiveMessages(const chat::MessageList& list) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    texts.insert(texts.end(), list.begin(), list.end());
+  }
+  void onConnect() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++connects;
+  }
+  void onDisconnect(chat::ErrorPtr e) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    disconnects.push_back(*e);
+  }
+  void onPong() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++pongs;
+  }
+  template <typename F>
+  decltype(auto) With(F f) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return f();
+  }
+};
+
+class ChatClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.RegisterUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.RegisterUser("proctor", "proctor-secret"));
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+  }
+
+  chat::ChatClientPtr MakeClient(int logLevel = 2) {
+    auto configs = chat::ChatConfigs::Create(data.path() + "im", data.path() + "im", server.domain(), 0);
+    configs->setLogLevel(logLevel);
+    configs->port = server.port();
+    configs->caFile = server.caFile();
+    configs->loginTimeoutMs = 3000;
+    configs->pingIntervalMs = 300;
+    configs->pingTimeoutMs = 1000;
+    configs->reconnectMinMs = 200;
+    configs->reconnectMaxMs = 800;
+    return chat::ChatClient::create(configs);
+  }
+
+  sim::ProctorOptions ProctorOptions() {
+    sim::ProctorOptions o;
+    o.port = server.port();
+    o.domain = server.domain();
+    o.user = "proctor";
+    o.password = "proctor-secret";
+    o.caFile = server.caFile();
+    return o;
+  }
+
+  testsupport::ProsodyFixture server;
+  testsupport::TempDir data;
+};
+
+TEST_F(ChatClientTest, LoginAnswersCodeAndDescription) {
+  auto client = MakeClient();
+  ASSERT_TRUE(client);
+
+  chat::ErrorPtr bad = client->login("alice", "wrong");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->code, chat::Error::kAuthenticationFailed);
+  EXPECT_FALSE(bad->description.empty());
+  EXPECT_FALSE(client->isLoggedIn());
+
+  chat::ErrorPtr unknown = client->login("nobody", "x");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->code, chat::Error::kAuthenticationFailed);
+
+  chat::ErrorPtr invalid = client->login("a/b", "x");
+  ASSERT_TRUE(invalid);
+  EXPECT_EQ(invalid->code, chat::Error::kInvalidUserName);
+
+  chat::ErrorPtr good = client->login("alice", "alice-secret");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->code, 0) << good->description;
+  EXPECT_TRUE(client->isLoggedIn());
+  client->logout();
+  EXPECT_FALSE(client->isLoggedIn());
+}
+
+TEST_F(ChatClientTest, UnreachableServerGivesErrno) {
+  auto configs = chat::ChatConfigs::Create(data.path() + "im", data.path() + "im", server.domain(), 0);
+  configs->port = server.port();
+  configs->loginTimeoutMs = 3000;
+  server.Stop();
+  auto client = chat::ChatClient::create(configs);
+  chat::ErrorPtr e = client->login("alice", "alice-secret");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code, chat::Error::kServerNotReachable);
+  EXPECT_NE(e->description.find("errno"), std::string::npos) << e->description;
+}
+
+TEST_F(ChatClientTest, ConfigsRejectUnusableDomain) {
+  EXPECT_FALSE(chat::ChatConfigs::Create("/tmp/x", "/tmp/x", "", 0));
+  EXPECT_FALSE(chat::ChatConfigs::Create("/tmp/x", "/tmp/x", "org#app", 0));
+  EXPECT_FALSE(chat::ChatConfigs::Create("", "/tmp/x", "im.example", 0));
+  EXPECT_TRUE(chat::ChatConfigs::Create("/tmp/x", "/tmp/x", "im.example", 0));
+}
+
+TEST_F(ChatClientTest, CommandsArriveExactlyAsSent) {
+  auto client = MakeClient(0);
+  Recorder rec;
+  client->getChatManager().addListener(&rec);
+  client->addConnectionListener(&rec);
+  ASSERT_EQ(client->login("alice", "alice-secret")->code, 0);
+
+  sim::Proctor proctor(ProctorOptions());
+  std::string error;
+  const std::string tricky = "{\"a\":\"x<y & 'q' \\\"z\\\" ]]> 中文 &amp;\"}\n  end";
+  ASSERT_TRUE(proctor.SendCommand("alice", "CMD_APP_ALERT", {{"alertData", tricky}, {"empty", ""}}, 1234567890123, &error))
+      << error;
+  chat::wire::OutgoingBody cmd{true, "A", 5, {}};
+  chat::wire::OutgoingBody text{false, "hello <b>", std::nullopt, {}};
+  ASSERT_TRUE(proctor.SendBodies("alice", {cmd, cmd}, &error));
+  ASSERT_TRUE(proctor.SendBodies("alice", {text}, &error));
+  ASSERT_TRUE(proctor.SendBodies("alice", {text, cmd}, &error));
+
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.commands.size() == 3 && rec.texts.size() == 1; }); }));
+  rec.With([&] {
+    const chat::Message& m = *rec.commands[0];
+    EXPECT_EQ(m.timestamp(), 1234567890123);
+    EXPECT_EQ(m.from(), "proctor@" + server.domain());
+    ASSERT_EQ(m.bodies().size(), 1u);
+    ASSERT_EQ(m.bodies()[0]->type(), chat::MessageBody::kCommand);
+    EXPECT_EQ(static_cast<chat::CmdMessageBody&>(*m.bodies()[0]).action(), "CMD_APP_ALERT");
+    ASSERT_TRUE(m.ext().count("alertData"));
+    EXPECT_EQ(m.ext().at("alertData")->value(), tricky);
+    ASSERT_TRUE(m.ext().count("empty"));
+    EXPECT_EQ(m.ext().at("empty")->value(), "");
+    EXPECT_EQ(rec.commands[1]->bodies().size(), 2u);
+    ASSERT_EQ(rec.commands[2]->bodies().size(), 2u);
+    EXPECT_EQ(rec.commands[2]->bodies()[0]->type(), chat::MessageBody::kText);
+    EXPECT_EQ(static_cast<chat::TextMessageBody&>(*rec.texts[0]->bodies()[0]).text(), "hello <b>");
+  });
+  client->logout();
+  client->getChatManager().removeListener(&rec);
+  client->removeConnectionListener(&rec);
+
+  // The most verbose log shows the stream but never the password or the authentication data.
+  std::string log = testsupport::ReadFile(data.path() + "im/chat.log");
+  EXPECT_NE(log.find("RECV"), std::string::npos);
+  EXPECT_EQ(log.find("alice-secret"), std::string::npos);
+  EXPECT_NE(log.find("[authentication data hidden]"), std::string::npos);
+}
+
+TEST_F(ChatClientTest, MessagesFromOtherDomainsAndListedSendersOnly) {
+  auto configs = chat::ChatConfigs::Create(data.path() + "im", data.path() + "im", server.domain(), 0);
+  configs->port = server.port();
+  configs->caFile = server.caFile();
+  configs->commandSenders = {"boss@" + server.domain()};
+  auto client = chat::ChatClient::create(configs);
+  ASSERT_TRUE(server.RegisterUser("boss", "boss-secret"));
+  Recorder rec;
+  client->getChatManager().addListener(&rec);
+  ASSERT_EQ(client->login("alice", "alice-secret")->code, 0);
+  std::string error;
+  sim::Proctor proctor(ProctorOptions());
+  ASSERT_TRUE(proctor.SendCommand("alice", "X", {}, std::nullopt, &error)) << error;
+  auto bossOptions = ProctorOptions();
+  bossOptions.user = "boss";
+  bossOptions.password = "boss-secret";
+  sim::Proctor boss(bossOptions);
+  ASSERT_TRUE(boss.SendCommand("alice", "Y", {}, std::nullopt, &error)) << error;
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.commands.size() == 1; }); }));
+  testsupport::WaitFor([] { return false; }, 200ms);
+  rec.With([&] {
+    EXPECT_EQ(rec.commands.size(), 1u);
+    EXPECT_EQ(static_cast<chat::CmdMessageBody&>(*rec.commands[0]->bodies()[0]).action(), "Y");
+  });
+  client->getChatManager().removeListener(&rec);
+}
+
+TEST_F(ChatClientTest, PongsAndFrozenServerAndRestart) {
+  auto client = MakeClient(1);
+  Recorder rec;
+  client->getChatManager().addListener(&rec);
+  client->addConnectionListener(&rec);
+  ASSERT_EQ(client->login("alice", "alice-secret")->code, 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.pongs >= 2; }); }));
+  EXPECT_EQ(rec.With([&] { return rec.connects; }), 1);
+
+  // A hung server: TCP stays up, only the missing pong shows it.
+  server.Freeze();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.disconnects.size() == 1; }); }, 5s));
+  rec.With([&] {
+    EXPECT_EQ(rec.disconnects[0].code, chat::Error::kServerTimeout);
+    EXPECT_NE(rec.disconnects[0].description.find("ping"), std::string::npos);
+  });
+  server.Thaw();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.connects == 2; }); }, 15s));
+  EXPECT_TRUE(client->isLoggedIn());
+
+  // A stopped server: the stream end is reported, then the client comes back on its own.
+  server.Stop();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.disconnects.size() == 2; }); }, 5s));
+  rec.With([&] {
+    EXPECT_NE(rec.disconnects[1].code, 0);
+    EXPECT_FALSE(rec.disconnects[1].description.empty());
+  });
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.connects == 3; }); }, 15s));
+  sim::Proctor proctor(ProctorOptions());
+  ASSERT_TRUE(proctor.SendCommand("alice", "CMD_EXAM_SCREEN_CAPTURE", {{"captureConfig", "{}"}}, std::nullopt, &error))
+      << error;
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.commands.size() == 1; }); }));
+  client->logout();
+  client->getChatManager().removeListener(&rec);
+  client->removeConnectionListener(&rec);
+}
+
+TEST(CommandWireTest, DateTimes) {
+  EXPECT_EQ(chat::wire::ParseXmppDateTime("1970-01-01T00:00:01Z"), 1000);
+  EXPECT_EQ(chat::wire::ParseXmppDateTime("2002-09-10T23:08:25.5Z"), 1031699305500);
+  EXPECT_EQ(chat::wire::ParseXmppDateTime("2002-09-10T23:08:25.123456-01:00"), 1031699305123 + 3600000);
+  EXPECT_FALSE(chat::wire::ParseXmppDateTime("yesterday"));
+  EXPECT_FALSE(chat::wire::ParseXmppDateTime("2002-09-10T23:08:25"));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "tools/platform-sim/Proctor.h"
+
+#include <strophe.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void QuietLog(void*, xmpp_log_level_t, const char*, const char*) {}
+xmpp_log_t g_quietLog{&QuietLog, nullptr};
+
+}  // namespace
+
+struct Proctor::State {
+  xmpp_ctx_t* ctx = nullptr;
+  xmpp_conn_t* conn = nullptr;
+  enum { kConnecting, kOnline, kEnded } phase = kConnecting;
+  int errorCode = 0;
+  std::string streamError;
+  uint64_t counter = 0;
+
+  ~State() {
+    if (conn) xmpp_conn_release(conn);
+    if (ctx) xmpp_ctx_free(ctx);
+  }
+
+  static void Handler(xmpp_conn_t*, xmpp_conn_event_t event, int error, xmpp_stream_error_t* se, void* ud) {
+    auto* self = static_cast<State*>(ud);
+    if (event == XMPP_CONN_CONNECT) {
+      self->phase = kOnline;
+      return;
+    }
+    self->phase = kEnded;
+    self->errorCode = error;
+    if (se && se->text) self->streamError = se->text;
+  }
+};
+
+Proctor::Proctor(ProctorOptions options) : options_(std::move(options)) {
+  static std::once_flag init;
+  std::call_once(init, [] { xmpp_initialize(); });
+}
+
+Proctor::~Proctor() { Disconnect(); }
+
+std::string Proctor::FullJid(const std::string& to) const {
+  return to.find('@') == std::string::npos ? to + "@" + options_.domain : to;
+}
+
+bool Proctor::Connect(std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ConnectLocked(error);
+}
+
+bool Proctor::ConnectLocked(std::string* error) {
+  if (state_ && state_->phase == State::kOnline && xmpp_conn_is_connected(state_->conn)) return true;
+  state_.reset();
+  auto state = std::make_unique<State>();
+  state->ctx = xmpp_ctx_new(nullptr, &g_quietLog);
+  state->conn = state->ctx ? xmpp_conn_new(state->ctx) : nullptr;
+  if (!state->conn) {
+    if (error) *error = "out of memory";
+    return false;
+  }
+  long flags = XMPP_CONN_FLAG_DISABLE_SM;
+  if (options_.requireTls) flags |= XMPP_CONN_FLAG_MANDATORY_TLS;
+  xmpp_conn_set_flags(state->conn, flags);
+  if (!options_.caFile.empty()) xmpp_conn_set_cafile(state->conn, options_.caFile.c_str());
+  std::string jid = options_.user + "@" + options_.domain + "/proctor";
+  xmpp_conn_set_jid(state->conn, jid.c_str());
+  xmpp_conn_set_pass(state->conn, options_.password.c_str());
+  if (xmpp_connect_client(state->conn, options_.host.c_str(), static_cast<unsigned short>(options_.port),
+                          &State::Handler, state.get()) != XMPP_EOK) {
+    if (error) *error = "cannot connect to " + options_.host + ":" + std::to_string(options_.port);
+    return false;
+  }
+  auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+  while (state->phase == State::kConnecting && Clock::now() < deadline) xmpp_run_once(state->ctx, 20);
+  if (state->phase != State::kOnline) {
+    if (error) {
+      *error = state->phase == State::kConnecting ? "proctor login timed out"
+               : state->errorCode ? std::string("proctor connection failed: ") + std::strerror(state->errorCode)
+               : !state->streamError.empty() ? "proctor stream error: " + state->streamError
+                                             : "proctor login refused";
+    }
+    return false;
+  }
+  state_ = std::move(state);
+  return true;
+}
+
+void Proctor::Disconnect() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!state_) return;
+  if (state_->phase == State::kOnline) {
+    xmpp_disconnect(state_->conn);
+    auto deadline = Clock::now() + std::chrono::milliseconds(1000);
+    while (state_->phase == State::kOnline && Clock::now() < deadline) xmpp_run_once(state_->ctx, 20);
+  }
+  state_.reset();
+}
+
+bool Proctor::SendCommand(const std::string& to, const std::string& action, const Attributes& attributes,
+                          std::optional<int64_t> timestamp, std::string* error) {
+  chat::wire::OutgoingBody body;
+  body.command = true;
+  body.actionOrText = action;
+  body.timestamp = timestamp ? *timestamp : NowMillis();
+  body.attributes = attributes;
+  return SendBodies(to, {body}, error);
+}
+
+bool Proctor::SendBodies(const std::string& to, const std::vector<chat::wire::OutgoingBody>& bodies,
+                         std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!ConnectLocked(error)) return false;
+  std::string id = "cmd" + std::to_string(NowMillis()) + "-" + std::to_string(++state_->counter);
+  xmpp_stanza_t* msg = chat::wire::BuildMessage(state_->ctx, FullJid(to), id, bodies);
+  if (!msg) {
+    if (error) *error = "out of memory";
+    return false;
+  }
+  xmpp_send(state_->conn, msg);
+  xmpp_stanza_release(msg);
+  auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+  while (state_->phase == State::kOnline && xmpp_conn_send_queue_len(state_->conn) > 0 && Clock::now() < deadline)
+    xmpp_run_once(state_->ctx, 10);
+  xmpp_run_once(state_->ctx, 1);
+  if (state_->phase != State::kOnline || xmpp_conn_send_queue_len(state_->conn) > 0) {
+    if (error) *error = "the message could not be sent";
+    state_.reset();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sim
