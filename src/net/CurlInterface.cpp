@@ -30,7 +30,7 @@ std::once_flag g_globalInitOnce;
 std::string LoggedUrl(const std::string& url) { return common::RemovePasswords(common::Utf8ToAnsi(url)); }
 
 void ApplyCaBundle(CURL* curl) {
-  static const std::string caBundle = common::Settings::Instance().GetUtf8(L"net", L"ca_bundle", "");
+  const std::string caBundle = common::Settings::Instance().GetUtf8(L"net", L"ca_bundle", "");
   if (!caBundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.c_str());
 }
 
@@ -107,19 +107,6 @@ void InitCurlGlobal() {
 }
 
 void CleanupCurlGlobal() { curl_global_cleanup(); }
-
-void SplitHeaderBlock(const std::string& block, ResponseHeaders& headers) {
-  size_t pos = block.find("\r\n");
-  if (pos == std::string::npos) return;
-  pos += 2;
-  size_t end;
-  while ((end = block.find("\r\n", pos)) != std::string::npos) {
-    std::string line = block.substr(pos, end - pos);
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) headers.emplace_back(line.substr(0, colon), line.substr(colon + 1));
-    pos = end + 2;
-  }
-}
 
 struct CCurlInterface::Request {
   std::string url;

@@ -166,7 +166,7 @@ bool ParseVerifyRequest(const std::string& json, VerifyRequest& request, std::ws
   rapidjson::Document doc;
   if (!ParseOwn(json, doc, error)) return false;
   if (HasString(doc, "error")) {
-    os::DebugOutput(NarrowMember(doc, "error"));
+    os::DebugOutput(NarrowMember(doc, "error") + "\n");
     request.unlockFormPath = NarrowMember(doc, "unlock_form_path");
     request.codeParamName = NarrowMember(doc, "unlock_form_ucodename");
     request.picturePath = NarrowMember(doc, "verify_png_path");

@@ -57,9 +57,10 @@ void LogJsonUid(const char* prefix, const char* method, int uid, const std::stri
                                               Logged(json).c_str(), A(err).c_str()));
 }
 
-// The answer on the debugger output, without password values.
+// The answer on the debugger output, without password values; a huge answer only in part.
 void EchoAnswer(const std::string& json) {
-  os::DebugOutput(common::WideToAnsi(common::Utf8ToWide(common::RemovePasswords(json))) + "\n");
+  std::string text = common::RemovePasswords(json.size() > 4096 ? json.substr(0, 4096) : json);
+  os::DebugOutput(common::WideToAnsi(common::Utf8ToWide(text)) + "\n");
 }
 
 std::string Enc(const std::string& utf8) { return common::UrlEncode(utf8); }

@@ -1,0 +1,38 @@
+#include "NetTestEnv.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/Strings.h"
+
+namespace nettest {
+
+NetEnv::NetEnv() {
+  ::setenv("TAVRO_COMMON_APPDATA", AppDataDir().c_str(), 1);
+  common::SetExeDirForTesting(dir.wpath());
+  testsupport::SimFixture::Options options;
+  options.installDir = dir.path();
+  sim = std::make_unique<testsupport::SimFixture>(options);
+  common::Settings::Instance().LoadFrom(dir.wpath() + L"settings.ini");
+}
+
+std::string NetEnv::AllLogs() const {
+  std::string all;
+  std::string logDir = dir.path() + "log/";
+  if (DIR* d = ::opendir(logDir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') all += testsupport::ReadFile(logDir + e->d_name);
+    }
+    ::closedir(d);
+  }
+  return all;
+}
+
+NetEnv& Env() {
+  static NetEnv env;
+  return env;
+}
+
+}  // namespace nettest

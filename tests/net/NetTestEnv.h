@@ -1,0 +1,25 @@
+#pragma once
+// One simulated platform per test binary, started on first use, with the client's installation
+// (settings.ini, conf_ini/, log/) and its common application-data folder in a temp folder. The
+// transport and endpoint singletons read their settings once, so every test of a binary shares it.
+#include <memory>
+#include <string>
+
+#include "support/SimFixture.h"
+#include "support/TestSupport.h"
+
+namespace nettest {
+
+struct NetEnv {
+  NetEnv();
+  testsupport::TempDir dir;  // installation folder; appdata/ below it
+  std::unique_ptr<testsupport::SimFixture> sim;
+  std::string InstallDir() const { return dir.path(); }
+  std::string AppDataDir() const { return dir.path() + "appdata/"; }
+  // Every log file of the run, concatenated.
+  std::string AllLogs() const;
+};
+
+NetEnv& Env();
+
+}  // namespace nettest

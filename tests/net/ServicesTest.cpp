@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "NetTestEnv.h"
+#include "common/Strings.h"
+#include "net/LoginCookies.h"
+#include "net/ServicesApi.h"
+
+namespace net {
+namespace {
+
+using nettest::Env;
+
+class Services : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Env().sim->Running()) << Env().sim->Error();
+    sim().ClearFaults();
+    sim().ClearEvents();
+    sim().Configure("login.verify_demand", "");
+    sim().Configure("cloud.empty_token", "");
+  }
+  testsupport::SimFixture& sim() { return *Env().sim; }
+  CServicesApi& api() { return CServicesApi::Instance(); }
+
+  bool Login(const std::wstring& name, const std::wstring& pwd, const std::wstring& school = L"") {
+    LoginUserRecord user;
+    VerifyRequest verify;
+    std::wstring error;
+    return api().AccountLogin(name, pwd, school, false, user, verify, error) && !verify.needVerify;
+  }
+};
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(Services, LoginQueryEndings) {
+  LoginUserRecord user;
+  VerifyRequest verify;
+  std::wstring error;
+  ASSERT_TRUE(api().AccountLogin(L"student1", L"Passw0rd!", L"1001", false, user, verify, error)) << error;
+  EXPECT_EQ(user.userId, 10001);
+  EXPECT_EQ(user.name, L"张三");
+
+  ASSERT_TRUE(api().GetYzmInfo(Env().dir.wpath() + L"Temp/verify.png", error)) << error;
+  std::string code = sim().LastCode();
+  ASSERT_TRUE(api().CodeLogin(L"student1", L"Passw0rd!", common::Utf8ToWide(code), L"1001", false, user, verify, error))
+      << error;
+  ASSERT_TRUE(api().CodeLogin(L"student1", L"Passw0rd!", L"0000x", L"", false, user, verify, error) == false);
+  EXPECT_EQ(error, L"验证码错误");
+
+  auto events = sim().Events("/login/account");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].query, "name=student1&pwd=Passw0rd%21&schoolid=1001&verify=false");
+  EXPECT_TRUE(EndsWith(events[1].query, "&schoolid=1001&vcode=" + code)) << events[1].query;
+  EXPECT_EQ(events[1].query.find("verify"), std::string::npos);
+  EXPECT_EQ(events[1].notes["vcode_ok"], "1");
+  EXPECT_TRUE(EndsWith(events[2].query, "&pwd=Passw0rd%21&vcode=0000x")) << events[2].query;
+  EXPECT_EQ(events[0].headers.count("Content-Type"), 0u);  // the account login sends no form header
+
+  ASSERT_TRUE(api().PhoneLogin(L"13800000001", L"Passw0rd!", false, user, verify, error)) << error;
+  auto phone = sim().Events("/login/phone");
+  ASSERT_EQ(phone.size(), 1u);
+  EXPECT_EQ(phone[0].query, "name=13800000001&pwd=Passw0rd%21");
+}
+
+TEST_F(Services, UnitLoginEncodesTheNameAndSendsAMatchingEnc) {
+  LoginUserRecord user;
+  VerifyRequest verify;
+  std::wstring error;
+  ASSERT_TRUE(api().AccountLogin(L"li si", L"p@ss w&rd", L"1001", true, user, verify, error)) << error;
+  EXPECT_EQ(user.userId, 10002);
+  auto unit = sim().Events("/login/unit");
+  ASSERT_EQ(unit.size(), 1u);
+  EXPECT_EQ(unit[0].query, "name=li%20si&pwd=p%40ss%20w%26rd&schoolid=1001");
+  EXPECT_EQ(unit[0].headers["Content-Type"], "application/x-www-form-urlencoded");
+  auto cookie = sim().Events("/api/login");
+  ASSERT_EQ(cookie.size(), 1u);
+  EXPECT_NE(cookie[0].query.find("schoolid=1001&name=li%20si&enc="), std::string::npos) << cookie[0].query;
+  EXPECT_TRUE(EndsWith(cookie[0].query, "&ip=&verify=false"));
+  EXPECT_EQ(cookie[0].params["enc"], cookie[0].notes["enc_expected"]);
+  EXPECT_EQ(cookie[0].notes["enc_ok"], "1");
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  localtime_r(&now, &tm);
+  EXPECT_EQ(api().CookieInfoEnc("1001", "li si", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), cookie[0].params["enc"]);
+  // The cookies of the unit login come from the cookie request.
+  std::string header;
+  BuildCookieHeader(header);
+  EXPECT_NE(header.find("SIMSESSION="), std::string::npos) << header;
+
+  // A refused cookie request fails the unit login.
+  sim().SetFault("/api/login", {.mode = "status", .status = 403});
+  EXPECT_FALSE(api().AccountLogin(L"li si", L"p@ss w&rd", L"1001", true, user, verify, error));
+  EXPECT_EQ(error, L"单位登录时,cooki信息获取失败");
+  EXPECT_FALSE(api().AccountLogin(L"li si", L"wrong", L"1001", true, user, verify, error));
+  EXPECT_EQ(error, L"单位登录时,用户信息解析失败！");
+}
+
+TEST_F(Services, AddressFileWithoutPathSendsNothing) {
+  std::string file = Env().InstallDir() + "conf_ini/LoginByPhoneURL.ini";
+  std::string saved = testsupport::ReadFile(file);
+  testsupport::WriteFile(file, "[URL]\r\nHost=" + sim().HttpBase() + "\r\n[PORT]\r\nPort=\r\n");
+  LoginUserRecord user;
+  VerifyRequest verify;
+  std::wstring error;
+  bool ok = api().PhoneLogin(L"13800000001", L"Passw0rd!", false, user, verify, error);
+  testsupport::WriteFile(file, saved);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, L"信息获取失败,请检查LoginURL.ini或LoginByPhoneURL.ini");
+  EXPECT_TRUE(sim().Events().empty());
+}
+
+TEST_F(Services, VerificationDemandLeavesTheCookieListAlone) {
+  ASSERT_TRUE(Login(L"student1", L"Passw0rd!"));
+  std::string before = BuildCookieHeader(LoginCookieList::Instance().Snapshot());
+  ASSERT_NE(before.find("SIMSESSION="), std::string::npos);
+
+  sim().Configure("login.verify_demand", "1");
+  LoginUserRecord user;
+  VerifyRequest verify;
+  std::wstring error;
+  ASSERT_TRUE(api().AccountLogin(L"student1", L"Passw0rd!", L"", false, user, verify, error)) << error;
+  EXPECT_TRUE(verify.needVerify);
+  EXPECT_EQ(verify.codeParamName, "ucode");
+  EXPECT_EQ(user.userId, 0);
+  EXPECT_EQ(BuildCookieHeader(LoginCookieList::Instance().Snapshot()), before);
+
+  std::wstring pic = Env().dir.wpath() + L"verify/code.png";
+  ASSERT_TRUE(api().GetVerifyPic(7, verify.picturePath, pic, error)) << error;
+  EXPECT_EQ(testsupport::ReadFile(common::WideToUtf8(pic)).substr(1, 3), "PNG");
+  StatusResult result;
+  ASSERT_TRUE(api().VerifyDispose(7, verify.unlockFormPath, verify.codeParamName, L"wrong", result, error));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, L"验证错误");
+  ASSERT_TRUE(api().GetVerifyPic(7, verify.picturePath, pic, error)) << error;
+  ASSERT_TRUE(api().VerifyDispose(7, verify.unlockFormPath, verify.codeParamName,
+                                  common::Utf8ToWide(sim().LastVerifyCode()), result, error));
+  EXPECT_TRUE(result.ok);
+  EXPECT_FALSE(api().VerifyDispose(7, "", "ucode", L"1", result, error));
+  EXPECT_EQ(error, L"验证码验证url或参数名为空");
+  EXPECT_FALSE(api().VerifyDispose(7, verify.unlockFormPath, "ucode", L"", result, error));
+  EXPECT_EQ(error, L"验证码为空");
+}
+
+TEST_F(Services, RefusedLoginKeepsCookiesAndGivesServerText) {
+  ASSERT_TRUE(Login(L"student1", L"Passw0rd!"));
+  std::string before = BuildCookieHeader(LoginCookieList::Instance().Snapshot());
+  LoginUserRecord user;
+  VerifyRequest verify;
+  std::wstring error;
+  EXPECT_FALSE(api().AccountLogin(L"student1", L"nope", L"", false, user, verify, error));
+  EXPECT_EQ(error, L"用户名或密码错误");
+  sim().SetFault("/login/account", {.mode = "status", .status = 502});
+  EXPECT_FALSE(api().AccountLogin(L"student1", L"Passw0rd!", L"", false, user, verify, error));
+  EXPECT_EQ(error, L"登录时,访问失败");
+  sim().SetFault("/login/account", {.mode = "malformed"});
+  EXPECT_FALSE(api().AccountLogin(L"student1", L"Passw0rd!", L"", false, user, verify, error));
+  EXPECT_EQ(error, L"登录时,异常验证解析失败");
+  EXPECT_EQ(BuildCookieHeader(LoginCookieList::Instance().Snapshot()), before);
+}
+
+TEST_F(Services, QRLoginFlow) {
+  QRCodeInfo info;
+  StatusResult status;
+  std::wstring error;
+  ASSERT_TRUE(api().GetQRCodeDetail(L"LumoPC客户端登录确认", "8821570", info, status, error)) << error;
+  ASSERT_FALSE(info.qrid.empty());
+  auto content = sim().Events("/api/qrlogincontent");
+  ASSERT_EQ(content.size(), 1u);
+  EXPECT_EQ(content[0].params["mobiletip"], "LumoPC客户端登录确认");
+  EXPECT_EQ(content[0].query.find("LumoPC%E5"), 0u + std::string("mobiletip=").size());
+
+  QRCodeState state;
+  ASSERT_TRUE(api().QRCodeStatusListen(info.qrid, info.qrenc, "8821570", state, error)) << error;
+  EXPECT_EQ(state.type, 0);
+  ASSERT_TRUE(sim().QrApp("scan", "student1"));
+  ASSERT_TRUE(api().QRCodeStatusListen(info.qrid, info.qrenc, "8821570", state, error));
+  EXPECT_EQ(state.type, 3);
+  EXPECT_EQ(state.realname, L"张三");
+  std::wstring head = Env().dir.wpath() + L"temp/张三.jpg";
+  ASSERT_TRUE(api().HeadPicDownloadEx(state.photourl, head, error)) << error;
+  ASSERT_TRUE(api().HeadPicDownloadEx(state.photourl, head, error)) << error;  // replaces the file
+  EXPECT_EQ(testsupport::ReadFile(common::WideToUtf8(head)).substr(1, 3), "PNG");
+
+  ASSERT_TRUE(sim().QrApp("confirm"));
+  ASSERT_TRUE(api().QRCodeStatusListen(info.qrid, info.qrenc, "8821570", state, error));
+  EXPECT_TRUE(state.status);
+
+  LoginUserRecord user;
+  ASSERT_TRUE(api().GetLoginUserInfo(user, status, error)) << error;
+  EXPECT_EQ(user.userId, 10001);
+  EXPECT_EQ(user.imUserName, "im10001");
+  EXPECT_EQ(user.imPassword, "imSecret1");
+  std::string header;
+  BuildCookieHeader(header);
+  EXPECT_EQ(header.rfind("SSOTOKEN=", 0), 0u) << header;
+  ASSERT_TRUE(api().GetLoginUserInfoForEasemob(user, status, error)) << error;
+
+  EXPECT_FALSE(api().QRCodeStatusListen("", info.qrenc, "8821570", state, error));
+  EXPECT_EQ(error, L"二维码id或enc或clientid为空");
+  EXPECT_FALSE(api().GetQRCodeDetail(L"", "8821570", info, status, error));
+  EXPECT_EQ(error, L"提示信息或唯一ID为空");
+  EXPECT_FALSE(api().HeadPicDownloadEx("", head, error));
+  EXPECT_EQ(error, L"head pic url is empty");
+}
+
+TEST_F(Services, IMAccountWithTheCookieListNeedsALogin) {
+  ClearLoginCookies();
+  LoginUserRecord user;
+  StatusResult status;
+  std::wstring error;
+  EXPECT_FALSE(api().GetLoginUserInfoForEasemob2(user, status, error));
+  EXPECT_EQ(error, L"用户未登录");
+  ASSERT_TRUE(Login(L"student1", L"Passw0rd!"));
+  ASSERT_TRUE(api().GetLoginUserInfoForEasemob2(user, status, error)) << error;
+  EXPECT_EQ(user.imUserName, "im10001");
+  auto events = sim().Events("/apis/login/userLogin4Uname.do");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[1].cookie.find("SIMSESSION="), std::string::npos);
+}
+
+TEST_F(Services, CloudTokenAndUpload) {
+  ASSERT_TRUE(Login(L"student1", L"Passw0rd!"));
+  std::string token;
+  std::wstring error;
+  sim().Configure("cloud.empty_token", "1");
+  EXPECT_FALSE(api().GetCloudToken(10001, token, error));
+  EXPECT_EQ(error, L"Get cloud token failure!");
+  sim().Configure("cloud.empty_token", "");
+  ASSERT_TRUE(api().GetCloudToken(10001, token, error)) << error;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("snap.jpg"), "jpegbytes");
+  std::string objectId;
+  ASSERT_TRUE(api().UploadFaceImageInfo(10001, token, dir.File("snap.jpg"), objectId, error)) << error;
+  EXPECT_EQ(testsupport::ReadFile(sim().DataDir() + "uploads/" + objectId + "_snap.jpg"), "jpegbytes");
+  EXPECT_EQ(sim().Events("/upload").at(0).notes["puid"], "10001");
+  EXPECT_FALSE(api().UploadFaceImageInfo(10001, "bad", dir.File("snap.jpg"), objectId, error));
+  EXPECT_EQ(error, L"token invalid");
+}
+
+TEST_F(Services, ExamSiteAddressAndBrokenAnswers) {
+  std::wstring url, error;
+  ASSERT_TRUE(api().GetNewLoginUrl(L"1001", url, error)) << error;
+  EXPECT_EQ(url, common::Utf8ToWide(sim().HttpBase()) + L"/exam/login?fid=1001");
+  const struct {
+    testsupport::SimFault fault;
+    std::wstring error;
+  } cases[] = {
+      {{.mode = "empty"}, L"Json is empty!"},
+      {{.mode = "malformed"}, L"Document, parse failed!\r\n"},
+      {{.mode = "null"}, L"document is null!\r\n"},
+      {{.mode = "status", .status = 500}, L"curl_easy_getinfo status_code:500"},
+      {{.mode = "huge", .size = 2 * 1024 * 1024}, L""},
+  };
+  for (const auto& c : cases) {
+    sim().SetFault("/cflogin/kskhdunit", c.fault);
+    EXPECT_FALSE(api().GetNewLoginUrl(L"1001", url, error)) << c.fault.mode;
+    EXPECT_EQ(error, c.error) << c.fault.mode;
+    EXPECT_TRUE(url.empty());
+  }
+  sim().SetFault("/cflogin/kskhdunit", {.mode = "drop"});
+  EXPECT_FALSE(api().GetNewLoginUrl(L"1001", url, error));
+  EXPECT_EQ(error.rfind(L"curl_easy_perform failure! ", 0), 0u);
+  EXPECT_FALSE(api().GetYzmInfo(L"", error));
+  EXPECT_EQ(error, L"设置的图片路径为空");
+}
+
+// Runs logins that fail in every logged way, then reads every log file of the run.
+TEST_F(Services, NoPasswordInAnyLog) {
+  LoginUserRecord user;
+  VerifyRequest verify;
+  StatusResult status;
+  std::wstring error;
+  api().AccountLogin(L"student1", L"Passw0rd!", L"", false, user, verify, error);
+  api().AccountLogin(L"li si", L"p@ss w&rd", L"1001", true, user, verify, error);
+  api().AccountLogin(L"student1", L"WrongPass9", L"", false, user, verify, error);
+  sim().SetFault("/login/account", {.mode = "status", .status = 500});
+  api().AccountLogin(L"student1", L"Passw0rd!", L"", false, user, verify, error);
+  sim().SetFault("/login/unit", {.mode = "malformed"});
+  api().AccountLogin(L"li si", L"p@ss w&rd", L"1001", true, user, verify, error);
+  sim().SetFault("/login/phone", {.mode = "drop"});
+  api().PhoneLogin(L"13800000001", L"Passw0rd!", false, user, verify, error);
+  sim().SetFault("/apis/login/userLogin4Uname.do", {.mode = "status", .status = 500});
+  api().GetLoginUserInfoForEasemob(user, status, error);
+  sim().ClearFaults();
+  // An account answer whose result is not 1 but which still carries the IM password is logged.
+  sim().Configure("login.verify_demand", "");
+  ClearLoginCookies();
+  api().GetLoginUserInfoForEasemob2(user, status, error);
+  std::string logs = Env().AllLogs();
+  ASSERT_NE(logs.find("CServicesApi::OtherLogin"), std::string::npos);
+  for (const char* secret : {"Passw0rd", "WrongPass9", "p%40ss", "p@ss", "imSecret"}) {
+    EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+  }
+}
+
+}  // namespace
+}  // namespace net
