@@ -69,6 +69,11 @@ void InstallKeyFilter() {
   }
 }
 
+// Raising a top-level window is a platform call the offscreen platform (tests) lacks.
+void Raise(QWidget* w) {
+  if (!w->isWindow() || QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+}
+
 bool IsTrue(const QString& v) { return v == "true" || v == "1"; }
 
 QSize ParseSize(const QString& v) {
@@ -395,7 +400,7 @@ void SkinWindow::Relayout() {
 }
 
 void SkinWindow::ShowWindow(bool show, bool activate) {
-  unsigned flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE);
+  unsigned flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0u : unsigned(SWP_NOACTIVATE));
   SetWindowPos(ZOrder::None, 0, 0, 0, 0, flags | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
@@ -417,7 +422,7 @@ void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
     switch (pos.insertAfter) {
       case ZOrder::TopMost: SetTopMost(true); break;
       case ZOrder::NoTopMost: SetTopMost(false); break;
-      case ZOrder::Top: host_->raise(); break;
+      case ZOrder::Top: Raise(host_); break;
       case ZOrder::Bottom: host_->lower(); break;
       case ZOrder::None: break;
     }
@@ -426,7 +431,7 @@ void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
     Relayout();
     host_->show();
     if (!(pos.flags & SWP_NOACTIVATE)) {
-      host_->raise();
+      Raise(host_);
       host_->activateWindow();
     }
     Message m;
@@ -474,11 +479,11 @@ void SkinWindow::SetTopMost(bool on) {
   topMost_ = on;
   if (!host_) return;
   if (!host_->isWindow()) {
-    if (on) host_->raise();
+    if (on) Raise(host_);
     return;
   }
   if (host_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
-    if (on) host_->raise();
+    if (on) Raise(host_);
     return;
   }
   bool visible = host_->isVisible();
@@ -496,6 +501,19 @@ QRect SkinWindow::GetWindowRect() const {
 }
 
 QRect SkinWindow::GetClientRect() const { return host_ ? QRect(QPoint(0, 0), host_->size()) : QRect(); }
+
+bool SkinWindow::MakeChildOf(Handle parent) {
+  Window* pw = FromHandle(parent);
+  if (!host_ || !pw || !pw->widget()) return false;
+  bool visible = host_->isVisible();
+  QSize size = host_->size();
+  host_->setParent(pw->widget(), Qt::Widget);
+  host_->resize(size);
+  parent_ = parent;
+  style_ = (style_ & ~(WS_POPUP | WS_CAPTION)) | WS_CHILD;
+  if (visible) host_->show();
+  return true;
+}
 
 int SkinWindow::ShowModal() {
   Handle h = handle();

@@ -115,6 +115,10 @@ class SkinWindow : public Window {
   std::uint32_t GetExStyle() const { return exStyle_; }
   Handle GetParentHandle() const { return parent_; }
 
+  // Turns a top-level window into a child window of parent's widget (style WS_CHILD), keeping
+  // its size; false when parent has no widget.
+  bool MakeChildOf(Handle parent);
+
   // Shows the window and runs a modal loop until it closes; returns the close code.
   int ShowModal();
   // Posts WM_CLOSE with the code (the modal loop, if any, returns it).

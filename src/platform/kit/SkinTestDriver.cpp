@@ -1,0 +1,57 @@
+#include "platform/kit/SkinTestDriver.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "platform/kit/SkinHostWidget.h"
+
+namespace kit {
+namespace {
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint local) {
+  QPointF global = target->mapToGlobal(QPointF(local));
+  Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(target, &e);
+}
+
+}  // namespace
+
+bool SimulateClick(Control* control) {
+  if (!control || !control->widget()) return false;
+  QWidget* w = control->widget();
+  QPoint c = w->rect().center();
+  SendMouse(w, QEvent::MouseButtonPress, c);
+  SendMouse(w, QEvent::MouseButtonRelease, c);
+  return true;
+}
+
+bool SimulateClick(SkinWindow& window, const std::wstring& controlName) {
+  return SimulateClick(window.FindControl(controlName));
+}
+
+void SimulateDoubleClick(SkinWindow& window, QPoint clientPoint) {
+  QWidget* host = window.host();
+  if (!host) return;
+  QWidget* target = host->childAt(clientPoint);
+  if (!target) target = host;
+  QPoint local = target->mapFrom(host, clientPoint);
+  SendMouse(target, QEvent::MouseButtonPress, local);
+  SendMouse(target, QEvent::MouseButtonRelease, local);
+  SendMouse(target, QEvent::MouseButtonDblClick, local);
+  SendMouse(target, QEvent::MouseButtonRelease, local);
+}
+
+void SimulateKey(SkinWindow& window, int qtKey, Qt::KeyboardModifiers modifiers) {
+  QWidget* host = window.host();
+  if (!host) return;
+  QWidget* target = QApplication::focusWidget();
+  if (!target || (target != host && !host->isAncestorOf(target))) target = host;
+  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
+  QApplication::sendEvent(target, &release);
+}
+
+}  // namespace kit
