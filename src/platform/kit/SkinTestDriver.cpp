@@ -46,11 +46,15 @@ void SimulateDoubleClick(SkinWindow& window, QPoint clientPoint) {
 void SimulateKey(SkinWindow& window, int qtKey, Qt::KeyboardModifiers modifiers) {
   QWidget* host = window.host();
   if (!host) return;
-  QWidget* target = QApplication::focusWidget();
-  if (!target || (target != host && !host->isAncestorOf(target))) target = host;
-  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
+  // The window's own focus widget: the window need not be the active one.
+  QWidget* target = host->focusWidget();
+  if (!target) target = host;
+  QString text;
+  if (qtKey >= 0x20 && qtKey < 0x7F && !(modifiers & (Qt::AltModifier | Qt::ControlModifier)))
+    text = QChar(qtKey).toLower();
+  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
   QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
   QApplication::sendEvent(target, &release);
 }
 

@@ -334,6 +334,7 @@ bool SkinWindow::LoadSkin(std::wstring* error) {
 }
 
 Control* SkinWindow::BuildLayout(const std::wstring& file, std::wstring* error, bool applyWindow) {
+  if (!archive_) archive_ = SkinArchive::Default();
   std::wstring err;
   BuildState st{this, archive_.get(), &err, applyWindow};
   Control* c = BuildFile(st, file);
@@ -541,7 +542,8 @@ Control* SkinWindow::FindControlAt(QPoint pt) const {
 }
 
 Control* SkinWindow::GetFocus() const {
-  for (QWidget* w = QApplication::focusWidget(); w && w != host_; w = w->parentWidget())
+  if (!host_) return nullptr;
+  for (QWidget* w = host_->focusWidget(); w && w != host_; w = w->parentWidget())
     if (auto* cw = dynamic_cast<ControlWidget*>(w)) return cw->control();
   return nullptr;
 }

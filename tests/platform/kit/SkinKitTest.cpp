@@ -1,0 +1,264 @@
+// The skin kit: every layout of the archive builds with the controls the windows look up; the
+// controls behave as the windows rely on (groups, edits, lists, pictures, markup).
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "platform/kit/Resource.h"
+#include "platform/kit/SkinTestDriver.h"
+#include "platform/kit/SkinWindow.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace kit;
+
+class LayoutWindow : public SkinWindow {
+ public:
+  explicit LayoutWindow(std::wstring file) : file_(std::move(file)) {}
+  std::wstring GetSkinFile() const override { return file_; }
+  void Notify(NotifyMsg& msg) override { notes.push_back(msg.type + ":" + (msg.sender ? QString::fromStdWString(msg.sender->GetName()).toStdString() : "")); }
+  std::vector<std::string> notes;
+  std::wstring error;
+
+ protected:
+  void OnCreate() override { LoadSkin(&error); }
+
+ private:
+  std::wstring file_;
+};
+
+std::vector<std::wstring> LayoutFiles() {
+  std::vector<std::wstring> files;
+  QString root = QString::fromStdString(testsupport::SourceDir()) + "/skin/layouts";
+  QDirIterator it(root, {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.push_back(QDir(root).relativeFilePath(it.next()).toStdWString());
+  return files;
+}
+
+TEST(SkinArchiveTest, EveryLayoutBuildsFromTheEmbeddedArchive) {
+  auto archive = SkinArchive::Default();
+  ASSERT_TRUE(archive) << "the embedded skin ZIP is missing";
+  auto files = LayoutFiles();
+  ASSERT_GE(files.size(), 26u);
+  for (const auto& f : files) {
+    LayoutWindow w(f);
+    std::wstring err;
+    std::unique_ptr<Control> c(w.BuildLayout(f, &err));
+    EXPECT_TRUE(c) << QString::fromStdWString(f).toStdString() << ": " << QString::fromStdWString(err).toStdString();
+  }
+}
+
+TEST(SkinArchiveTest, EveryPictureALayoutNamesIsInTheArchive) {
+  auto archive = SkinArchive::Default();
+  ASSERT_TRUE(archive);
+  QRegularExpression re(R"((?:bkimage|normalimage|hotimage|pushedimage|selectedimage)="([^"]+)\")");
+  for (const auto& f : LayoutFiles()) {
+    QByteArray xml;
+    ASSERT_TRUE(archive->Read(f, &xml));
+    auto it = re.globalMatch(QString::fromUtf8(xml));
+    while (it.hasNext()) {
+      QString name = it.next().captured(1);
+      EXPECT_FALSE(archive->Picture(name.toStdWString()).isNull()) << name.toStdString();
+    }
+  }
+  // Pictures the windows set at run time.
+  for (const wchar_t* name : {L"tab_1.png", L"tab_2.png", L"re_button.png", L"network.png",
+                              L"web_skin\\tabbar_normal.png", L"web_skin/tabbar_hot.png",
+                              L"web_skin/tabbar_pushed.png", L"checkImage/success.png",
+                              L"checkImage/failure.png", L"checkImage/wangluo.png", L"checkImage/shijian.png",
+                              L"checkImage/yichang.png", L"checkImage/wenjian.png", L"checkImage/xuniji.png",
+                              L"checkImage/jianpan.png", L"checkImage/xunishexiangtou.png",
+                              L"checkImage/shexiangtou.png", L"checkImage/pingmu.png",
+                              L"checkImage/yuancheng.png", L"rong/rong_00000.png", L"rong/rong_00298.png",
+                              L"start/start_bg.png"})
+    EXPECT_FALSE(archive->Picture(name).isNull()) << QString::fromStdWString(name).toStdString();
+  EXPECT_TRUE(archive->Picture(L"rong/rong_00001.png").isNull());
+  EXPECT_EQ(archive->Picture(L"start/start_bg.png").size(), QSize(1200, 700));
+}
+
+struct LayoutCase {
+  const wchar_t* file;
+  QSize size;
+  std::vector<const wchar_t*> names;
+};
+
+TEST(SkinArchiveTest, LayoutsHaveTheirSizesAndControlNames) {
+  const LayoutCase cases[] = {
+      {L"UserLogin.xml", {900, 670},
+       {L"fid_name_label", L"phone_opt", L"fid_opt", L"select_lebel", L"phone_detail_layout", L"phone_redit",
+        L"phone_pwd_redit", L"fid_detail_layout", L"uname_redit", L"pwd_redit", L"yzm_redit", L"yzm_btn",
+        L"yzm_hlayout", L"hint_label", L"userLoginBtn", L"LogoutBtn", L"scan_err_hint", L"show_qcode_main_layout",
+        L"qcode_vlayout", L"show_scan_loading_main_layout", L"code_status_layout", L"head_label", L"name_label",
+        L"login_hint_label", L"code_result_layout", L"login_hint_label2", L"return_scan_login_btn"}},
+      {L"MultiTabWebBrowerUI.xml", {1200, 700},
+       {L"WebTitleHorLayout", L"WebTitle_HLayout", L"WebCloseHorLayout", L"exit_btn", L"WebContent_TLayout",
+        L"aadaa", L"zoom_label", L"sub_btn", L"add_btn", L"reset_btn", L"refresh_btn"}},
+      {L"CollectDataUI.xml", {1300, 700}, {L"uname_label", L"check_value_list", L"show_face_hlayout", L"CollectDataClosebtn"}},
+      {L"CameraCheckUI.xml", {680, 400}, {L"retry_btn", L"jump_btn", L"hint_close_btn"}},
+      {L"CameraListUI.xml", {680, 400}, {L"camera_list_layout", L"camera_ok_btn", L"camera_cancle_btn", L"camera_list_close_btn"}},
+      {L"OpenCameraHintUI.xml", {680, 400}, {L"hint_close_btn", L"collect_cancle_btn", L"collect_retry_btn"}},
+      {L"CollectHintUI.xml", {680, 400}, {L"hint_close_btn", L"collect_cancle_btn", L"collect_return_btn", L"collect_retry_btn"}},
+      {L"FaceMonitorUI.xml", {214, 160}, {L"show_img_vlayout"}},
+      {L"FloatButtonUI.xml", {200, 50}, {L"foward_btn"}},
+      {L"TopUI.xml", {600, 450}, {L"face_label", L"gif_label", L"eye_hint_label"}},
+      {L"StartUI.xml", {1200, 700}, {}},
+      {L"HintUI.xml", {}, {L"HintContentInfo", L"HintCloseBtn", L"one_btn_layout", L"HintOnlyOkBtn", L"two_btn_layout", L"HintOkBtn", L"HintCancleBtn"}},
+      {L"HintExUI.xml", {}, {L"HintContentInfo", L"ok_btn", L"cancle_btn"}},
+      {L"AppAlertUI.xml", {}, {L"title_label", L"content_label", L"exce_btn"}},
+      {L"LoadWaitingUI.xml", {}, {}},
+      {L"CheckUI.xml", {}, {L"identify_code_close_btn", L"identify_code_info", L"identify_code_redit", L"identify_code_btn", L"identify_code_submit_btn"}},
+      {L"FileCheckUI.xml", {}, {L"init_vlayout", L"err_vlayout", L"errinfo_list", L"check_ok_btn"}},
+      {L"InputCheckUI.xml", {}, {L"init_vlayout", L"err_vlayout", L"check_jump_btn", L"check_exit_btn"}},
+      {L"VersionUpdate.xml", {}, {L"hint_label", L"title_label", L"content_redit", L"cancale_btn", L"update_btn"}},
+      {L"checkImage/ExamCheckUI.xml", {}, {L"checkCloseBtn", L"againCheckBtn", L"check_list"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromStdWString(c.file).toStdString());
+    LayoutWindow w(c.file);
+    ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
+    ASSERT_TRUE(w.error.empty()) << QString::fromStdWString(w.error).toStdString();
+    if (c.size.isValid()) EXPECT_EQ(w.GetClientRect().size(), c.size);
+    for (const wchar_t* n : c.names) EXPECT_TRUE(w.FindControl(n)) << QString::fromStdWString(n).toStdString();
+    EXPECT_EQ(w.FindControl(L"no_such_control"), nullptr);
+    EXPECT_EQ(w.FindControl(L""), nullptr);
+  }
+  // Texts the layouts carry.
+  LayoutWindow update(L"VersionUpdate.xml");
+  update.CreateSkinWindow(0, L"", 0, 0);
+  EXPECT_EQ(update.FindControl(L"title_label")->GetText(), L"版本<c #0080FF>V%s</c>优化更新内容:");
+  LayoutWindow login(L"UserLogin.xml");
+  login.CreateSkinWindow(0, L"", 0, 0);
+  EXPECT_TRUE(login.Find<Option>(L"fid_opt")->IsSelected());
+  EXPECT_FALSE(login.FindControl(L"phone_detail_layout")->IsVisible());
+  auto* yzm = login.Find<Edit>(L"yzm_redit");
+  EXPECT_EQ(yzm->GetMaxChar(), 4);
+  EXPECT_EQ(yzm->GetCueText(), L"请输入右边四位数字");
+  EXPECT_TRUE(login.Find<Edit>(L"pwd_redit")->IsPasswordMode());
+}
+
+TEST(SkinArchiveTest, MissingEntryAndBrokenXmlGiveAnError) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("Broken.xml"), "<Window size=\"10,10\"><VerticalLayout><Label name=\"a\"></VerticalLayout>");
+  testsupport::WriteFile(dir.File("Unknown.xml"), "<Window><Frobnicator/></Window>");
+  auto folder = SkinArchive::FromFolder(dir.wpath());
+  ASSERT_TRUE(folder);
+  for (const wchar_t* f : {L"Missing.xml", L"Broken.xml", L"Unknown.xml"}) {
+    LayoutWindow w(f);
+    w.SetArchive(folder);
+    EXPECT_EQ(w.CreateSkinWindow(0, L"", 0, 0) != 0, true);  // the window exists, blank
+    EXPECT_EQ(w.GetRoot(), nullptr);
+    EXPECT_FALSE(w.error.empty());
+  }
+  EXPECT_FALSE(SkinArchive::FromMemory(reinterpret_cast<const unsigned char*>("not a zip"), 9));
+}
+
+TEST(SkinControlsTest, OptionGroupsClicksAndDisabledButtons) {
+  LayoutWindow w(L"UserLogin.xml");
+  ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
+  w.ShowWindow(true);
+  w.Relayout();
+  auto* phone = w.Find<Option>(L"phone_opt");
+  auto* fid = w.Find<Option>(L"fid_opt");
+  w.notes.clear();
+  ASSERT_TRUE(SimulateClick(phone));
+  EXPECT_TRUE(phone->IsSelected());
+  EXPECT_FALSE(fid->IsSelected());
+  EXPECT_EQ(w.notes, (std::vector<std::string>{"selectchanged:phone_opt", "click:phone_opt"}));
+  w.notes.clear();
+  Control* login = w.FindControl(L"userLoginBtn");
+  login->SetEnabled(false);
+  SimulateClick(login);
+  login->SetVisible(true);
+  EXPECT_TRUE(w.notes.empty());
+  login->SetEnabled(true);
+  SimulateClick(login);
+  EXPECT_EQ(w.notes, (std::vector<std::string>{"click:userLoginBtn"}));
+  EXPECT_TRUE(login->HasHandCursor());
+}
+
+TEST(SkinControlsTest, EditsNotifyReturnAndTextChanges) {
+  LayoutWindow w(L"UserLogin.xml");
+  ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
+  w.ShowWindow(true);
+  auto* name = w.Find<Edit>(L"uname_redit");
+  name->SetFocus();
+  w.notes.clear();
+  SimulateKey(w, Qt::Key_A);
+  SimulateKey(w, Qt::Key_Return);
+  EXPECT_EQ(name->GetText(), L"a");
+  EXPECT_EQ(w.notes, (std::vector<std::string>{"textchanged:uname_redit", "return:uname_redit"}));
+  name->SetText(L"abc");  // a program change is not a user edit
+  EXPECT_EQ(w.notes.size(), 2u);
+  auto* code = w.Find<Edit>(L"yzm_redit");
+  code->SetText(L"123456");
+  EXPECT_EQ(code->GetText(), L"1234");
+}
+
+TEST(SkinControlsTest, ListsTakeRowsFromItemLayouts) {
+  LayoutWindow w(L"FileCheckUI.xml");
+  ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
+  auto* list = w.Find<List>(L"errinfo_list");
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(list->GetHeader());
+  for (int i = 0; i < 30; ++i) {
+    Control* row = w.BuildLayout(L"FileCheckListCellUI.xml", nullptr);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->GetClass(), L"ListContainerElementUI");
+    row->SetTag(i);
+    list->Add(row);
+    row->FindControl(L"file_name_label")->SetText(L"file" + std::to_wstring(i));
+  }
+  EXPECT_EQ(list->GetCount(), 30);
+  EXPECT_EQ(list->GetItemAt(29)->FindControl(L"file_name_label")->GetText(), L"file29");
+  w.FindControl(L"err_vlayout")->SetVisible(true);
+  w.FindControl(L"init_vlayout")->SetVisible(false);
+  w.ShowWindow(true);
+  w.Relayout();
+  list->SetScrollPos(100000);  // more rows than fit: the list scrolls
+  EXPECT_GT(list->GetScrollPos(), 0);
+  list->RemoveAll();
+  EXPECT_EQ(list->GetCount(), 0);
+}
+
+TEST(SkinControlsTest, PicturesComeFromTheArchiveOrFromDisk) {
+  testsupport::TempDir dir;
+  QImage img(7, 5, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(QString::fromStdString(dir.File("code.png"))));
+  auto archive = SkinArchive::Default();
+  EXPECT_EQ(LoadSkinPicture(archive.get(), dir.wpath() + L"code.png").size(), QSize(7, 5));
+  EXPECT_FALSE(LoadSkinPicture(archive.get(), L"re_button.png").isNull());
+  EXPECT_TRUE(LoadSkinPicture(archive.get(), dir.wpath() + L"missing.png").isNull());
+}
+
+TEST(SkinControlsTest, MarkupBecomesRichText) {
+  QString html = MarkupToHtml(L"版本<c #0080FF>V1.0</c> & <b>x</b>{y 20}<n>2 < 3");
+  EXPECT_TRUE(html.contains("<span style=\"color:#0080ff\">V1.0</span>")) << html.toStdString();
+  EXPECT_TRUE(html.contains("&amp;"));
+  EXPECT_TRUE(html.contains("<b>x</b>"));
+  EXPECT_FALSE(html.contains("{y"));
+  EXPECT_TRUE(html.contains("<br/>2 &lt; 3"));
+  EXPECT_EQ(ParseColor(L"#FF0080FF"), QColor(0, 0x80, 0xFF));
+  EXPECT_FALSE(ParseColor(L"blue").isValid());
+}
+
+TEST(SkinControlsTest, LayoutScalesWithDpiAndFloatsKeepTheirPlace) {
+  LayoutWindow w(L"MultiTabWebBrowerUI.xml");
+  ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
+  w.ShowWindow(true);
+  w.Relayout();
+  Control* bar = w.FindControl(L"aadaa");
+  EXPECT_EQ(bar->GetHeight(), 45);
+  EXPECT_EQ(bar->GetPos().bottom(), 699);
+  Control* exit = w.FindControl(L"exit_btn");
+  EXPECT_EQ(exit->GetPos(), QRect(1100, 9, 60, 27));
+  w.SetDPI(144);
+  w.Relayout();
+  EXPECT_EQ(w.GetClientRect().size(), QSize(1800, 1050));
+  EXPECT_EQ(bar->GetHeight(), 67);
+}
+
+}  // namespace
