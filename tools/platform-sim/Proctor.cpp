@@ -3,6 +3,8 @@
 #include <strophe.h>
 
 #include <chrono>
+#include <csignal>
+#include <pthread.h>
 #include <cstring>
 
 namespace sim {
@@ -14,6 +16,30 @@ int64_t NowMillis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
+
+// libstrophe writes with plain send(); a vanished server must not end the process with SIGPIPE.
+// Blocked on the calling thread for the duration of an operation, a pending one consumed after.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeBlock() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE)) {
+      timespec zero{0, 0};
+      sigtimedwait(&pipe_, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+};
 
 void QuietLog(void*, xmpp_log_level_t, const char*, const char*) {}
 xmpp_log_t g_quietLog{&QuietLog, nullptr};
@@ -58,11 +84,16 @@ std::string Proctor::FullJid(const std::string& to) const {
 
 bool Proctor::Connect(std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
+  SigpipeBlock block;
   return ConnectLocked(error);
 }
 
 bool Proctor::ConnectLocked(std::string* error) {
-  if (state_ && state_->phase == State::kOnline && xmpp_conn_is_connected(state_->conn)) return true;
+  if (state_) {
+    // Notice a connection the server closed while nobody pumped it.
+    for (int i = 0; i < 3 && state_->phase == State::kOnline; ++i) xmpp_run_once(state_->ctx, 1);
+    if (state_->phase == State::kOnline && xmpp_conn_is_connected(state_->conn)) return true;
+  }
   state_.reset();
   auto state = std::make_unique<State>();
   state->ctx = xmpp_ctx_new(nullptr, &g_quietLog);
@@ -100,6 +131,7 @@ bool Proctor::ConnectLocked(std::string* error) {
 
 void Proctor::Disconnect() {
   std::lock_guard<std::mutex> lock(mutex_);
+  SigpipeBlock block;
   if (!state_) return;
   if (state_->phase == State::kOnline) {
     xmpp_disconnect(state_->conn);
@@ -122,6 +154,16 @@ bool Proctor::SendCommand(const std::string& to, const std::string& action, cons
 bool Proctor::SendBodies(const std::string& to, const std::vector<chat::wire::OutgoingBody>& bodies,
                          std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
+  SigpipeBlock block;
+  // A connection that broke unnoticed fails the first try; the second runs on a new one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (SendLocked(to, bodies, error)) return true;
+  }
+  return false;
+}
+
+bool Proctor::SendLocked(const std::string& to, const std::vector<chat::wire::OutgoingBody>& bodies,
+                         std::string* error) {
   if (!ConnectLocked(error)) return false;
   std::string id = "cmd" + std::to_string(NowMillis()) + "-" + std::to_string(++state_->counter);
   xmpp_stanza_t* msg = chat::wire::BuildMessage(state_->ctx, FullJid(to), id, bodies);

@@ -62,6 +62,7 @@ class Proctor {
  private:
   struct State;
   bool ConnectLocked(std::string* error);
+  bool SendLocked(const std::string& to, const std::vector<chat::wire::OutgoingBody>& bodies, std::string* error);
   std::string FullJid(const std::string& to) const;
 
   ProctorOptions options_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <pthread.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -185,6 +187,13 @@ struct ChatClient::Impl {
   }
 
   void Run() {
+    // libstrophe writes with plain send(): a server that went away must give EPIPE on this thread,
+    // not a SIGPIPE that ends the process. A write-generated SIGPIPE goes to the writing thread, so
+    // blocking it here is enough; it stays pending harmlessly.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (true) {
       std::deque<std::function<void()>> work;
       {
