@@ -150,6 +150,7 @@ void RegisterQrRoutes(Router& router);
 void RegisterLoginRoutes(Router& router);
 void RegisterCloudRoutes(Router& router);
 void RegisterSiteRoutes(Router& router);
+void RegisterProctorRoutes(Router& router);  // ProctorRoutes.cpp
 
 void ContributeNetInstall(InstallWriter& install, const SimContext& ctx);
 
