@@ -74,9 +74,11 @@ TEST(App, SecondInstanceExitsWithoutStarting) {
   EXPECT_TRUE(fs::exists(inst.dir.File("appdata/debug_level.ini")));
 }
 
-TEST(App, DebugSwitchFileIsCreatedWithBothKeysOff) {
+TEST(App, FirstInstanceStartsAndWaitsForTheCandidate) {
   Installation inst;
-  inst.Run();
+  // Nobody answers the first window, so the program is still running when the limit ends it.
+  EXPECT_EQ(inst.Run(std::chrono::seconds(3)), -1);
+  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],path:["), std::string::npos) << inst.Logs();
   std::string ini = testsupport::ReadFile(inst.dir.File("appdata/debug_level.ini"));
   EXPECT_NE(ini.find("[DEBUG_LEVEL]"), std::string::npos);
   EXPECT_NE(ini.find("easemob_level=0"), std::string::npos);
