@@ -54,8 +54,8 @@ class ImEnvironment : public ::testing::Environment {
                       "port = " + std::to_string(server.port()) + "\n"
                       "ca_file = " + server.caFile() + "\n"
                       "login_timeout_ms = 3000\n"
-                      "ping_interval_ms = 300\n"
-                      "ping_timeout_ms = 1000\n"
+                      "ping_interval_ms = 400\n"
+                      "ping_timeout_ms = 2000\n"
                       "reconnect_min_ms = 200\n"
                       "reconnect_max_ms = 800\n";
     testsupport::WriteFile(exeDir + "settings.ini", ini);

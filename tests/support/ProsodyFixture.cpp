@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -49,6 +50,28 @@ pid_t SpawnTo(const std::vector<std::string>& args, const std::string& outFile) 
   int rc = ::posix_spawn(&pid, copy[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+// The server dies with the test process, even when the test crashes before its fixture stops it.
+pid_t SpawnServer(const std::vector<std::string>& args, const std::string& outFile) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  int in = ::open("/dev/null", O_RDONLY);
+  int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (in >= 0) ::dup2(in, 0);
+  if (out >= 0) {
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+  }
+  ::execve(copy[0].c_str(), argv.data(), environ);
+  ::_exit(127);
 }
 
 int RunTo(const std::vector<std::string>& args, const std::string& outFile) {
@@ -114,7 +137,7 @@ bool ProsodyFixture::Prepare(std::string* error) {
 bool ProsodyFixture::Start(std::string* error) {
   if (pid_ > 0) return true;
   if (!Prepare(error)) return false;
-  pid_ = SpawnTo({"/usr/bin/prosody", "--config", dir_.File("prosody.cfg.lua")}, dir_.File("out.txt"));
+  pid_ = SpawnServer({"/usr/bin/prosody", "--config", dir_.File("prosody.cfg.lua")}, dir_.File("out.txt"));
   if (pid_ < 0) {
     if (error) *error = "prosody could not be started";
     return false;

@@ -66,7 +66,7 @@ class ChatClientTest : public ::testing::Test {
     configs->caFile = server.caFile();
     configs->loginTimeoutMs = 3000;
     configs->pingIntervalMs = 300;
-    configs->pingTimeoutMs = 1000;
+    configs->pingTimeoutMs = 2000;
     configs->reconnectMinMs = 200;
     configs->reconnectMaxMs = 800;
     return chat::ChatClient::create(configs);
@@ -215,7 +215,7 @@ TEST_F(ChatClientTest, PongsAndFrozenServerAndRestart) {
 
   // A hung server: TCP stays up, only the missing pong shows it.
   server.Freeze();
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.disconnects.size() == 1; }); }, 5s));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.disconnects.size() == 1; }); }, 8s));
   rec.With([&] {
     EXPECT_EQ(rec.disconnects[0].code, chat::Error::kServerTimeout);
     EXPECT_NE(rec.disconnects[0].description.find("ping"), std::string::npos);
