@@ -1,15 +1,9 @@
 #pragma once
-// A proctor's alert: what the alert window shows. Created with empty texts and id -1; the id is
-// carried along and never shown.
-#include <string>
+// The proctor's alert as the alert window shows it: the IM channel's record, one type for both.
+#include "im/AlertRecord.h"
 
 namespace ui {
 
-struct AppAlertRecord {
-  std::wstring title;
-  std::wstring content;
-  std::wstring buttonText;
-  int id = -1;
-};
+using AppAlertRecord = im::AlertRecord;
 
 }  // namespace ui
