@@ -29,6 +29,14 @@ else
   echo "demo: no simulated platform in this build"
 fi
 
+# What the platform delivers with an installation: the unit's encrypted database and the
+# input-method rules (protected values of the pinyin engines' names).
+"$BUILD/bin/make-unit-db" --db "$DEMO/UserExamInfo.db" --unit-id 1001 --unit-name "示范学校" \
+  --token demo-token --third 0 --settings "$DEMO/settings.ini" --force >/dev/null
+allowed="$("$BUILD/bin/protect-value" 拼音)|$("$BUILD/bin/protect-value" Pinyin)"
+printf '[USE_INPUT]\r\nfield=%s\r\n[DEFAULT_INPUT]\r\nfield=%s\r\n' "$allowed" "$allowed" > "$DEMO/config.ini"
+[ -f "$DEMO/face_check_config.ini" ] || printf '[system]\r\nname=示范学校\r\n' > "$DEMO/face_check_config.ini"
+
 if [ -z "${DISPLAY:-}" ]; then
   disp=:$((90 + RANDOM % 100))
   Xvfb "$disp" -screen 0 1600x900x24 -nolisten tcp > "$DEMO/xvfb.log" 2>&1 &
