@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -259,6 +260,16 @@ TEST(SkinControlsTest, LayoutScalesWithDpiAndFloatsKeepTheirPlace) {
   w.Relayout();
   EXPECT_EQ(w.GetClientRect().size(), QSize(1800, 1050));
   EXPECT_EQ(bar->GetHeight(), 67);
+}
+
+TEST(SkinControlsTest, WindowFontRendersTheChineseTexts) {
+  LayoutWindow w(L"HintUI.xml");
+  ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
+  QRawFont raw = QRawFont::fromFont(w.DefaultFont());
+  ASSERT_TRUE(raw.isValid());
+  EXPECT_TRUE(raw.familyName().contains("CJK")) << raw.familyName().toStdString();
+  for (QChar c : QString::fromUtf8("考试客户端是否关闭程序切出"))
+    EXPECT_TRUE(raw.supportsCharacter(c)) << int(c.unicode());
 }
 
 }  // namespace
