@@ -1,0 +1,8 @@
+# Installation layout (README): one folder holding the program, the disk library, the command
+# interpreter stand-in and the face models. Settings, conf_ini/, config.ini, the face-window texts
+# and the database are delivered per installation (the simulator and make-unit-db write the demo's).
+install(TARGETS TavroWebExamSystem dummy_cmd RUNTIME DESTINATION .)
+install(TARGETS HwStamp LIBRARY DESTINATION .)
+install(FILES /usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml
+              /usr/share/opencv4/haarcascades/haarcascade_eye.xml
+        DESTINATION models)
