@@ -26,8 +26,10 @@ struct Installation {
     fs::permissions(dir.File("runtime"), fs::perms::owner_all);
   }
 
-  // Runs it with its own runtime and application-data folders; the exit code, or -1 on timeout.
-  int Run(std::chrono::seconds limit = std::chrono::seconds(30)) {
+  // Runs it with its own runtime and application-data folders. Returns the exit code; a program
+  // still running after limit gets SIGTERM (terminated is set) and its exit code is returned;
+  // -1 when it did not end even then.
+  int Run(std::chrono::seconds limit = std::chrono::seconds(30), bool* terminated = nullptr) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("XDG_RUNTIME_DIR", dir.File("runtime").c_str(), 1);
@@ -40,6 +42,12 @@ struct Installation {
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
+        if (terminated && !*terminated) {
+          *terminated = true;
+          ::kill(pid, SIGTERM);
+          deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+          continue;
+        }
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         return -1;
@@ -74,10 +82,14 @@ TEST(App, SecondInstanceExitsWithoutStarting) {
   EXPECT_TRUE(fs::exists(inst.dir.File("appdata/debug_level.ini")));
 }
 
-TEST(App, FirstInstanceStartsAndWaitsForTheCandidate) {
+TEST(App, FirstInstanceWaitsForTheCandidateAndEndsCleanlyOnSigterm) {
   Installation inst;
-  // Nobody answers the first window, so the program is still running when the limit ends it.
-  EXPECT_EQ(inst.Run(std::chrono::seconds(3)), -1);
+  // Nobody answers the first window, so the program is still running when SIGTERM asks it to
+  // end; it then leaves through its exit procedure.
+  bool terminated = false;
+  EXPECT_EQ(inst.Run(std::chrono::seconds(3), &terminated), 0);
+  EXPECT_TRUE(terminated);
+  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],path:["), std::string::npos) << inst.Logs();
   std::string ini = testsupport::ReadFile(inst.dir.File("appdata/debug_level.ini"));
   EXPECT_NE(ini.find("[DEBUG_LEVEL]"), std::string::npos);
