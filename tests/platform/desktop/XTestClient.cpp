@@ -27,6 +27,10 @@ xcb_atom_t XTestClient::Atom(const char* name) {
   return a;
 }
 
+// A round trip: the server has processed everything this client sent, so another connection that
+// looks next sees it (a flush only sends, and the server serves clients in any order).
+void XTestClient::Sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
+
 void XTestClient::CreateWindow(int x, int y, int w, int h, bool map) {
   window_ = xcb_generate_id(conn_);
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
@@ -43,28 +47,28 @@ void XTestClient::SetTitle(const std::string& utf8) {
                       Atom("UTF8_STRING"), 8, utf8.size(), utf8.data());
   xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                       utf8.size(), utf8.data());
-  xcb_flush(conn_);
+  Sync();
 }
 
 void XTestClient::SetClass(const std::string& instance, const std::string& cls) {
   std::string value = instance + '\0' + cls + '\0';
   xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                       value.size(), value.data());
-  xcb_flush(conn_);
+  Sync();
 }
 
 void XTestClient::SetDockType() {
   xcb_atom_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
   xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_WINDOW_TYPE"),
                       XCB_ATOM_ATOM, 32, 1, &dock);
-  xcb_flush(conn_);
+  Sync();
 }
 
 void XTestClient::AcceptDeleteWindow() {
   xcb_atom_t del = Atom("WM_DELETE_WINDOW");
   xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM,
                       32, 1, &del);
-  xcb_flush(conn_);
+  Sync();
 }
 
 void XTestClient::Focus() {

@@ -17,6 +17,8 @@ class XTestClient {
 
   // Creates (and maps, when asked) the window at the given root rectangle.
   void CreateWindow(int x, int y, int w, int h, bool map = true);
+  // Waits until the server has processed every request of this client.
+  void Sync();
   void SetTitle(const std::string& utf8);
   void SetClass(const std::string& instance, const std::string& cls);
   void SetDockType();
