@@ -252,3 +252,69 @@ TEST(Coordinator, UnknownStartWindowEndsTheRunCleanly) {
   dlg.DoModal();  // nothing can be shown: the exit procedure ends the dialog
   EXPECT_EQ(calls, std::vector<std::string>{"restore"});
 }
+
+TEST(Coordinator, NewerVersionOffersTheUpdateFirst) {
+  struct Case { int choice; bool updaterStarts; bool expectInputCheck; bool expectBox; };
+  const Case cases[] = {
+      {1, false, false, true},   // updater cannot start: box, then the program ends
+      {1, true, false, false},   // updater started: the program ends
+      {0, false, true, false},   // continue with this version
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    CoordinatorServices s = f.Services();
+    s.checkForUpdate = [](std::wstring* version, std::wstring* message) {
+      *version = L"4.1.0";
+      *message = L"修复若干问题";
+      return true;
+    };
+    s.startUpdater = [&] { return c.updaterStarts; };
+    std::vector<std::pair<std::wstring, std::wstring>> boxes;
+    s.showMessageBox = [&](const std::wstring& t, const std::wstring& cap) { boxes.emplace_back(t, cap); };
+    UpdateWindowRecord seen;
+    f.factory.Register(IDW_UPDATE, [&](const WindowRequest& r) {
+      seen = *r.message->Get<UpdateWindowRecord>();
+      auto w = std::make_unique<TestWindow>(r.id, r.notify, 0, f.journal);
+      w->Create();
+      f.journal.made[r.id]++;
+      return w;
+    });
+    CTavroWebExamSystemDlg dlg(f.factory, s);
+    QTimer::singleShot(0, [&] {
+      kit::ProcessPostedMessages();
+      EXPECT_EQ(f.journal.made[IDW_UPDATE], 1);
+      EXPECT_EQ(f.journal.made.count(IDW_INPUT_CHECK), 0u);
+      EXPECT_TRUE(f.calls.empty());  // input methods only after the choice
+      Post(dlg, WM_UPDATE_CHOICE, 0, c.choice);
+      if (c.expectInputCheck) {
+        EXPECT_NE(dlg.HandleOf(IDW_INPUT_CHECK), 0u);
+        Post(dlg, WM_EXIT_REQUEST);
+      }
+    });
+    dlg.DoModal();
+    EXPECT_EQ(seen.version, L"4.1.0");
+    EXPECT_EQ(seen.message, L"修复若干问题");
+    EXPECT_EQ(f.journal.made.count(IDW_INPUT_CHECK) != 0, c.expectInputCheck) << c.choice;
+    if (c.expectBox) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], (std::pair<std::wstring, std::wstring>{L"启动更新程序失败", L"提示"}));
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+}
+
+TEST(Coordinator, FaceMonitorRequestsUpdateTheLiveWindowsInterval) {
+  Fixture f;
+  CoordinatorServices s = f.Services();
+  s.faceMonitorInterval = [] { return 30000; };
+  s.autoCaptureInterval = [] { return -1; };  // not set: nothing is posted for it
+  CTavroWebExamSystemDlg dlg(f.factory, s);
+  dlg.Create();
+  Post(dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, 0);
+  EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
+  for (int l : {0, 1, 5}) Post(dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, l);
+  EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
+  EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR], std::vector<unsigned>{0x66F});
+  dlg.Destroy();
+}
