@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "checks/FileCheck.h"
-#include "ui/CInputCheckUI.h"
 #include "ui/CTavroExamSystemBaseUI.h"
+#include "ui/WindowWorker.h"
 
 namespace checks {
 

@@ -1,17 +1,14 @@
 #pragma once
-// The modal prompt windows and their show operations. A prompt covers the whole primary screen,
-// stays top-most, cannot be hidden, and swallows Escape, Enter, Alt+F4 and Alt+Tab. Result codes:
-// 1 close button, 2 OK / "是", 3 cancel / "否", 0 closed in another way (for example replaced by a
-// newer prompt of the same kind). GUI thread; the prompt lives on the caller's stack while its
-// modal loop runs.
-#include <mutex>
+// The modal prompt window and its show operations. A prompt covers the whole primary screen,
+// stays top-most, cannot be hidden, and swallows Escape, Enter, Alt+F4 and Alt+Tab. Result codes
+// are the HintResult values. GUI thread; the prompt lives on the caller's stack while its modal
+// loop runs.
 #include <string>
 
 #include "platform/kit/SkinWindow.h"
+#include "ui/HintWindowCommon.h"
 
 namespace ui {
-
-enum HintResult : int { kHintClosedOtherwise = 0, kHintClose = 1, kHintOk = 2, kHintCancel = 3 };
 
 // Prompt types of CHintUI (anything else: close button shown, buttons as laid out).
 enum HintType : int {
@@ -52,37 +49,9 @@ class CHintUI : public kit::SkinWindow {
   int result_ = kHintClosedOtherwise;
 };
 
-class CHintExUI : public kit::SkinWindow {
- public:
-  explicit CHintExUI(std::wstring text);
-  ~CHintExUI() override;
-  std::wstring GetWindowClassName() const override { return L"HintExUI"; }
-  std::wstring GetSkinFile() const override { return L"HintExUI.xml"; }
-  int Run(kit::Handle parent);
-  int GetResult() const { return result_; }
-  std::intptr_t HandleMessage(kit::Message& msg) override;
-
-  static CHintExUI* Current();
-  static void CloseCurrent();
-
- protected:
-  void OnCreate() override;
-  void InitWindow() override;
-  void OnClick(kit::NotifyMsg& msg) override;
-  std::intptr_t MessageHandler(kit::Message& msg, bool& handled) override;
-  int OnNcHitTest(QPoint pt) override;
-  std::intptr_t HandleCustomMessage(kit::Message& msg, bool& handled) override;
-
- private:
-  std::wstring text_;
-  int result_ = kHintClosedOtherwise;
-};
-
 // Closes the CHintUI shown now, if any, then shows a new one without parent.
 int ShowHint(const std::wstring& text, int type);
 // Shows a CHintUI owned by parent; another prompt that is shown stays.
 int ShowHintOwned(const std::wstring& text, kit::Handle parent, int type);
-// Closes the CHintExUI shown now, if any, then shows a new one owned by parent.
-int ShowHintEx(const std::wstring& text, kit::Handle parent);
 
 }  // namespace ui

@@ -6,12 +6,10 @@
 // Threads: the window lives on the GUI thread; the check runs on the window's worker, which
 // reports only by posting WM_INPUT_CHECK_RESULT to the window. The delegate is called on the GUI
 // thread.
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <memory>
 
 #include "ui/CTavroExamSystemBaseUI.h"
+#include "ui/WindowWorker.h"
 
 namespace ui {
 
@@ -28,27 +26,6 @@ class CInputCheckUIDelegate {
 
 // The worker's notice to its own window: wParam 0 a default input method was set, 1 none was.
 constexpr unsigned WM_INPUT_CHECK_RESULT = 0x659;
-
-// One worker thread of a window. Stop sets the stop flag and waits up to the given time; a
-// worker still running then is left to finish on its own (orphaned): it must test the flag
-// before it reports, and whatever it posts to a window that is gone is dropped by the kit.
-class WindowWorker {
- public:
-  WindowWorker() = default;
-  ~WindowWorker();
-  WindowWorker(const WindowWorker&) = delete;
-  WindowWorker& operator=(const WindowWorker&) = delete;
-
-  // Stops a previous worker first. work runs on the new thread with the stop flag.
-  void Start(std::function<void(const std::atomic<bool>& stop)> work);
-  // True when no worker runs any more (it ended in time or none was started).
-  bool Stop(std::chrono::milliseconds wait = std::chrono::milliseconds(500));
-  bool Running() const;
-
- private:
-  struct State;
-  std::shared_ptr<State> state_;
-};
 
 class CInputCheckUI : public CTavroExamSystemBaseUI {
  public:

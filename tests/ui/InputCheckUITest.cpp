@@ -6,6 +6,7 @@
 #include "platform/kit/Window.h"
 #include "support/TestSupport.h"
 #include "ui/CInputCheckUI.h"
+#include "ui/WindowWorker.h"
 #include "ui/WindowIds.h"
 
 using namespace ui;

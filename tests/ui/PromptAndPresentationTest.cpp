@@ -5,8 +5,13 @@
 
 #include "platform/kit/SkinTestDriver.h"
 #include "support/TestSupport.h"
+#include "ui/CAppAlertUI.h"
+#include "ui/CFloatButtonUI.h"
+#include "ui/CHintExUI.h"
 #include "ui/CHintUI.h"
-#include "ui/PresentationWindows.h"
+#include "ui/CLoadWaitingUI.h"
+#include "ui/CStartUI.h"
+#include "ui/CTopUI.h"
 #include "ui/WindowIds.h"
 
 namespace {
