@@ -16,7 +16,10 @@ function(tavro_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tavro_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=offscreen" "TAVRO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${ARG_ENV})
+  # Each test binary gets its own common application-data folder, so parallel tests never share
+  # cookie files, debug switches or IM data (tests that need another one set it themselves).
+  set(env "QT_QPA_PLATFORM=offscreen" "TAVRO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+          "TAVRO_COMMON_APPDATA=${CMAKE_BINARY_DIR}/test-appdata/${name}" ${ARG_ENV})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
