@@ -11,6 +11,7 @@ namespace common {
 namespace {
 
 constexpr size_t kDigestLength = 32;
+constexpr size_t kProgramKeyLength = 10;
 constexpr size_t kSaltLength = 4;
 constexpr size_t kSaltTableLength = 96;
 constexpr size_t kKeyLength = 32;
@@ -92,7 +93,7 @@ ProtectionKeys ProtectionKeys::FromSettings() {
   std::string programKey = settings.GetUtf8(L"protect", L"program_key", keys.programKey);
   std::string saltTable = settings.GetUtf8(L"protect", L"salt_table", keys.saltTable);
   std::string padTable = settings.GetUtf8(L"protect", L"pad_table", keys.padTable);
-  if (!programKey.empty() && IsAscii(programKey)) keys.programKey = programKey;
+  if (programKey.size() == kProgramKeyLength && IsAscii(programKey)) keys.programKey = programKey;
   if (saltTable.size() == kSaltTableLength && IsAscii(saltTable)) keys.saltTable = saltTable;
   if (padTable.size() >= kKeyLength && IsAscii(padTable)) keys.padTable = padTable;
   return keys;

@@ -9,8 +9,9 @@
 namespace common {
 
 // The program key, salt table and pad table. The built-in defaults can be replaced in
-// settings.ini, section [protect]: program_key, salt_table (exactly 96 ASCII characters),
-// pad_table (at least 32 ASCII characters); a setting that breaks these rules is ignored.
+// settings.ini, section [protect]: program_key (exactly 10 ASCII characters), salt_table
+// (exactly 96 ASCII characters), pad_table (at least 32 ASCII characters); a setting that breaks
+// these rules is ignored.
 struct ProtectionKeys {
   std::string programKey;
   std::string saltTable;

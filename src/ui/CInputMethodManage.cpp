@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const wchar_t* kLog = L"input.txt";
+constexpr size_t kValueBufferChars = 4096;
 
 void Log(const std::string& ansi) { common::WriteLog(kLog, ansi); }
 std::string A(const char* utf8) { return common::Utf8ToAnsi(utf8); }
@@ -23,6 +24,8 @@ bool ContainsAny(const std::wstring& text, const std::vector<std::wstring>& name
 std::vector<std::wstring> ReadProtectedList(const std::wstring& path, const wchar_t* section) {
   std::vector<std::wstring> names;
   std::wstring value = common::IniFile::ReadString(path, section, L"field");
+  // The value is read into a 4096-character buffer: longer lines are cut, as they always were.
+  if (value.size() > kValueBufferChars - 1) value.resize(kValueBufferChars - 1);
   size_t start = 0;
   while (start <= value.size()) {
     size_t end = value.find(L'|', start);
@@ -81,11 +84,9 @@ bool CInputMethodManage::InitInputMethod() {
   std::vector<input::InputProfile> profiles;
   std::string error;
   int rc = profiles_->ListEnabled(input::kLanguageChinesePrc, &profiles, &error);
-  if (rc) {
-    Log(common::FormatNarrow("fun[%s],r:[%d,%d],err:[%s]\r\n", fun, rc, 0, error.c_str()));
-  } else if (profiles.empty()) {
-    Log(common::FormatNarrow("fun[%s],err:[%s]\r\n", fun, A("输入法列表为空").c_str()));
-  }
+  if (rc) Log(common::FormatNarrow("fun[%s],r:[%d,%d],err:[%s]\r\n", fun, rc, 0, error.c_str()));
+  // A failed enumeration yields no input method either.
+  if (profiles.empty()) Log(common::FormatNarrow("fun[%s],err:[%s]\r\n", fun, A("输入法列表为空").c_str()));
   for (const input::InputProfile& p : profiles) {
     enabled_.push_back(p);
     if (p.active) current_ = p.description;

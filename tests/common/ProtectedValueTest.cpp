@@ -70,6 +70,10 @@ TEST_F(ProtectedValue, KeysComeFromSettings) {
   Settings::Instance().LoadFrom(Utf8ToWide(settings));
   EXPECT_EQ(ProtectionKeys::FromSettings().programKey, "K0K1K2K3K4");
   EXPECT_EQ(DecodeProtectedValue(value), "configured");
+  // A key of another length than 10 characters is not taken.
+  testsupport::WriteFile(settings, "[protect]\nprogram_key=short\n");
+  Settings::Instance().LoadFrom(Utf8ToWide(settings));
+  EXPECT_EQ(ProtectionKeys::FromSettings().programKey, ProtectionKeys::Defaults().programKey);
 }
 
 TEST(ProtectedValueKey, DerivationInterleavesKeyAndSaltTableThenPads) {

@@ -80,6 +80,19 @@ TEST_F(InputMethodTest, ProtectedConfigValuesAreDecodedAndBrokenOnesSkipped) {
   EXPECT_FALSE(Enabled(L"Rime"));
 }
 
+TEST_F(InputMethodTest, ConfigValueIsCutAtTheReadBuffer) {
+  // 3990 + 1 + 100 + 1 = 4092 characters before the second value: the 4096-character buffer
+  // keeps only 3 of its characters, so it no longer decodes.
+  std::string first = Protect("五笔"), second = Protect("拼音");
+  ASSERT_EQ(first.size(), 100u);
+  testsupport::WriteFile(dir_.File("config.ini"), "[USE_INPUT]\nfield=" + std::string(3990, 'X') +
+                                                      "|" + first + "|" + second + "\n");
+  std::vector<std::wstring> allowed, defaults;
+  CInputMethodManage::ReadInputConfig(&allowed, &defaults);
+  EXPECT_EQ(allowed, std::vector<std::wstring>{L"五笔"});
+  EXPECT_EQ(defaults, std::vector<std::wstring>{L"微软拼音"});
+}
+
 TEST_F(InputMethodTest, AllowedDefaultBecomesDefaultOnlyOnceAndFailuresAreLogged) {
   CInputMethodManage& m = Make({L"A拼音", L"B拼音", L"C拼音", L"其他"});
   mem_->entries()[0].failDefault = true;  // the first match refuses: the next one is taken
