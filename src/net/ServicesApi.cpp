@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/DebugSwitches.h"
 #include "common/Log.h"
 #include "common/Md5.h"
 #include "common/Paths.h"
@@ -14,7 +15,6 @@
 #include "common/Version.h"
 #include "net/LoginCookies.h"
 #include "net/ResponseParsers.h"
-#include "platform/os/Os.h"
 
 namespace net {
 namespace {
@@ -57,10 +57,12 @@ void LogJsonUid(const char* prefix, const char* method, int uid, const std::stri
                                               Logged(json).c_str(), A(err).c_str()));
 }
 
-// The answer on the debugger output, without password values; a huge answer only in part.
+// The answer on the debugger output, without password values; a huge answer only in part. Only
+// with the diagnostic echo switched on: answers carry cloud tokens and personal data, and the
+// debugger output of this platform is stderr, which terminals and journals keep.
 void EchoAnswer(const std::string& json) {
-  std::string text = common::RemovePasswords(json.size() > 4096 ? json.substr(0, 4096) : json);
-  os::DebugOutput(common::WideToAnsi(common::Utf8ToWide(text)) + "\n");
+  if (!common::g_debugOutputEcho.load()) return;
+  common::DebugEcho(common::Utf8ToAnsi(json.size() > 4096 ? json.substr(0, 4096) : json) + "\n");
 }
 
 std::string Enc(const std::string& utf8) { return common::UrlEncode(utf8); }
@@ -414,8 +416,15 @@ bool CServicesApi::VerifyDispose(int userId, const std::string& formAddress, con
   return true;
 }
 
-bool CServicesApi::SavePicture(const char* fn, int userId, const std::string& url, const std::string& header,
+bool CServicesApi::SavePicture(const char* fn, const int* userId, const std::string& url, const std::string& header,
                                bool readCookieFile, const std::wstring& localPath, std::wstring& error) {
+  // GetVerifyPic logs with its user id, GetYzmInfo (which has none) without.
+  auto log = [&](const std::string& err) {
+    if (userId)
+      LogUrlUid(fn, *userId, url, err);
+    else
+      LogUrl(fn, url, err);
+  };
   char* data = nullptr;
   size_t length = 0;
   long status = 0;
@@ -424,18 +433,18 @@ bool CServicesApi::SavePicture(const char* fn, int userId, const std::string& ur
                                                   transportError, readCookieFile, true)) {
     delete[] data;
     error = common::AnsiToWide(transportError);
-    LogUrlUid(fn, userId, url, transportError);
+    log(transportError);
     return false;
   }
   if (!data) {
     error = L"verify data is NULL";
-    LogUrlUid(fn, userId, url, A(error));
+    log(A(error));
     return false;
   }
   if (length < 1) {
     delete[] data;
     error = L"verify data length 小于0";
-    LogUrlUid(fn, userId, url, A(error));
+    log(A(error));
     return false;
   }
   size_t slash = localPath.find_last_of(L"/\\");
@@ -445,7 +454,7 @@ bool CServicesApi::SavePicture(const char* fn, int userId, const std::string& ur
   if (!written) {
     // A picture that never reached the disk cannot be shown: report it instead of success.
     error = L"文件打开失败";
-    LogUrlUid(fn, userId, url, A(error));
+    log(A(error));
     return false;
   }
   return true;
@@ -465,7 +474,7 @@ bool CServicesApi::GetVerifyPic(int userId, const std::string& picUrl, const std
     LogErrUid(fn, userId, error);
     return false;
   }
-  return SavePicture(fn, userId, picUrl, formHeader_, true, localPath, error);
+  return SavePicture(fn, &userId, picUrl, formHeader_, true, localPath, error);
 }
 
 bool CServicesApi::GetYzmInfo(const std::wstring& localPath, std::wstring& error) {
@@ -476,7 +485,7 @@ bool CServicesApi::GetYzmInfo(const std::wstring& localPath, std::wstring& error
     LogErr(fn, error);
     return false;
   }
-  return SavePicture(fn, -1, loginApiHttps_ + "/num/code", "", false, localPath, error);
+  return SavePicture(fn, nullptr, loginApiHttps_ + "/num/code", "", false, localPath, error);
 }
 
 bool CServicesApi::GetCloudToken(int userId, std::string& token, std::wstring& error) {

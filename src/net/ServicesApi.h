@@ -72,7 +72,7 @@ class CServicesApi {
                      ResponseHeaders& headers, std::wstring& error);
   bool AccountRequest(const char* function, CookieFileSlot readFrom, bool useCookieList,
                       bool replaceCookies, LoginUserRecord& user, StatusResult& result, std::wstring& error);
-  bool SavePicture(const char* function, int userId, const std::string& url, const std::string& header,
+  bool SavePicture(const char* function, const int* userId, const std::string& url, const std::string& header,
                    bool readCookieFile, const std::wstring& localPath, std::wstring& error);
 
   std::wstring programDir_;

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "NetTestEnv.h"
+#include "common/Log.h"
 #include "common/Strings.h"
 #include "net/LoginCookies.h"
 #include "net/ServicesApi.h"
@@ -266,6 +267,103 @@ TEST_F(Services, ExamSiteAddressAndBrokenAnswers) {
   EXPECT_EQ(error.rfind(L"curl_easy_perform failure! ", 0), 0u);
   EXPECT_FALSE(api().GetYzmInfo(L"", error));
   EXPECT_EQ(error, L"设置的图片路径为空");
+}
+
+// Empty arguments and local-file failures give their texts; none of the empty-argument cases
+// sends a request.
+TEST_F(Services, EmptyArgumentsAndPictureFiles) {
+  std::wstring error;
+  StatusResult result;
+  std::wstring pic = Env().dir.wpath() + L"pics/code.png";
+  const std::string picUrl = sim().HttpsBase() + "/num/code";
+  const struct {
+    const char* what;
+    bool (*call)(const std::string& url, const std::wstring& path, std::wstring& error);
+    const wchar_t* text;
+  } cases[] = {
+      {"verify pic without url",
+       [](const std::string&, const std::wstring& path, std::wstring& e) {
+         return CServicesApi::Instance().GetVerifyPic(7, "", path, e);
+       },
+       L"获取验证码图片url为空"},
+      {"verify pic without path",
+       [](const std::string& url, const std::wstring&, std::wstring& e) {
+         return CServicesApi::Instance().GetVerifyPic(7, url, L"", e);
+       },
+       L"设置的图片路径为空"},
+      {"code pic without path",
+       [](const std::string&, const std::wstring&, std::wstring& e) { return CServicesApi::Instance().GetYzmInfo(L"", e); },
+       L"设置的图片路径为空"},
+      {"head pic without url",
+       [](const std::string&, const std::wstring& path, std::wstring& e) {
+         return CServicesApi::Instance().HeadPicDownloadEx("", path, e);
+       },
+       L"head pic url is empty"},
+      {"head pic without path",
+       [](const std::string& url, const std::wstring&, std::wstring& e) {
+         return CServicesApi::Instance().HeadPicDownloadEx(url, L"", e);
+       },
+       L"local file is empty"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.call(picUrl, pic, error)) << c.what;
+    EXPECT_EQ(error, c.text) << c.what;
+  }
+  EXPECT_FALSE(api().VerifyDispose(7, "http://127.0.0.1:1/v", "", L"1", result, error));
+  EXPECT_EQ(error, L"验证码验证url或参数名为空");
+  EXPECT_TRUE(sim().Events().empty());
+
+  // An empty picture body is no picture.
+  sim().SetFault("/num/code", {.mode = "empty"});
+  EXPECT_FALSE(api().GetYzmInfo(pic, error));
+  EXPECT_EQ(error, L"verify data length 小于0");
+  sim().ClearFaults();
+  ASSERT_TRUE(api().GetYzmInfo(pic, error)) << error;
+  EXPECT_EQ(testsupport::ReadFile(common::WideToUtf8(pic)).substr(1, 3), "PNG");
+
+  // A head picture whose folder cannot exist (a file is in the way) cannot be written.
+  testsupport::WriteFile(Env().dir.File("blocker"), "x");
+  EXPECT_FALSE(api().HeadPicDownloadEx(sim().HttpBase() + "/sim/photo/10001.png",
+                                       Env().dir.wpath() + L"blocker/head.jpg", error));
+  EXPECT_EQ(error, L"文件打开失败");
+}
+
+std::string ServicesLog() { return testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(L"exam_services.txt"))); }
+
+// The exact lines of exam_services.txt: plain and "uid" variants, the prefixed verification lines.
+TEST_F(Services, LogLineFormats) {
+  ASSERT_TRUE(Login(L"student1", L"Passw0rd!"));
+  std::string token;
+  std::wstring error, url;
+  sim().SetFault("/api/token/uservalid", {.mode = "status", .status = 500});
+  EXPECT_FALSE(api().GetCloudToken(10001, token, error));
+  sim().SetFault("/num/code", {.mode = "status", .status = 503});
+  EXPECT_FALSE(api().GetYzmInfo(Env().dir.wpath() + L"pics/yzm.png", error));
+  sim().SetFault("/cflogin/kskhdunit", {.mode = "null"});
+  EXPECT_FALSE(api().GetNewLoginUrl(L"2002", url, error));
+  sim().ClearFaults();
+  sim().Configure("login.verify_demand", "1");
+  LoginUserRecord user;
+  VerifyRequest verify;
+  ASSERT_TRUE(api().AccountLogin(L"student1", L"Passw0rd!", L"", false, user, verify, error));
+  StatusResult result;
+  ASSERT_TRUE(api().VerifyDispose(8, verify.unlockFormPath, verify.codeParamName, L"9x", result, error));
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(api().VerifyDispose(8, verify.unlockFormPath, verify.codeParamName, L"", result, error));
+
+  std::string log = ServicesLog();
+  const std::string expected[] = {
+      "fun:[CServicesApi::GetCloudToken],uid:[10001],url:[" + sim().HttpsBase() +
+          "/api/token/uservalid],err:[curl_easy_getinfo status_code:500]\r\n",
+      "fun:[CServicesApi::GetYzmInfo],url:[" + sim().HttpsBase() + "/num/code],err:[curl_easy_getinfo status_code:503]\r\n",
+      "fun:[CServicesApi::GetNewLoginUrl],uid:[-1],url:[" + sim().HttpBase() +
+          "/cflogin/kskhdunit?fid=2002],json:[null],err:[document is null!\r\n]\r\n",
+      common::Utf8ToAnsi("验证码验证,解析结果,fun:[CServicesApi::VerifyDispose],uid:[8],url:[" + verify.unlockFormPath +
+                         "?ucode=9x],json:[{\"success\":false}],err:[验证错误]\r\n"),
+      common::Utf8ToAnsi("fun:[CServicesApi::VerifyDispose],uid:[8],err:[验证码为空]\r\n"),
+  };
+  for (const std::string& line : expected) EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_EQ(log.find("fun:[CServicesApi::GetYzmInfo],uid:"), std::string::npos);
 }
 
 // Runs logins that fail in every logged way, then reads every log file of the run.

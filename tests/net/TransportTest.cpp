@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "NetTestEnv.h"
+#include "common/Log.h"
 #include "common/Settings.h"
 #include "common/Strings.h"
 #include "net/CurlInterface.h"
@@ -171,6 +172,52 @@ TEST_F(Transport, FaultsBecomeTransportErrors) {
   EXPECT_EQ(body.size(), 3u * 1024 * 1024);
   EXPECT_FALSE(curl().CurlGetRequest("", "", "", body, error, false, false, false, nullptr));
   EXPECT_EQ(error, "url is empty!!!");
+}
+
+// The exact lines of exam_curl.txt: the plain form of the GET and upload operations, the
+// bracketed form of the picture download.
+TEST_F(Transport, FailureLineFormats) {
+  std::string body, error;
+  char* data = nullptr;
+  size_t length = 0;
+  long status = 0;
+  const std::string missing = sim().HttpBase() + "/sim/echo?case=lines404";
+  const std::string dropped = sim().HttpBase() + "/sim/echo?case=linesdrop";
+  ASSERT_TRUE(sim().SetFault("/sim/echo", {.mode = "status", .status = 404}));
+  EXPECT_FALSE(curl().CurlGetRequestForQR(missing, "", "", body, error, kCookieNone, kCookieNone, false, nullptr));
+  EXPECT_FALSE(curl().GetPicByRequest(missing, "", "", &data, &length, &status, error, false, false));
+  ASSERT_TRUE(sim().SetFault("/sim/echo", {.mode = "drop"}));
+  EXPECT_FALSE(curl().CurlGetRequest(dropped, "", "", body, error, false, false, false, nullptr));
+  const std::string performError = error;
+  EXPECT_FALSE(curl().GetPicByRequest(dropped, "", "", &data, &length, &status, error, false, false));
+  EXPECT_EQ(error, performError);
+  EXPECT_FALSE(curl().CurlGetRequestForQR("", "", "", body, error, kCookieNone, kCookieNone, false, nullptr));
+  EXPECT_FALSE(curl().GetPicByRequest("", "", "", &data, &length, &status, error, false, false));
+
+  std::string log = testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(L"exam_curl.txt")));
+  const std::string expected[] = {
+      "func:CCurlInterface::CurlGetRequestForQR,url:" + missing + ",\r\nerr:curl_easy_getinfo status_code:404\r\n",
+      "func:[CCurlInterface::GetPicByRequest],url:[" + missing + "],err:[curl_easy_getinfo status_code:404]\r\n",
+      "func:CCurlInterface::CurlGetRequest,\r\nurl:" + dropped + ",\r\nerr:" + performError + ",\r\ncode:",
+      "func:[CCurlInterface::GetPicByRequest],url:[" + dropped + "],err:[" + performError + "],code:[",
+      "func:CCurlInterface::CurlGetRequestForQR,\r\nerr:url is empty!!!\r\n",
+      "func:[CCurlInterface::GetPicByRequest],err:[url is empty]\r\n",
+  };
+  for (const std::string& line : expected) EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_EQ(performError.rfind("curl_easy_perform failure! ", 0), 0u) << performError;
+}
+
+// Slots other than 1 and 2 mean no cookie file at all.
+TEST_F(Transport, UnknownSlotsReadAndWriteNothing) {
+  std::string body, error;
+  ASSERT_TRUE(curl().CurlGetRequestForQR(sim().HttpBase() + "/sim/echo?setcookie=m%3D1", "", "", body, error,
+                                         kCookieNone, kCookieMain, false, nullptr));
+  std::string mainBefore = testsupport::ReadFile(curl().MainCookieFile());
+  ASSERT_NE(mainBefore.find("m\t1"), std::string::npos);
+  ASSERT_TRUE(curl().CurlGetRequestForQR(sim().HttpBase() + "/sim/echo?setcookie=n%3D2", "", "", body, error, 7, -1,
+                                         false, nullptr));
+  EXPECT_NE(body.find("\"cookie\":\"\""), std::string::npos) << body;
+  EXPECT_EQ(testsupport::ReadFile(curl().MainCookieFile()), mainBefore);
 }
 
 TEST_F(Transport, UnrelatedCaFailsTheHttpsTransfer) {
