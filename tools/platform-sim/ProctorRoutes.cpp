@@ -71,8 +71,9 @@ void RegisterProctorRoutes(Router& router) {
     rapidjson::Document doc;
     doc.Parse(req.body.c_str(), req.body.size());
     if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("to") || !doc["to"].IsString() ||
-        !doc.HasMember("action") || !doc["action"].IsString()) {
-      Answer(res, 400, "JSON object with \"to\" and \"action\" expected");
+        !doc.HasMember("action") || !doc["action"].IsString() || doc["to"].GetStringLength() == 0 ||
+        doc["action"].GetStringLength() == 0) {
+      Answer(res, 400, "JSON object with non-empty \"to\" and \"action\" expected");
       return;
     }
     Proctor::Attributes attributes;

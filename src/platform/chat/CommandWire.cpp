@@ -14,7 +14,10 @@ constexpr const char* kDelayNamespace = "urn:xmpp:delay";
 bool AddTextChild(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, xmpp_stanza_t* child, const std::string& text) {
   if (!text.empty()) {
     xmpp_stanza_t* t = xmpp_stanza_new(ctx);
-    if (!t) return false;
+    if (!t) {
+      xmpp_stanza_release(child);
+      return false;
+    }
     xmpp_stanza_set_text_with_size(t, text.data(), text.size());
     xmpp_stanza_add_child(child, t);
     xmpp_stanza_release(t);
