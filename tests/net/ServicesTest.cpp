@@ -5,6 +5,7 @@
 #include "NetTestEnv.h"
 #include "common/Log.h"
 #include "common/Strings.h"
+#include "common/Version.h"
 #include "net/LoginCookies.h"
 #include "net/ServicesApi.h"
 
@@ -240,6 +241,11 @@ TEST_F(Services, CloudTokenAndUpload) {
   EXPECT_EQ(sim().Events("/upload").at(0).notes["puid"], "10001");
   EXPECT_FALSE(api().UploadFaceImageInfo(10001, "bad", dir.File("snap.jpg"), objectId, error));
   EXPECT_EQ(error, L"token invalid");
+  sim().Configure("cloud.empty_object_id", "1");
+  EXPECT_FALSE(api().UploadFaceImageInfo(10001, token, dir.File("snap.jpg"), objectId, error));
+  sim().Configure("cloud.empty_object_id", "");
+  EXPECT_EQ(error, L"Get objectId failure!");
+  EXPECT_TRUE(objectId.empty());
 }
 
 TEST_F(Services, ExamSiteAddressAndBrokenAnswers) {
@@ -364,6 +370,50 @@ TEST_F(Services, LogLineFormats) {
   };
   for (const std::string& line : expected) EXPECT_NE(log.find(line), std::string::npos) << line;
   EXPECT_EQ(log.find("fun:[CServicesApi::GetYzmInfo],uid:"), std::string::npos);
+}
+
+// Which endpoints send the form header, and that every request carries the client's user agent.
+TEST_F(Services, HeaderChoicePerEndpoint) {
+  std::wstring error, url;
+  QRCodeInfo info;
+  QRCodeState state;
+  StatusResult status;
+  LoginUserRecord user;
+  VerifyRequest verify;
+  std::string token, objectId;
+  ASSERT_TRUE(api().GetQRCodeDetail(L"tip", "c1", info, status, error)) << error;
+  ASSERT_TRUE(api().QRCodeStatusListen(info.qrid, info.qrenc, "c1", state, error)) << error;
+  ASSERT_TRUE(api().GetYzmInfo(Env().dir.wpath() + L"pics/h.png", error)) << error;
+  ASSERT_TRUE(api().AccountLogin(L"student1", L"Passw0rd!", L"", false, user, verify, error)) << error;
+  ASSERT_TRUE(api().GetLoginUserInfoForEasemob(user, status, error)) << error;
+  ASSERT_TRUE(api().GetCloudToken(10001, token, error)) << error;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("h.jpg"), "jpeg");
+  ASSERT_TRUE(api().UploadFaceImageInfo(10001, token, dir.File("h.jpg"), objectId, error)) << error;
+  ASSERT_TRUE(api().GetNewLoginUrl(L"1001", url, error)) << error;
+  ASSERT_TRUE(api().AccountLogin(L"li si", L"p@ss w&rd", L"1001", true, user, verify, error)) << error;
+
+  const std::string form = "application/x-www-form-urlencoded";
+  const std::pair<const char*, const char*> expected[] = {
+      {"/api/qrlogincontent", "form"}, {"/api/qrloginmonitor", "form"},
+      {"/num/code", ""},               {"/login/account", ""},
+      {"/apis/login/userLogin4Uname.do", "form"}, {"/api/token/uservalid", "form"},
+      {"/upload", "multipart"},        {"/cflogin/kskhdunit", "form"},
+      {"/login/unit", "form"},         {"/api/login", "form"},
+  };
+  for (const auto& [endpoint, kind] : expected) {
+    auto events = sim().Events(endpoint);
+    ASSERT_EQ(events.size(), 1u) << endpoint;
+    auto& headers = events[0].headers;
+    std::string type = headers.count("Content-Type") ? headers["Content-Type"] : "";
+    if (std::string(kind) == "form")
+      EXPECT_EQ(type, form) << endpoint;
+    else if (std::string(kind) == "multipart")
+      EXPECT_EQ(type.rfind("multipart/form-data", 0), 0u) << endpoint << " " << type;
+    else
+      EXPECT_EQ(type, "") << endpoint;
+    EXPECT_EQ(headers["User-Agent"], common::BuildUserAgent()) << endpoint;
+  }
 }
 
 // Runs logins that fail in every logged way, then reads every log file of the run.

@@ -1,5 +1,6 @@
 // Cloud storage: a token for a logged-in user and the multipart upload store. Uploaded files are
-// kept in <data dir>/uploads/<objectId>_<file name>. Config: cloud.empty_token.
+// kept in <data dir>/uploads/<objectId>_<file name>. Config: cloud.empty_token, cloud.empty_object_id
+// (the upload is stored but answered with an empty objectId).
 #include <sys/stat.h>
 
 #include <fstream>
@@ -61,6 +62,7 @@ void RegisterCloudRoutes(Router& router) {
     std::ofstream(dir + objectId + "_" + SafeFileName(file.filename), std::ios::binary) << file.content;
     SimContext::Note("puid", req.has_file("puid") ? req.get_file_value("puid").content : "");
     SimContext::Note("objectId", objectId);
+    if (ctx.ConfigFlag("cloud.empty_object_id")) objectId.clear();
     res.set_content("{\"result\":true,\"objectId\":\"" + objectId + "\"}", "application/json");
   });
 }
