@@ -41,6 +41,16 @@ std::string Trim(const std::string& text) {
   return text.substr(b, e - b);
 }
 
+// Serials keep their leading blanks: they are laid out as the 20 IDENTIFY characters, where a
+// right-justified serial (as SATA disks report it through VPD page 0x80) keeps its place.
+std::string TrimTrailing(const std::string& text) {
+  size_t e = text.size();
+  while (e > 0 && (text[e - 1] == ' ' || text[e - 1] == '\n' || text[e - 1] == '\r' ||
+                   text[e - 1] == '\t' || text[e - 1] == '\0'))
+    --e;
+  return text.substr(0, e);
+}
+
 bool IsRemovable(const std::string& sysBlockDisk) {
   return Trim(ReadSmallFile(sysBlockDisk + "removable")) == "1";
 }
@@ -155,14 +165,14 @@ bool ProbeKernelSerials(const ProbeRoots& roots, SerialText& kept) {
 
 std::string KernelDiskSerial(const std::string& sysBlockDisk) {
   for (const char* file : {"device/serial", "serial"}) {
-    std::string serial = Trim(ReadSmallFile(sysBlockDisk + file));
+    std::string serial = TrimTrailing(ReadSmallFile(sysBlockDisk + file));
     if (!serial.empty()) return serial;
   }
   // VPD page 0x80: page code in byte 1, length in bytes 2-3, then the serial.
   std::string vpd = ReadSmallFile(sysBlockDisk + "device/vpd_pg80");
   if (vpd.size() >= 4 && static_cast<unsigned char>(vpd[1]) == 0x80) {
     size_t length = (static_cast<unsigned char>(vpd[2]) << 8) | static_cast<unsigned char>(vpd[3]);
-    return Trim(vpd.substr(4, length));
+    return TrimTrailing(vpd.substr(4, length));
   }
   return {};
 }

@@ -27,7 +27,8 @@ struct ProbeOutcome {
 uint32_t ProbeMachineNumber(const ProbeRoots& roots, ProbeOutcome* outcome = nullptr);
 
 // One disk's serial as the kernel reports it without special rights (NVMe controller serial,
-// virtio serial, SCSI VPD page 0x80), trimmed; empty when it reports none.
+// virtio serial, SCSI VPD page 0x80), trailing blanks cut, leading ones kept; empty when it
+// reports none.
 std::string KernelDiskSerial(const std::string& sysBlockDisk);
 
 }  // namespace hwstamp

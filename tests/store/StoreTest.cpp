@@ -223,7 +223,7 @@ TEST_F(Store, OperationsReportTheirErrors) {
     EXPECT_FALSE(db.UpdateMachineAddress(L"00"));
     EXPECT_FALSE(common::FileExists(dir_.wpath() + L"missing.db"));
     EXPECT_NE(LogText().find("fun:[COperateDb::OpenSqliteDB],dbfile:[" + dir_.File("missing.db") +
-                             "],err:["),
+                             "],err:[" + common::Utf8ToAnsi("打开文件失败") + "],code:14\r\n"),
               std::string::npos);
   }
   MakeDb();
@@ -246,4 +246,15 @@ TEST_F(Store, OperationsReportTheirErrors) {
   std::wstring id, name, token;
   bool third = false;
   EXPECT_TRUE(db.GetUserBaseInfo(&id, &name, &token, &third, &error));
+
+  // A failed query is logged by the query, and the identity read adds the bare error text.
+  EXPECT_EQ(Sqlcipher("drop table macAddress;"), "");
+  EXPECT_FALSE(db.ExceSelectSql("select Address,Flag from macAddress;", &rows, &error));
+  EXPECT_EQ(error, "no such table: macAddress");
+  EXPECT_NE(LogText().find("fun:[COperateDb::ExceSelectSql],sql:[select Address,Flag from "
+                           "macAddress;],err:[no such table: macAddress]\r\n"),
+            std::string::npos);
+  EXPECT_EQ(LogText().find("\r\nno such table: macAddress"), std::string::npos);
+  EXPECT_FALSE(db.GetMachineAddress(&address));
+  EXPECT_NE(LogText().find("\r\nno such table: macAddress"), std::string::npos);
 }
