@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "coordinator/CTavroWebExamSystemDlg.h"
@@ -316,5 +318,26 @@ TEST(Coordinator, FaceMonitorRequestsUpdateTheLiveWindowsInterval) {
   for (int l : {0, 1, 5}) Post(dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, l);
   EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
   EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR], std::vector<unsigned>{0x66F});
+  dlg.Destroy();
+}
+
+TEST(Coordinator, ProctorCaptureOnlyOverTheExamBrowserAfterItsFaceCheck) {
+  Fixture f;
+  CoordinatorServices s = f.Services();
+  std::atomic<bool> faceCheckDone{false};
+  std::vector<std::string> captures;
+  s.examFaceCheckDone = [&] { return faceCheckDone.load(); };
+  s.captureByCommand = [&](const std::string& config) { captures.push_back(config); };
+  CTavroWebExamSystemDlg dlg(f.factory, s);
+  dlg.Create();
+  const std::string order = R"({"enable":true,"interval":0})";
+  dlg.OnCaptureCommand(order);  // no exam browser
+  Post(dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
+  dlg.OnCaptureCommand(order);  // face check not done yet
+  EXPECT_TRUE(captures.empty());
+  faceCheckDone = true;
+  std::thread imThread([&] { dlg.OnCaptureCommand(order); });
+  imThread.join();
+  EXPECT_EQ(captures, std::vector<std::string>{order});
   dlg.Destroy();
 }
