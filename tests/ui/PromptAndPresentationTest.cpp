@@ -158,6 +158,39 @@ TEST(PromptTest, OwnedPromptLeavesTheShownOneAndHintExHasItsOwnKind) {
   EXPECT_EQ(ShowHintEx(L"ex", 0), 3);
 }
 
+// Sees the move a close makes before the prompt's own rules apply to it.
+class ProbeHint : public CHintUI {
+ public:
+  using CHintUI::CHintUI;
+  std::intptr_t HandleMessage(Message& msg) override {
+    if (msg.id == WM_CLOSE) closing = true;
+    if (msg.id == WM_WINDOWPOSCHANGING && closing)
+      if (auto* pos = msg.Get<WindowPos>()) {
+        moves.push_back(*pos);
+        std::intptr_t r = CHintUI::HandleMessage(msg);
+        hideLeftAfterRules = (pos->flags & SWP_HIDEWINDOW) != 0;
+        return r;
+      }
+    return CHintUI::HandleMessage(msg);
+  }
+  bool closing = false;
+  bool hideLeftAfterRules = true;
+  std::vector<WindowPos> moves;
+};
+
+TEST(PromptTest, CloseMovesThePromptToTheBottomAtSizeZeroFirst) {
+  PromptAnswerer answer([](SkinWindow& w) { SimulateClick(w, L"HintCloseBtn"); });
+  ProbeHint hint(L"x", 2);
+  EXPECT_EQ(hint.Run(0), 1);
+  ASSERT_FALSE(hint.moves.empty());
+  const WindowPos& first = hint.moves.front();
+  EXPECT_EQ(first.insertAfter, ZOrder::Bottom);
+  EXPECT_EQ(first.cx, 0);
+  EXPECT_EQ(first.cy, 0);
+  EXPECT_TRUE(first.flags & SWP_HIDEWINDOW);
+  EXPECT_FALSE(hint.hideLeftAfterRules);  // a prompt is never hidden, not even on its way out
+}
+
 class TopRecorder : public CTopUIDelegate {
  public:
   void OnScanStarted() override { ++started; }

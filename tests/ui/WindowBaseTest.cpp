@@ -89,11 +89,17 @@ TEST(WindowBaseTest, OwnedTopAndAlertFormsReportAsTheTableSays) {
 TEST(WindowBaseTest, HideRequestsAreRefusedWhileKeepVisibleIsSet) {
   TestWindow w;
   ASSERT_TRUE(w.CreateCentered(IDW_START, L"StartUI", L"CameraCheckUI.xml", 0, L""));
+  ::testing::internal::CaptureStderr();  // the debugger output of this platform
   w.ShowWindow(false);
   EXPECT_TRUE(w.IsVisible());
   w.SetWindowPos(ZOrder::None, 10, 20, 300, 200, SWP_HIDEWINDOW | SWP_NOZORDER);
+  std::string debug = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(w.IsVisible());
   EXPECT_EQ(w.GetWindowRect(), QRect(10, 20, 300, 200));  // the rest of the request goes ahead
+  const std::string line = "CTavroExamSystemBaseUI::HandleMessage | 正在隐藏窗口！已拒绝！\r\n";
+  size_t count = 0;
+  for (size_t at = debug.find(line); at != std::string::npos; at = debug.find(line, at + 1)) ++count;
+  EXPECT_EQ(count, 2u) << debug;
   w.SetKeepVisible(false);
   w.ShowWindow(false);
   EXPECT_FALSE(w.IsVisible());
@@ -154,20 +160,24 @@ TEST(WindowBaseTest, CaptionDragsByLabelsNeverByButtonsOrEdits) {
   EXPECT_EQ(CaptionHitTest(login, QPoint(100, 30)), HTCAPTION);  // the picture column
 }
 
-TEST(WindowBaseTest, MissingSkinArchiveGivesABlankWindowThatStaysOpen) {
+TEST(WindowBaseTest, MissingOrEmptySkinArchiveGivesABlankWindowThatStaysOpen) {
   ResourceBytes saved = FindResource(kSkinResourceName, kSkinResourceType);
   ASSERT_TRUE(saved);
-  UnregisterResource(kSkinResourceName, kSkinResourceType);
-  SkinArchive::ResetDefault();
-  {
-    TestWindow w;
-    Handle h = w.CreateCentered(IDW_START, L"StartUI", L"StartUI.xml", 0, L"");
-    EXPECT_NE(h, 0u);
-    EXPECT_TRUE(w.IsAlive());
-    EXPECT_EQ(w.GetRoot(), nullptr);
-    EXPECT_EQ(w.FindControl(L"start_bg"), nullptr);
-    ProcessPostedMessages();
-    EXPECT_TRUE(IsWindow(h));
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty resource" : "no resource");
+    if (empty) RegisterResource(kSkinResourceName, kSkinResourceType, saved.data, 0);
+    else UnregisterResource(kSkinResourceName, kSkinResourceType);
+    SkinArchive::ResetDefault();
+    {
+      TestWindow w;
+      Handle h = w.CreateCentered(IDW_START, L"StartUI", L"StartUI.xml", 0, L"");
+      EXPECT_NE(h, 0u);
+      EXPECT_TRUE(w.IsAlive());
+      EXPECT_EQ(w.GetRoot(), nullptr);
+      EXPECT_EQ(w.FindControl(L"start_bg"), nullptr);
+      ProcessPostedMessages();
+      EXPECT_TRUE(IsWindow(h));
+    }
   }
   RegisterResource(kSkinResourceName, kSkinResourceType, saved.data, saved.size);
   SkinArchive::ResetDefault();

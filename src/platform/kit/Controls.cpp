@@ -313,7 +313,7 @@ QFont Control::Font() const {
 void Control::SetPos(const QRect& rc) {
   pos_ = rc;
   if (!widget_) return;
-  QPoint origin = parent_ ? parent_->ChildOrigin() : QPoint(0, 0);
+  QPoint origin = parent_ ? parent_->ChildOriginFor(this) : QPoint(0, 0);
   widget_->setGeometry(rc.translated(-origin));
 }
 

@@ -346,6 +346,8 @@ class Container : public Control {
   // Where children go (lists put rows into an inner area) and that widget's origin in the window.
   virtual QWidget* ChildParentWidget() const { return widget(); }
   virtual QPoint ChildOrigin() const { return GetPos().topLeft(); }
+  // The origin for one child (a list's header sits outside the row area).
+  virtual QPoint ChildOriginFor(const Control* child) const { return ChildOrigin(); }
 
  protected:
   void LayoutFloats(const QRect& rc);
@@ -401,6 +403,9 @@ class List : public VerticalLayout {
   void AttachTo(SkinWindow* window, Container* parent, QWidget* parentWidget) override;
   QWidget* ChildParentWidget() const override { return area_; }
   QPoint ChildOrigin() const override { return areaRect_.topLeft(); }
+  QPoint ChildOriginFor(const Control* child) const override {
+    return child == header_.get() ? GetPos().topLeft() : ChildOrigin();
+  }
   // The header, if the layout has one (not counted in GetCount).
   Container* GetHeader() const { return header_.get(); }
   void SetHeader(Container* header);

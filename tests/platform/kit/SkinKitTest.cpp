@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/kit/Resource.h"
@@ -91,7 +92,7 @@ TEST(SkinArchiveTest, LayoutsHaveTheirSizesAndControlNames) {
       {L"UserLogin.xml", {900, 670},
        {L"fid_name_label", L"phone_opt", L"fid_opt", L"select_lebel", L"phone_detail_layout", L"phone_redit",
         L"phone_pwd_redit", L"fid_detail_layout", L"uname_redit", L"pwd_redit", L"yzm_redit", L"yzm_btn",
-        L"yzm_hlayout", L"hint_label", L"userLoginBtn", L"LogoutBtn", L"scan_err_hint", L"show_qcode_main_layout",
+        L"yzm_space_hlayout", L"yzm_hlayout", L"hint_label", L"userLoginBtn", L"LogoutBtn", L"scan_err_hint", L"show_qcode_main_layout",
         L"qcode_vlayout", L"show_scan_loading_main_layout", L"code_status_layout", L"head_label", L"name_label",
         L"login_hint_label", L"code_result_layout", L"login_hint_label2", L"return_scan_login_btn"}},
       {L"MultiTabWebBrowerUI.xml", {1200, 700},
@@ -138,6 +139,70 @@ TEST(SkinArchiveTest, LayoutsHaveTheirSizesAndControlNames) {
   EXPECT_EQ(yzm->GetMaxChar(), 4);
   EXPECT_EQ(yzm->GetCueText(), L"请输入右边四位数字");
   EXPECT_TRUE(login.Find<Edit>(L"pwd_redit")->IsPasswordMode());
+}
+
+// Every control's text in the tree, the list headers included.
+void CollectTexts(Control* c, std::vector<std::wstring>* out) {
+  if (!c) return;
+  if (!c->GetText().empty()) out->push_back(c->GetText());
+  if (auto* e = dynamic_cast<Edit*>(c); e && !e->GetCueText().empty()) out->push_back(e->GetCueText());
+  if (auto* l = dynamic_cast<List*>(c)) CollectTexts(l->GetHeader(), out);
+  if (auto* k = dynamic_cast<Container*>(c))
+    for (int i = 0; i < k->GetCount(); ++i) CollectTexts(k->GetItemAt(i), out);
+}
+
+TEST(SkinArchiveTest, ItemLayoutsHaveTheirControlsAndLayoutsCarryTheirTexts) {
+  const LayoutCase items[] = {
+      {L"FileCheckListCellUI.xml", {}, {L"file_name_label", L"errinfo_label"}},
+      {L"CameraListItem.xml", {}, {L"SelectOpt", L"camera_name_label"}},
+      {L"FaceCheckListCellUI.xml", {}, {L"info_label"}},
+      {L"checkImage/ExamCheckUIListItemUI.xml", {}, {L"icon_label", L"check_name_label", L"hint_label", L"result_label", L"check_progress"}},
+      {L"WebBrowerTitleItem.xml", {}, {L"WebBrowerItem", L"BookmarkPageOption", L"singlewebclose_btn"}},
+      {L"WebBrowerContentItem.xml", {}, {L"content_vlayout", L"broswer_progress", L"Browser_HLayout", L"err_refresh_btn", L"err_close_btn"}},
+  };
+  LayoutWindow host(L"FloatButtonUI.xml");
+  ASSERT_TRUE(host.CreateSkinWindow(0, L"", 0, 0));
+  for (const auto& c : items) {
+    SCOPED_TRACE(QString::fromStdWString(c.file).toStdString());
+    std::wstring err;
+    std::unique_ptr<Control> root(host.BuildLayout(c.file, &err));
+    ASSERT_TRUE(root) << QString::fromStdWString(err).toStdString();
+    for (const wchar_t* n : c.names) EXPECT_TRUE(root->FindControl(n)) << QString::fromStdWString(n).toStdString();
+  }
+  std::unique_ptr<Control> progress(host.BuildLayout(L"checkImage/ExamCheckUIListItemUI.xml", nullptr));
+  auto* bar = dynamic_cast<Progress*>(progress->FindControl(L"check_progress"));
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->GetValue(), 0);
+
+  const std::pair<const wchar_t*, std::vector<const wchar_t*>> texts[] = {
+      {L"UserLogin.xml", {L"手机号登录", L"机构账号登录", L"手机号", L"密码", L"学号/工号", L"请输入右边四位数字",
+                          L"登录失败，请重新登录", L"使用Lumoapp扫描登录", L"请在手机上确认登录"}},
+      {L"CheckUI.xml", {L"你的操作出现异常,请输入验证码", L" 输入验证码"}},
+      {L"MultiTabWebBrowerUI.xml", {L"关闭", L"100%", L"-", L"+", L"重置", L"刷新"}},
+      {L"WebBrowerTitleItem.xml", {L"新标签页"}},
+      {L"WebBrowerContentItem.xml", {L"网络异常，请检查你的网络连接", L"刷新", L"退出"}},
+      {L"CollectDataUI.xml", {L"人脸检测中,请耐心等候...", L"请将人脸放在正中间,并保持人脸不动", L"检测说明"}},
+      {L"FaceMonitorUI.xml", {L"图像拍摄中"}},
+      {L"CameraCheckUI.xml", {L"未检测到摄像头,请检测连接后重试,若没有摄像头设备可点击跳过", L"注意：跳过后此次考试无抓拍监考", L"重试", L"跳过"}},
+      {L"CameraListUI.xml", {L"请选择摄像头：", L"检测到你有多个摄像头,请选择一个用于此次考试,相片清晰度可能影响比对结果!"}},
+      {L"OpenCameraHintUI.xml", {L"摄像头打开失败,请重试", L"取消", L"重试"}},
+      {L"CollectHintUI.xml", {L"采集超时,请重新采集", L"取消", L"重试"}},
+      {L"LoadWaitingUI.xml", {L"正在打开摄像头,请稍侯。。。。"}},
+      {L"FloatButtonUI.xml", {L"切出"}},
+      {L"InputCheckUI.xml", {L"输入法检测中...", L"提醒：考试客户端不支持第三方输入法，请确认输入法并退出其他与考试无关的应用", L"继续考试", L"返回桌面"}},
+      {L"FileCheckUI.xml", {L"正在初始化...", L"经检测有文件异常，异常详情如下：", L"文件名称", L"失败原因", L"确定"}},
+      {L"VersionUpdate.xml", {L"您好,当前考试客户端版本信息为<c #0080FF>V%s</c>,<c #FF0000>检查到有新版本,请选择是否更新</c>", L"取消", L"更新"}},
+      {L"checkImage/ExamCheckUI.xml", {L"环境检测", L"重新启动"}},
+  };
+  for (const auto& [file, wanted] : texts) {
+    SCOPED_TRACE(QString::fromStdWString(file).toStdString());
+    std::unique_ptr<Control> root(host.BuildLayout(file, nullptr));
+    ASSERT_TRUE(root);
+    std::vector<std::wstring> found;
+    CollectTexts(root.get(), &found);
+    for (const wchar_t* t : wanted)
+      EXPECT_NE(std::find(found.begin(), found.end(), t), found.end()) << QString::fromStdWString(t).toStdString();
+  }
 }
 
 TEST(SkinArchiveTest, MissingEntryAndBrokenXmlGiveAnError) {
@@ -218,6 +283,18 @@ TEST(SkinControlsTest, ListsTakeRowsFromItemLayouts) {
   w.FindControl(L"init_vlayout")->SetVisible(false);
   w.ShowWindow(true);
   w.Relayout();
+  // Header and rows are drawn where the layout puts them (the header sits above the row area).
+  QWidget* top = w.widget();
+  Container* header = list->GetHeader();
+  EXPECT_EQ(header->GetPos().top(), list->GetPos().top());
+  EXPECT_EQ(header->widget()->mapTo(top, QPoint(0, 0)), header->GetPos().topLeft());
+  Control* firstColumn = header->GetItemAt(0);
+  ASSERT_TRUE(firstColumn);
+  EXPECT_EQ(firstColumn->GetText(), L"文件名称");
+  EXPECT_EQ(firstColumn->widget()->mapTo(top, QPoint(0, 0)), firstColumn->GetPos().topLeft());
+  Control* firstRow = list->GetItemAt(0);
+  EXPECT_EQ(firstRow->GetPos().top(), header->GetPos().bottom() + 1);
+  EXPECT_EQ(firstRow->widget()->mapTo(top, QPoint(0, 0)), firstRow->GetPos().topLeft());
   list->SetScrollPos(100000);  // more rows than fit: the list scrolls
   EXPECT_GT(list->GetScrollPos(), 0);
   list->RemoveAll();
