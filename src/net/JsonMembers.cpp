@@ -15,6 +15,18 @@ const rapidjson::Value* Member(const rapidjson::Value& obj, const char* key) {
   return &it->value;
 }
 
+// The start every base parser shares; the empty text is each convention's own.
+bool ParseBase(const std::string& text, rapidjson::Document& doc, bool& ok, std::wstring& message,
+               const wchar_t* emptyText) {
+  ok = false;
+  message.clear();
+  if (text.empty()) {
+    message = emptyText;
+    return false;
+  }
+  return ParseDocument(text, doc, message);
+}
+
 }  // namespace
 
 bool HasBool(const rapidjson::Value& obj, const char* key) {
@@ -72,39 +84,21 @@ bool ParseDocument(const std::string& text, rapidjson::Document& doc, std::wstri
 }
 
 bool ParseStatusMes(const std::string& text, rapidjson::Document& doc, bool& ok, std::wstring& message) {
-  ok = false;
-  message.clear();
-  if (text.empty()) {
-    message = L"Document, parse failed sJsonData is empty !\r\n";
-    return false;
-  }
-  if (!ParseDocument(text, doc, message)) return false;
+  if (!ParseBase(text, doc, ok, message, L"Document, parse failed sJsonData is empty !\r\n")) return false;
   ok = HasBool(doc, "status") && doc["status"].GetBool();
   if (HasString(doc, "mes")) message = WideMember(doc, "mes");
   return true;
 }
 
 bool ParseResultMsg(const std::string& text, rapidjson::Document& doc, bool& ok, std::wstring& message) {
-  ok = false;
-  message.clear();
-  if (text.empty()) {
-    message = L"Document, parse failed!\r\n";
-    return false;
-  }
-  if (!ParseDocument(text, doc, message)) return false;
+  if (!ParseBase(text, doc, ok, message, L"Document, parse failed!\r\n")) return false;
   ok = HasBool(doc, "result") && doc["result"].GetBool();
   if (HasString(doc, "msg")) message = WideMember(doc, "msg");
   return true;
 }
 
 bool ParseResultCode(const std::string& text, rapidjson::Document& doc, bool& ok, std::wstring& message) {
-  ok = false;
-  message.clear();
-  if (text.empty()) {
-    message = L"Document, parse failed!\r\n";
-    return false;
-  }
-  if (!ParseDocument(text, doc, message)) return false;
+  if (!ParseBase(text, doc, ok, message, L"Document, parse failed!\r\n")) return false;
   if (HasNumber(doc, "result")) {
     const rapidjson::Value& r = doc["result"];
     // Only an integral 1 counts; 1.5 or a huge number never does.

@@ -24,13 +24,33 @@ int32_t NumberOrText(const rapidjson::Value& obj, const char* key, int32_t fallb
   return fallback;
 }
 
-// The own checks of the verification, cloud and exam-site parsers.
+// The verification, cloud and exam-site parsers give an empty answer one text.
+bool IsEmptyAnswer(const std::string& json, std::wstring& error) {
+  if (!json.empty()) return false;
+  error = L"Json is empty!";
+  return true;
+}
+
+// The own checks of the verification parsers.
 bool ParseOwn(const std::string& json, rapidjson::Document& doc, std::wstring& error) {
-  if (json.empty()) {
-    error = L"Json is empty!";
+  if (IsEmptyAnswer(json, error)) return false;
+  return ParseDocument(json, doc, error);
+}
+
+using BaseParser = bool (*)(const std::string&, rapidjson::Document&, bool&, std::wstring&);
+
+// The cloud and exam-site parsers: clears error; an empty answer, a broken one and one the server
+// reports as failed are all false, the latter two with the base parser's message in error.
+bool ParseSucceeded(const std::string& json, BaseParser base, rapidjson::Document& doc, std::wstring& error) {
+  error.clear();
+  if (IsEmptyAnswer(json, error)) return false;
+  bool ok = false;
+  std::wstring message;
+  if (!base(json, doc, ok, message) || !ok) {
+    error = message;
     return false;
   }
-  return ParseDocument(json, doc, error);
+  return true;
 }
 
 }  // namespace
@@ -198,22 +218,8 @@ namespace {
 
 bool ParseResultMember(const std::string& json, const char* key, std::string& value, std::wstring& error) {
   value.clear();
-  error.clear();
-  if (json.empty()) {
-    error = L"Json is empty!";
-    return false;
-  }
   rapidjson::Document doc;
-  bool ok = false;
-  std::wstring message;
-  if (!ParseResultMsg(json, doc, ok, message)) {
-    error = message;
-    return false;
-  }
-  if (!ok) {
-    error = message;
-    return false;
-  }
+  if (!ParseSucceeded(json, ParseResultMsg, doc, error)) return false;
   value = NarrowMember(doc, key);
   return true;
 }
@@ -230,22 +236,8 @@ bool ParseObjectId(const std::string& json, std::string& objectId, std::wstring&
 
 bool ParseLoginUrl(const std::string& json, std::wstring& loginUrl, std::wstring& error) {
   loginUrl.clear();
-  error.clear();
-  if (json.empty()) {
-    error = L"Json is empty!";
-    return false;
-  }
   rapidjson::Document doc;
-  bool ok = false;
-  std::wstring message;
-  if (!ParseStatusMes(json, doc, ok, message)) {
-    error = message;
-    return false;
-  }
-  if (!ok) {
-    error = message;
-    return false;
-  }
+  if (!ParseSucceeded(json, ParseStatusMes, doc, error)) return false;
   loginUrl = WideMember(doc, "msg");
   return true;
 }

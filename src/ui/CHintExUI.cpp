@@ -9,46 +9,28 @@ using namespace kit;
 using namespace hint_detail;
 
 namespace {
-// The CHintExUI shown now: another thread may ask for a prompt while one is shown.
-std::mutex g_hintExMutex;
-CHintExUI* g_currentHintEx = nullptr;
+CurrentPrompt<CHintExUI> g_currentHintEx;
 }  // namespace
 
 CHintExUI::CHintExUI(std::wstring text) : text_(std::move(text)) {}
 
 CHintExUI::~CHintExUI() {
-  {
-    std::lock_guard<std::mutex> lock(g_hintExMutex);
-    if (g_currentHintEx == this) g_currentHintEx = nullptr;
-  }
+  g_currentHintEx.Forget(this);
   Destroy();
 }
 
-int CHintExUI::Run(Handle parent) {
-  return RunRegistered(*this, parent, g_hintExMutex, g_currentHintEx, result_);
-}
+int CHintExUI::Run(Handle parent) { return g_currentHintEx.Run(*this, parent, result_); }
 
-CHintExUI* CHintExUI::Current() {
-  std::lock_guard<std::mutex> lock(g_hintExMutex);
-  return g_currentHintEx;
-}
+CHintExUI* CHintExUI::Current() { return g_currentHintEx.Get(); }
 
-void CHintExUI::CloseCurrent() {
-  std::lock_guard<std::mutex> lock(g_hintExMutex);
-  if (g_currentHintEx) g_currentHintEx->Close(kHintClosedOtherwise);
-}
+void CHintExUI::CloseCurrent() { g_currentHintEx.Close(); }
 
 void CHintExUI::OnCreate() {
   LoadWindowSkin(*this, [this] { InitWindow(); });
 }
 
 void CHintExUI::InitWindow() {
-  SetDPI(GetMainMonitorDPI());
-  CoverScreen(*this);
-  if (Control* info = FindControl(L"HintContentInfo")) {
-    info->SetText(text_);
-    info->SetToolTip(text_);
-  }
+  PreparePrompt(*this, text_);
   for (const wchar_t* n : {L"ok_btn", L"cancle_btn"})
     if (Control* b = FindControl(n)) b->SetHandCursor(true);
 }
@@ -74,13 +56,7 @@ std::intptr_t CHintExUI::MessageHandler(Message& msg, bool& handled) {
 int CHintExUI::OnNcHitTest(QPoint pt) { return CaptionHitTest(*this, pt); }
 
 std::intptr_t CHintExUI::HandleCustomMessage(Message& msg, bool& handled) {
-  if (msg.id == WM_DPICHANGED) {
-    ApplyDpiChange(*this, msg);
-    handled = true;
-  } else if (msg.id == WM_LBUTTONDBLCLK) {
-    handled = true;
-  }
-  return 0;
+  return PromptCustomMessage(*this, msg, handled);
 }
 
 int ShowHintEx(const std::wstring& text, Handle parent) {

@@ -9,44 +9,28 @@ using namespace kit;
 using namespace hint_detail;
 
 namespace {
-// The CHintUI shown now: another thread may ask for a prompt while one is shown.
-std::mutex g_hintMutex;
-CHintUI* g_currentHint = nullptr;
+CurrentPrompt<CHintUI> g_currentHint;
 }  // namespace
 
 CHintUI::CHintUI(std::wstring text, int type) : text_(std::move(text)), type_(type) {}
 
 CHintUI::~CHintUI() {
-  {
-    std::lock_guard<std::mutex> lock(g_hintMutex);
-    if (g_currentHint == this) g_currentHint = nullptr;
-  }
+  g_currentHint.Forget(this);
   Destroy();
 }
 
-int CHintUI::Run(Handle parent) { return RunRegistered(*this, parent, g_hintMutex, g_currentHint, result_); }
+int CHintUI::Run(Handle parent) { return g_currentHint.Run(*this, parent, result_); }
 
-CHintUI* CHintUI::Current() {
-  std::lock_guard<std::mutex> lock(g_hintMutex);
-  return g_currentHint;
-}
+CHintUI* CHintUI::Current() { return g_currentHint.Get(); }
 
-void CHintUI::CloseCurrent() {
-  std::lock_guard<std::mutex> lock(g_hintMutex);
-  if (g_currentHint) g_currentHint->Close(kHintClosedOtherwise);
-}
+void CHintUI::CloseCurrent() { g_currentHint.Close(); }
 
 void CHintUI::OnCreate() {
   LoadWindowSkin(*this, [this] { InitWindow(); });
 }
 
 void CHintUI::InitWindow() {
-  SetDPI(GetMainMonitorDPI());
-  CoverScreen(*this);
-  if (Control* info = FindControl(L"HintContentInfo")) {
-    info->SetText(text_);
-    info->SetToolTip(text_);
-  }
+  PreparePrompt(*this, text_);
   Control* close = FindControl(L"HintCloseBtn");
   Control* one = FindControl(L"one_btn_layout");
   Control* two = FindControl(L"two_btn_layout");
@@ -113,13 +97,7 @@ std::intptr_t CHintUI::MessageHandler(Message& msg, bool& handled) {
 int CHintUI::OnNcHitTest(QPoint pt) { return CaptionHitTest(*this, pt); }
 
 std::intptr_t CHintUI::HandleCustomMessage(Message& msg, bool& handled) {
-  if (msg.id == WM_DPICHANGED) {
-    ApplyDpiChange(*this, msg);
-    handled = true;
-  } else if (msg.id == WM_LBUTTONDBLCLK) {
-    handled = true;
-  }
-  return 0;
+  return PromptCustomMessage(*this, msg, handled);
 }
 
 // ---------------------------------------------------------------- show operations

@@ -1,5 +1,7 @@
 #include "ui/HintWindowCommon.h"
 
+#include "ui/CTavroExamSystemBaseUI.h"
+
 namespace ui::hint_detail {
 
 using namespace kit;
@@ -25,6 +27,25 @@ bool PromptMessage(SkinWindow& w, Message& msg) {
     w.SetWindowPos(ZOrder::Bottom, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOACTIVATE);
   }
   return false;
+}
+
+void PreparePrompt(SkinWindow& w, const std::wstring& text) {
+  w.SetDPI(GetMainMonitorDPI());
+  CoverScreen(w);
+  if (Control* info = w.FindControl(L"HintContentInfo")) {
+    info->SetText(text);
+    info->SetToolTip(text);
+  }
+}
+
+std::intptr_t PromptCustomMessage(SkinWindow& w, Message& msg, bool& handled) {
+  if (msg.id == WM_DPICHANGED) {
+    ApplyDpiChange(w, msg);
+    handled = true;
+  } else if (msg.id == WM_LBUTTONDBLCLK) {
+    handled = true;
+  }
+  return 0;
 }
 
 }  // namespace ui::hint_detail

@@ -805,19 +805,42 @@ struct Slot {
   int size = 0;
   bool stretch = false;
 };
+
+// What a box layout reads of a child along one axis (paddings already scaled).
+struct AxisSpan {
+  int before = 0, after = 0;
+  int fixed = 0;
+  int min = 0, max = 0;
+};
 }  // namespace
 
-void VerticalLayout::SetPos(const QRect& rc) {
+// Children follow one another along the main axis (x for a horizontal layout, y for a vertical
+// one) and fill the cross axis; both layouts share this so they cannot drift apart.
+void Container::LayoutBox(const QRect& rc, bool horizontal) {
   Control::SetPos(rc);
   QRect in = rc.adjusted(Scale(inset_.left), Scale(inset_.top), -Scale(inset_.right), -Scale(inset_.bottom));
+  auto xSpan = [this](const Control* c) {
+    Insets p = c->GetPadding();
+    return AxisSpan{Scale(p.left), Scale(p.right), c->GetFixedWidth(), c->minW_, c->maxW_};
+  };
+  auto ySpan = [this](const Control* c) {
+    Insets p = c->GetPadding();
+    return AxisSpan{Scale(p.top), Scale(p.bottom), c->GetFixedHeight(), c->minH_, c->maxH_};
+  };
+  auto mainSpan = [&](const Control* c) { return horizontal ? xSpan(c) : ySpan(c); };
+  auto crossSpan = [&](const Control* c) { return horizontal ? ySpan(c) : xSpan(c); };
+  const int mainExtent = horizontal ? in.width() : in.height();
+  const int crossExtent = horizontal ? in.height() : in.width();
+  const int crossStart = horizontal ? in.top() : in.left();
+
   std::vector<Slot> items;
   int used = 0, stretchCount = 0;
   for (auto& c : children_) {
     if (!c->IsVisible() || c->IsFloat()) continue;
     Slot s{c.get()};
-    Insets p = c->GetPadding();
-    used += Scale(p.top) + Scale(p.bottom);
-    if (c->GetFixedHeight() > 0) s.size = Scale(c->GetFixedHeight());
+    AxisSpan m = mainSpan(c.get());
+    used += m.before + m.after;
+    if (m.fixed > 0) s.size = Scale(m.fixed);
     else {
       s.stretch = true;
       ++stretchCount;
@@ -826,71 +849,38 @@ void VerticalLayout::SetPos(const QRect& rc) {
     items.push_back(s);
   }
   if (!items.empty()) used += Scale(childPadding_) * static_cast<int>(items.size() - 1);
-  int remain = std::max(0, in.height() - used);
-  int y = in.top();
+  int remain = std::max(0, mainExtent - used);
+  int at = horizontal ? in.left() : in.top();
   int left = stretchCount;
   for (auto& s : items) {
-    Insets p = s.c->GetPadding();
+    AxisSpan m = mainSpan(s.c);
+    AxisSpan x = crossSpan(s.c);
     if (s.stretch) {
       s.size = left == 1 ? remain : remain / left;
       remain -= s.size;
       --left;
-      s.size = std::clamp(s.size, Scale(s.c->minH_), Scale(s.c->maxH_));
+      s.size = std::clamp(s.size, Scale(m.min), Scale(m.max));
     }
-    y += Scale(p.top);
-    int w = in.width() - Scale(p.left) - Scale(p.right);
-    if (s.c->GetFixedWidth() > 0) w = std::min(w, Scale(s.c->GetFixedWidth()));
-    w = std::clamp(w, std::min(Scale(s.c->minW_), in.width()), Scale(s.c->maxW_));
-    s.c->SetPos(QRect(in.left() + Scale(p.left), y, std::max(0, w), std::max(0, s.size)));
-    y += s.size + Scale(p.bottom) + Scale(childPadding_);
+    at += m.before;
+    int extent = crossExtent - x.before - x.after;
+    if (x.fixed > 0) extent = std::min(extent, Scale(x.fixed));
+    extent = std::clamp(extent, std::min(Scale(x.min), crossExtent), Scale(x.max));
+    int cross = crossStart + x.before;
+    // Fixed-height children sit in the vertical middle of the row.
+    if (horizontal && x.fixed > 0) cross = crossStart + x.before + (crossExtent - x.before - x.after - extent) / 2;
+    int size = std::max(0, s.size);
+    extent = std::max(0, extent);
+    s.c->SetPos(horizontal ? QRect(at, cross, size, extent) : QRect(cross, at, extent, size));
+    at += s.size + m.after + Scale(childPadding_);
   }
   LayoutFloats(rc);
 }
+
+void VerticalLayout::SetPos(const QRect& rc) { LayoutBox(rc, false); }
 
 QSize VerticalLayout::EstimateSize(QSize available) const { return Control::EstimateSize(available); }
 
-void HorizontalLayout::SetPos(const QRect& rc) {
-  Control::SetPos(rc);
-  QRect in = rc.adjusted(Scale(inset_.left), Scale(inset_.top), -Scale(inset_.right), -Scale(inset_.bottom));
-  std::vector<Slot> items;
-  int used = 0, stretchCount = 0;
-  for (auto& c : children_) {
-    if (!c->IsVisible() || c->IsFloat()) continue;
-    Slot s{c.get()};
-    Insets p = c->GetPadding();
-    used += Scale(p.left) + Scale(p.right);
-    if (c->GetFixedWidth() > 0) s.size = Scale(c->GetFixedWidth());
-    else {
-      s.stretch = true;
-      ++stretchCount;
-    }
-    used += s.size;
-    items.push_back(s);
-  }
-  if (!items.empty()) used += Scale(childPadding_) * static_cast<int>(items.size() - 1);
-  int remain = std::max(0, in.width() - used);
-  int x = in.left();
-  int left = stretchCount;
-  for (auto& s : items) {
-    Insets p = s.c->GetPadding();
-    if (s.stretch) {
-      s.size = left == 1 ? remain : remain / left;
-      remain -= s.size;
-      --left;
-      s.size = std::clamp(s.size, Scale(s.c->minW_), Scale(s.c->maxW_));
-    }
-    x += Scale(p.left);
-    int h = in.height() - Scale(p.top) - Scale(p.bottom);
-    if (s.c->GetFixedHeight() > 0) h = std::min(h, Scale(s.c->GetFixedHeight()));
-    h = std::clamp(h, std::min(Scale(s.c->minH_), in.height()), Scale(s.c->maxH_));
-    // Fixed-height children sit in the vertical middle of the row.
-    int y = in.top() + Scale(p.top);
-    if (s.c->GetFixedHeight() > 0) y = in.top() + Scale(p.top) + (in.height() - Scale(p.top) - Scale(p.bottom) - h) / 2;
-    s.c->SetPos(QRect(x, y, std::max(0, s.size), std::max(0, h)));
-    x += s.size + Scale(p.right) + Scale(childPadding_);
-  }
-  LayoutFloats(rc);
-}
+void HorizontalLayout::SetPos(const QRect& rc) { LayoutBox(rc, true); }
 
 QSize HorizontalLayout::EstimateSize(QSize available) const { return Control::EstimateSize(available); }
 

@@ -351,6 +351,8 @@ class Container : public Control {
 
  protected:
   void LayoutFloats(const QRect& rc);
+  // The box layout of the vertical (horizontal == false) and horizontal layouts.
+  void LayoutBox(const QRect& rc, bool horizontal);
   std::vector<std::unique_ptr<Control>> children_;
   Insets inset_;
   int childPadding_ = 0;
