@@ -48,10 +48,11 @@ struct InstallFolder {
 };
 
 // Clicks through whatever the candidate is shown until stop() says the run reached its goal.
-void DriveCandidate(CTavroWebExamSystemDlg& dlg, std::function<bool()> stop, std::vector<std::wstring>* prompts) {
+void DriveCandidate(CTavroWebExamSystemDlg& dlg, std::function<bool()> stop, std::vector<std::wstring>* prompts,
+                    bool answerPrompts = true) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [&dlg, timer, stop, prompts] {
-    if (CHintUI* hint = CHintUI::Current()) {
+  QObject::connect(timer, &QTimer::timeout, [&dlg, timer, stop, prompts, answerPrompts] {
+    if (CHintUI* hint = answerPrompts ? CHintUI::Current() : nullptr) {
       if (auto* label = hint->FindControl(L"HintContentInfo")) prompts->push_back(label->GetText());
       kit::SimulateClick(*hint, L"HintOnlyOkBtn");
       return;
@@ -114,4 +115,36 @@ TEST(StartSequence, MissingFilesEndTheRunAtTheFileCheck) {
   dlg.DoModal();
   EXPECT_EQ(dlg.HandleOf(IDW_START), 0u);
   EXPECT_TRUE(dlg.unit().unitId.empty());
+}
+
+TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
+  InstallFolder install(true);
+  ProgramWiring wiring;
+  WindowFactory factory;
+  wiring.RegisterWindows(factory);
+  CoordinatorServices services = wiring.MakeServices();
+  services.showHideTaskBar = [](bool) {};
+  CTavroWebExamSystemDlg dlg(factory, services);
+  std::vector<std::wstring> prompts;
+  int retryPrompts = 0;
+  // The candidate answers the retry prompt "是" once, then "否", which leaves the program.
+  kit::SkinWindow::SetCreatedHookForTesting([&](kit::SkinWindow* w) {
+    auto* hint = dynamic_cast<CHintUI*>(w);
+    if (!hint) return;
+    auto* label = hint->FindControl(L"HintContentInfo");
+    prompts.push_back(label ? label->GetText() : L"");
+    kit::Handle h = hint->handle();
+    bool retry = retryPrompts++ == 0;
+    QTimer::singleShot(0, [h, retry] {
+      if (auto* open = dynamic_cast<kit::SkinWindow*>(kit::FromHandle(h)))
+        kit::SimulateClick(*open, retry ? L"HintOkBtn" : L"HintCancleBtn");
+    });
+  });
+  DriveCandidate(dlg, [] { return false; }, &prompts, false);
+  QTimer::singleShot(30000, [&] { kit::PostMessage(dlg.handle(), WM_EXIT_REQUEST); });
+  dlg.DoModal();
+  kit::SkinWindow::SetCreatedHookForTesting(nullptr);
+  EXPECT_EQ(retryPrompts, 2);
+  ASSERT_GE(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0], L"打开应用失败，是否重试？");
 }
