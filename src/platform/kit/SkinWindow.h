@@ -114,6 +114,7 @@ class SkinWindow : public Window {
   void SetStyle(std::uint32_t style) { style_ = style; }
   std::uint32_t GetExStyle() const { return exStyle_; }
   Handle GetParentHandle() const { return parent_; }
+  Handle Owner() const override { return parent_; }
 
   // Turns a top-level window into a child window of parent's widget (style WS_CHILD), keeping
   // its size; false when parent has no widget.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -101,6 +102,15 @@ Handle Window::Create() {
 void Window::Destroy() {
   if (handle_ == 0 || destroying_) return;
   destroying_ = true;
+  // Owned windows go first, as they do when an owner window is destroyed on the desktop.
+  std::vector<Handle> owned;
+  {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    for (const auto& [h, w] : g_table)
+      if (w != this && w->Owner() == handle_) owned.push_back(h);
+  }
+  for (Handle h : owned)
+    if (Window* w = FromHandle(h)) w->Destroy();
   Message destroy;
   destroy.id = WM_DESTROY;
   HandleMessage(destroy);

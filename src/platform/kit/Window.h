@@ -4,8 +4,10 @@
 // Every Window gets a handle when it is created and stays in the live-handle table until it is
 // destroyed; IsWindow answers from that table on any thread. Messages are delivered on the GUI
 // thread to HandleMessage. A Window may own a Qt widget (skinned windows do; the hidden dialog
-// does not). Destroying a window sends it WM_DESTROY, removes its handle, deletes its widget and
-// timers, then calls OnFinalMessage; the C++ object itself belongs to whoever created it.
+// does not). Destroying a window first destroys the windows it owns (those whose Owner() is its
+// handle: a prompt over a closing window ends with it), then sends it WM_DESTROY, removes its
+// handle, deletes its widget and timers, and calls OnFinalMessage; the C++ object itself belongs
+// to whoever created it.
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -28,6 +30,9 @@ class Window {
 
   Handle handle() const { return handle_; }
   bool IsAlive() const { return handle_ != 0; }
+
+  // The window this one belongs to (its parent or owner), or 0.
+  virtual Handle Owner() const { return 0; }
 
   QWidget* widget() const { return widget_.data(); }
   // The window owns widget from now on (deleted on Destroy).

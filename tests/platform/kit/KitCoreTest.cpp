@@ -151,3 +151,32 @@ TEST(KitCore, DialogRunsUntilClosed) {
   EXPECT_TRUE(d.destroyed);
   EXPECT_FALSE(d.IsAlive());
 }
+
+namespace {
+class OwnedWindow : public RecordingWindow {
+ public:
+  explicit OwnedWindow(Handle owner) : owner_(owner) {}
+  Handle Owner() const override { return owner_; }
+
+ private:
+  Handle owner_;
+};
+}  // namespace
+
+TEST(KitCore, DestroyingAnOwnerDestroysWhatItOwnsFirst) {
+  RecordingWindow owner;
+  Handle o = owner.Create();
+  OwnedWindow owned(o), grandchild(0), other(0);
+  Handle a = owned.Create();
+  OwnedWindow deeper(a);
+  deeper.Create();
+  other.Create();
+  // A modal loop on the owned window ends with its owner.
+  QTimer::singleShot(0, [&] { owner.Destroy(); });
+  EXPECT_EQ(RunModalLoop(a), 0);
+  EXPECT_FALSE(owned.IsAlive());
+  EXPECT_FALSE(deeper.IsAlive());
+  EXPECT_TRUE(other.IsAlive());
+  ASSERT_EQ(owned.finals.size(), 1u);
+  EXPECT_EQ(owner.destroyCount, 1);
+}
