@@ -28,7 +28,8 @@ std::intptr_t CStartUI::HandleMessage(Message& msg) {
       return 0;
     }
     int answer = ShowHintOwned(L"打开应用失败，是否重试？", handle(), kHintTypeYesNo);
-    if (!delegate_) return 0;
+    // Closed while the prompt was up (the program is already leaving): nothing left to decide.
+    if (!delegate_ || !IsAlive()) return 0;
     if (answer == kHintOk) delegate_->OnStartWindowReady();
     else delegate_->OnStartWindowExit();
     return 0;
