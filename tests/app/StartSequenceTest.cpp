@@ -48,9 +48,10 @@ struct InstallFolder {
 };
 
 // Clicks through whatever the candidate is shown until stop() says the run reached its goal.
-void DriveCandidate(CTavroWebExamSystemDlg& dlg, std::function<bool()> stop, std::vector<std::wstring>* prompts,
-                    bool answerPrompts = true) {
-  auto* timer = new QTimer;
+std::unique_ptr<QTimer> DriveCandidate(CTavroWebExamSystemDlg& dlg, std::function<bool()> stop,
+                                       std::vector<std::wstring>* prompts, bool answerPrompts = true) {
+  auto owned = std::make_unique<QTimer>();
+  QTimer* timer = owned.get();
   QObject::connect(timer, &QTimer::timeout, [&dlg, timer, stop, prompts, answerPrompts] {
     if (CHintUI* hint = answerPrompts ? CHintUI::Current() : nullptr) {
       if (auto* label = hint->FindControl(L"HintContentInfo")) prompts->push_back(label->GetText());
@@ -64,11 +65,11 @@ void DriveCandidate(CTavroWebExamSystemDlg& dlg, std::function<bool()> stop, std
     }
     if (stop()) {
       timer->stop();
-      timer->deleteLater();
       kit::PostMessage(dlg.handle(), WM_EXIT_REQUEST);
     }
   });
   timer->start(20);
+  return owned;
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ TEST(StartSequence, ChecksThenLocalStoreThenStartWindow) {
   CTavroWebExamSystemDlg dlg(factory, services);
   std::vector<std::wstring> prompts;
   bool sawStart = false;
-  DriveCandidate(dlg, [&] { return sawStart = dlg.HandleOf(IDW_START) != 0; }, &prompts);
+  auto driver = DriveCandidate(dlg, [&] { return sawStart = dlg.HandleOf(IDW_START) != 0; }, &prompts);
   QTimer::singleShot(30000, [&] { kit::PostMessage(dlg.handle(), WM_EXIT_REQUEST); });
   dlg.DoModal();
   EXPECT_TRUE(sawStart);
@@ -105,7 +106,7 @@ TEST(StartSequence, MissingFilesEndTheRunAtTheFileCheck) {
   CTavroWebExamSystemDlg dlg(factory, services);
   std::vector<std::wstring> prompts;
   bool sawFileCheckFaults = false;
-  DriveCandidate(dlg, [&] {
+  auto driver = DriveCandidate(dlg, [&] {
     auto* fc = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_FILE_CHECK));
     if (!fc) return false;
     for (auto* c = fc->FindControl(L"file_name_label"); c; c = nullptr) sawFileCheckFaults = true;
@@ -140,7 +141,7 @@ TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
         kit::SimulateClick(*open, retry ? L"HintOkBtn" : L"HintCancleBtn");
     });
   });
-  DriveCandidate(dlg, [] { return false; }, &prompts, false);
+  auto driver = DriveCandidate(dlg, [] { return false; }, &prompts, false);
   QTimer::singleShot(30000, [&] { kit::PostMessage(dlg.handle(), WM_EXIT_REQUEST); });
   dlg.DoModal();
   kit::SkinWindow::SetCreatedHookForTesting(nullptr);
