@@ -30,15 +30,6 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string ToUpperHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0x0f];
-  }
-  return out;
-}
 
 // CBC decryption without the library's padding handling, fed in 32-byte chunks; the PKCS#7 check
 // is ours so that a bad pad byte is refused the same way whatever the library version.
@@ -112,6 +103,17 @@ bool HexToBytes(const std::string& hex, std::string* bytes) {
   return true;
 }
 
+std::string BytesToHex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0f];
+  }
+  return out;
+}
+
 bool DeriveProtectionKey(const ProtectionKeys& keys, const std::string& salt, std::string* key) {
   if (salt.size() != kSaltLength || keys.saltTable.size() != kSaltTableLength) return false;
   std::string derived;
@@ -123,8 +125,8 @@ bool DeriveProtectionKey(const ProtectionKeys& keys, const std::string& salt, st
   }
   if (derived.size() < kKeyLength) derived += keys.padTable.substr(0, kKeyLength - derived.size());
   if (derived.size() < kKeyLength) return false;
-  // The key material is the hex text of the first 32 bytes; AES gets the bytes it stands for.
-  return HexToBytes(ToUpperHex(derived.substr(0, kKeyLength)), key);
+  *key = derived.substr(0, kKeyLength);
+  return true;
 }
 
 std::string DecodeProtectedValue(const std::string& value) {

@@ -24,6 +24,8 @@ struct ProtectionKeys {
 // Every pair of hexadecimal digits (either case) becomes one byte. False (and *bytes untouched)
 // for an odd length or a character that is not a hexadecimal digit.
 bool HexToBytes(const std::string& hex, std::string* bytes);
+// The inverse: two upper-case hexadecimal digits per byte.
+std::string BytesToHex(const std::string& bytes);
 
 // The 32 AES key bytes for salt (4 ASCII characters). False for a salt that is not ASCII.
 bool DeriveProtectionKey(const ProtectionKeys& keys, const std::string& salt, std::string* key);
