@@ -24,22 +24,6 @@ std::function<void(SkinWindow*)>& CreatedHook() {
   return hook;
 }
 
-unsigned VirtualKey(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Space: return VK_SPACE;
-    default: break;
-  }
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + (qtKey - Qt::Key_F1);
-  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
-    return static_cast<unsigned>(qtKey);
-  return 0;
-}
-
 // Routes key presses of every skinned window through its message filter, whichever of its
 // widgets has the focus.
 class KeyFilter final : public QObject {
@@ -51,7 +35,7 @@ class KeyFilter final : public QObject {
       if (auto* host = dynamic_cast<SkinHostWidget*>(w)) {
         SkinWindow* owner = host->owner();
         if (!owner) return false;
-        unsigned vk = VirtualKey(ke->key());
+        unsigned vk = VirtualKeyFromQtKey(ke->key());
         if (vk == 0) return false;
         bool alt = ke->modifiers() & Qt::AltModifier;
         return owner->OnKeyEvent(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt);

@@ -16,6 +16,7 @@
 
 #include "platform/kit/Controls.h"
 #include "platform/kit/SkinArchive.h"
+#include "platform/kit/VirtualKey.h"
 #include "platform/kit/Window.h"
 
 class QXmlStreamAttributes;
@@ -51,10 +52,6 @@ enum class ZOrder { None, Top, Bottom, TopMost, NoTopMost };
 enum : int {
   HTCLIENT = 1, HTCAPTION = 2, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13,
   HTTOPRIGHT = 14, HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17,
-};
-// Virtual keys the kit reports.
-enum : unsigned {
-  VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_F4 = 0x73,
 };
 
 // Payload of WM_WINDOWPOSCHANGING (sent): a handler may change flags (e.g. clear SWP_HIDEWINDOW).

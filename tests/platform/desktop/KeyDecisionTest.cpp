@@ -45,10 +45,17 @@ TEST(KeyDecision, KeysymAndQtKeyMapOntoTheTable) {
   EXPECT_EQ(VirtualKeyFromKeysym(0xffbe), VK_F1);
   EXPECT_EQ(VirtualKeyFromKeysym(0xffc5), VK_F8);
   EXPECT_EQ(VirtualKeyFromKeysym(0xffd5), VK_F24);
-  EXPECT_EQ(VirtualKeyFromKeysym('a'), 0u);
+  EXPECT_EQ(VirtualKeyFromKeysym(0xff50), 0u);  // Home: outside the table
   EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Escape), VK_ESCAPE);
   EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Backtab), VK_TAB);
   EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_F4), VK_F4);
   EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_F24), VK_F24);
-  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_A), 0u);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Home), 0u);
+  // The kit's window keys come from the same table: letters and digits, both Enter keys.
+  EXPECT_EQ(VirtualKeyFromKeysym('a'), 0x41u);
+  EXPECT_EQ(VirtualKeyFromKeysym('z'), 0x5Au);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Z), 0x5Au);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_9), 0x39u);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Enter), VK_RETURN);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_F24 + 1), 0u);
 }
