@@ -23,10 +23,11 @@ void CFileCheckUI::InitWindow() {
   ApplyDPI();
   faults_.clear();
   Handle self = handle();
-  worker_.Start([self, dir = exeDir_, rules = rules_](const std::atomic<bool>& cancel) {
+  worker_.Start([self, dir = exeDir_, rules = rules_](common::WindowWorker::Context& worker) {
     bool cancelled = false;
-    std::vector<FileFault> faults = RunStartupFileCheck(dir, rules, cancel, &cancelled);
-    if (!cancelled && !cancel) PostMessage(self, WM_FILE_CHECK_RESULT, 0, 0, MakePayload(std::move(faults)));
+    std::vector<FileFault> faults = RunStartupFileCheck(dir, rules, worker.StopFlag(), &cancelled);
+    if (cancelled) return;
+    worker.Report([&] { PostMessage(self, WM_FILE_CHECK_RESULT, 0, 0, MakePayload(std::move(faults))); });
   });
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "checks/FileCheck.h"
+#include "common/WindowWorker.h"
 #include "ui/CTavroExamSystemBaseUI.h"
-#include "ui/WindowWorker.h"
 
 namespace checks {
 
@@ -56,7 +56,7 @@ class CFileCheckUI : public ui::CTavroExamSystemBaseUI {
   std::wstring exeDir_;
   std::vector<FileRule> rules_;
   std::vector<FileFault> faults_;
-  ui::WindowWorker worker_;
+  common::WindowWorker worker_;
 };
 
 }  // namespace checks

@@ -2,11 +2,23 @@
 
 #include <cstdlib>
 
+#include "common/JsonMembers.h"
 #include "common/Strings.h"
-#include "net/JsonMembers.h"
 #include "platform/os/Os.h"
 
 namespace net {
+
+using common::HasBool;
+using common::HasNumber;
+using common::HasObject;
+using common::HasString;
+using common::NarrowMember;
+using common::ParseDocument;
+using common::ParseResultCode;
+using common::ParseResultMsg;
+using common::ParseStatusMes;
+using common::WideMember;
+
 namespace {
 
 // A number, or the leading decimal digits of a text (atol); 0 otherwise.

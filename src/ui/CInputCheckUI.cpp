@@ -23,9 +23,9 @@ void CInputCheckUI::InitWindow() {
   CenterWindow();
   Handle self = handle();
   std::function<bool()> check = check_;
-  worker_.Start([self, check](const std::atomic<bool>& stop) {
+  worker_.Start([self, check](common::WindowWorker::Context& worker) {
     bool ok = check();
-    if (!stop) PostMessage(self, WM_INPUT_CHECK_RESULT, ok ? 0 : 1);
+    worker.Report([&] { PostMessage(self, WM_INPUT_CHECK_RESULT, ok ? 0 : 1); });
   });
 }
 

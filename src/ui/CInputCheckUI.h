@@ -8,8 +8,8 @@
 // thread.
 #include <functional>
 
+#include "common/WindowWorker.h"
 #include "ui/CTavroExamSystemBaseUI.h"
-#include "ui/WindowWorker.h"
 
 namespace ui {
 
@@ -47,7 +47,7 @@ class CInputCheckUI : public CTavroExamSystemBaseUI {
  private:
   CInputCheckUIDelegate* delegate_;
   std::function<bool()> check_;
-  WindowWorker worker_;
+  common::WindowWorker worker_;
 };
 
 }  // namespace ui

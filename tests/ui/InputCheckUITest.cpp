@@ -6,7 +6,6 @@
 #include "platform/kit/Window.h"
 #include "support/TestSupport.h"
 #include "ui/CInputCheckUI.h"
-#include "ui/WindowWorker.h"
 #include "ui/WindowIds.h"
 
 using namespace ui;
@@ -85,16 +84,4 @@ TEST(InputCheckUI, ClosingDuringTheCheckDoesNotWaitForItAndReportsNothing) {
   release.set_value();  // the orphaned worker ends now; its notice has nowhere to go
   testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_TRUE(owner.finished.empty());
-}
-
-TEST(WindowWorker, StopWaitsForAWorkerThatEndsInTime) {
-  WindowWorker worker;
-  std::atomic<bool> sawStop{false};
-  worker.Start([&](const std::atomic<bool>& stop) {
-    while (!stop) std::this_thread::yield();
-    sawStop = true;
-  });
-  EXPECT_TRUE(worker.Stop());
-  EXPECT_TRUE(sawStop);
-  EXPECT_FALSE(worker.Running());
 }

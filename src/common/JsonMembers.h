@@ -5,7 +5,7 @@
 #include <rapidjson/document.h>
 #include <string>
 
-namespace net {
+namespace common {
 
 // True only when obj is an object holding key with the stated type (null never passes).
 bool HasBool(const rapidjson::Value& obj, const char* key);
@@ -31,4 +31,4 @@ bool ParseDocument(const std::string& text, rapidjson::Document& doc, std::wstri
 std::wstring WideMember(const rapidjson::Value& obj, const char* key);
 std::string NarrowMember(const rapidjson::Value& obj, const char* key);
 
-}  // namespace net
+}  // namespace common

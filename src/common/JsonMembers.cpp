@@ -1,11 +1,11 @@
-#include "net/JsonMembers.h"
+#include "common/JsonMembers.h"
 
 #include <exception>
 #include <new>
 
 #include "common/Strings.h"
 
-namespace net {
+namespace common {
 namespace {
 
 const rapidjson::Value* Member(const rapidjson::Value& obj, const char* key) {
@@ -110,4 +110,4 @@ bool ParseResultCode(const std::string& text, rapidjson::Document& doc, bool& ok
   return true;
 }
 
-}  // namespace net
+}  // namespace common

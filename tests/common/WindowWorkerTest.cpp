@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "common/WindowWorker.h"
+#include "support/TestSupport.h"
+
+using common::WindowWorker;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool WaitTrue(const std::atomic<bool>& flag) {
+  return testsupport::WaitFor([&] { return flag.load(); }, 5s);
+}
+
+}  // namespace
+
+TEST(WindowWorker, StopWaitsForAWorkerThatEndsInTime) {
+  WindowWorker worker;
+  std::atomic<bool> sawStop{false};
+  worker.Start([&](WindowWorker::Context& context) {
+    while (!context.StopRequested()) std::this_thread::yield();
+    sawStop = true;
+  });
+  EXPECT_TRUE(worker.Stop());
+  EXPECT_TRUE(sawStop);
+  EXPECT_FALSE(worker.Running());
+}
+
+// A worker blocked past the wait is left behind; when it comes back it cannot report any more.
+TEST(WindowWorker, AnOrphanNeverReports) {
+  WindowWorker worker;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> blocked{false}, ended{false}, reported{false}, reportAccepted{true};
+  worker.Start([&, released](WindowWorker::Context& context) {
+    blocked = true;
+    released.wait();  // a call that ignores the stop request
+    reportAccepted = context.Report([&] { reported = true; });
+    ended = true;
+  });
+  ASSERT_TRUE(WaitTrue(blocked));
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(worker.Stop(100ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+  EXPECT_FALSE(worker.Running());  // the slot is free for the next worker
+  release.set_value();
+  ASSERT_TRUE(WaitTrue(ended));
+  EXPECT_FALSE(reportAccepted);
+  EXPECT_FALSE(reported);
+}
+
+// Start replaces: the previous worker is asked to stop and its late result is dropped, the new
+// worker reports.
+TEST(WindowWorker, StartReplacesThePreviousWorker) {
+  WindowWorker worker;
+  std::atomic<int> reports{0};
+  std::atomic<bool> firstSawStop{false}, secondReported{false};
+  worker.Start([&](WindowWorker::Context& context) {
+    while (!context.StopFlag()) std::this_thread::yield();
+    firstSawStop = true;
+    context.Report([&] { ++reports; });
+  });
+  worker.Start([&](WindowWorker::Context& context) {
+    secondReported = context.Report([&] { ++reports; });
+  });
+  EXPECT_TRUE(firstSawStop);
+  ASSERT_TRUE(WaitTrue(secondReported));
+  EXPECT_EQ(reports.load(), 1);
+  EXPECT_TRUE(worker.Stop());
+}
+
+// A report under way when Stop begins finishes before Stop returns: afterwards the owner may go.
+TEST(WindowWorker, StopWaitsForAReportUnderWay) {
+  WindowWorker worker;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> inReport{false}, reportDone{false};
+  worker.Start([&, released](WindowWorker::Context& context) {
+    context.Report([&] {
+      inReport = true;
+      released.wait();
+      reportDone = true;
+    });
+    while (!context.StopRequested()) std::this_thread::yield();
+  });
+  ASSERT_TRUE(WaitTrue(inReport));
+  auto stopped = std::async(std::launch::async, [&] {
+    bool ended = worker.Stop(50ms);
+    return std::make_pair(ended, reportDone.load());
+  });
+  EXPECT_EQ(stopped.wait_for(200ms), std::future_status::timeout);
+  release.set_value();
+  auto [ended, doneAtReturn] = stopped.get();
+  EXPECT_TRUE(doneAtReturn);
+  EXPECT_TRUE(ended);
+}
+
+// An owner destroyed from inside its worker's report (the last reference goes on that thread)
+// neither deadlocks nor joins its own thread.
+TEST(WindowWorker, OwnerGoneOnTheWorkersThread) {
+  auto owner = std::make_shared<std::unique_ptr<WindowWorker>>(std::make_unique<WindowWorker>());
+  std::atomic<bool> ended{false};
+  (*owner)->Start([owner, &ended](WindowWorker::Context& context) {
+    context.Report([&] { owner->reset(); });
+    EXPECT_TRUE(context.StopRequested());
+    ended = true;
+  });
+  ASSERT_TRUE(WaitTrue(ended));
+}
