@@ -9,7 +9,7 @@
 #include "app/ProgramWiring.h"
 #include "common/Paths.h"
 #include "coordinator/CTavroWebExamSystemDlg.h"
-#include "platform/kit/SkinTestDriver.h"
+#include "support/kit/SkinTestDriver.h"
 #include "platform/os/Os.h"
 #include "support/TestSupport.h"
 #include "ui/CHintUI.h"

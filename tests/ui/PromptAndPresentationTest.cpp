@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "platform/kit/SkinTestDriver.h"
+#include "support/kit/SkinTestDriver.h"
 #include "support/TestSupport.h"
 #include "ui/CAppAlertUI.h"
 #include "ui/CFloatButtonUI.h"

@@ -5,7 +5,7 @@
 
 #include "platform/kit/MessageBox.h"
 #include "platform/kit/Resource.h"
-#include "platform/kit/SkinTestDriver.h"
+#include "support/kit/SkinTestDriver.h"
 #include "support/TestSupport.h"
 #include "ui/CTavroExamSystemBaseUI.h"
 #include "ui/WindowIds.h"

@@ -29,7 +29,7 @@ class Container : public Control {
   virtual QWidget* ChildParentWidget() const { return widget(); }
   virtual QPoint ChildOrigin() const { return GetPos().topLeft(); }
   // The origin for one child (a list's header sits outside the row area).
-  virtual QPoint ChildOriginFor(const Control* child) const { return ChildOrigin(); }
+  virtual QPoint ChildOriginFor(const Control* /*child*/) const { return ChildOrigin(); }
 
  protected:
   void LayoutFloats(const QRect& rc);

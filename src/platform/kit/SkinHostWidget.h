@@ -1,6 +1,6 @@
 #pragma once
-// The frameless Qt widget of a skinned window (kit-internal). It forwards mouse, resize and close
-// events to its SkinWindow and paints the layout's window background.
+// The frameless Qt widget of a skinned window (kit internal). It forwards mouse, resize, close and
+// key events to its SkinWindow and paints the layout's window background. GUI thread.
 #include <QColor>
 #include <QWidget>
 
@@ -18,6 +18,11 @@ class SkinHostWidget : public QWidget {
     bk_ = c;
     update();
   }
+  // A key press somewhere in this window (virtual key, Alt held): true when the window's message
+  // filter or its default keys consumed it.
+  bool KeyPressed(unsigned vk, bool alt);
+  // The application-wide filter that routes key presses to KeyPressed (once per process).
+  static void InstallKeyFilter();
 
  protected:
   void paintEvent(QPaintEvent*) override;

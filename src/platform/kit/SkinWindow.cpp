@@ -1,16 +1,12 @@
 #include "platform/kit/SkinWindow.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QXmlStreamReader>
 
+#include "platform/kit/LayoutBuilder.h"
 #include "platform/kit/SkinHostWidget.h"
 
 namespace kit {
@@ -22,35 +18,6 @@ enum : unsigned { kMsgWindowInit = 0x7F01, kMsgAsyncNotify = 0x7F02 };
 std::function<void(SkinWindow*)>& CreatedHook() {
   static std::function<void(SkinWindow*)> hook;
   return hook;
-}
-
-// Routes key presses of every skinned window through its message filter, whichever of its
-// widgets has the focus.
-class KeyFilter final : public QObject {
- public:
-  bool eventFilter(QObject* obj, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
-    auto* ke = static_cast<QKeyEvent*>(e);
-    for (QWidget* w = static_cast<QWidget*>(obj); w; w = w->parentWidget()) {
-      if (auto* host = dynamic_cast<SkinHostWidget*>(w)) {
-        SkinWindow* owner = host->owner();
-        if (!owner) return false;
-        unsigned vk = VirtualKeyFromQtKey(ke->key());
-        if (vk == 0) return false;
-        bool alt = ke->modifiers() & Qt::AltModifier;
-        return owner->OnKeyEvent(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt);
-      }
-    }
-    return false;
-  }
-};
-
-void InstallKeyFilter() {
-  static KeyFilter* filter = nullptr;
-  if (!filter && QCoreApplication::instance()) {
-    filter = new KeyFilter;
-    QCoreApplication::instance()->installEventFilter(filter);
-  }
 }
 
 // Raising a top-level window is a platform call the offscreen platform (tests) lacks.
@@ -80,168 +47,6 @@ QRect PrimaryScreenRect() {
   return s ? s->geometry() : QRect(0, 0, 1920, 1080);
 }
 
-// ---------------------------------------------------------------- SkinHostWidget
-
-SkinHostWidget::SkinHostWidget(SkinWindow* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-  setAttribute(Qt::WA_DeleteOnClose, false);
-  setFocusPolicy(Qt::StrongFocus);
-}
-
-SkinHostWidget::~SkinHostWidget() {
-  if (owner_) owner_->OnHostWidgetDestroyed();
-}
-
-void SkinHostWidget::paintEvent(QPaintEvent*) {
-  if (bk_.isValid() && bk_.alpha() > 0) {
-    QPainter p(this);
-    p.fillRect(rect(), bk_);
-  }
-}
-void SkinHostWidget::resizeEvent(QResizeEvent*) {
-  if (owner_) owner_->OnHostResized();
-}
-void SkinHostWidget::mousePressEvent(QMouseEvent* e) {
-  if (owner_) owner_->OnHostMousePress(e->position().toPoint(), e->button() == Qt::LeftButton);
-  e->accept();
-}
-void SkinHostWidget::mouseMoveEvent(QMouseEvent* e) {
-  if (owner_) owner_->OnHostMouseMove(e->globalPosition().toPoint());
-}
-void SkinHostWidget::mouseReleaseEvent(QMouseEvent*) {
-  if (owner_) owner_->OnHostMouseRelease();
-}
-void SkinHostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (owner_ && e->button() == Qt::LeftButton) owner_->OnHostDoubleClick(e->position().toPoint());
-  e->accept();
-}
-void SkinHostWidget::closeEvent(QCloseEvent* e) {
-  // The window manager's close (Alt+F4, title bar): the system close command decides.
-  e->ignore();
-  if (owner_) owner_->OnHostCloseRequested();
-}
-
-// ---------------------------------------------------------------- layout builder
-
-namespace {
-
-Control* NewControl(const QString& tag) {
-  if (tag == "VerticalLayout") return new VerticalLayout;
-  if (tag == "HorizontalLayout") return new HorizontalLayout;
-  if (tag == "TabLayout") return new TabLayout;
-  if (tag == "List") return new List;
-  if (tag == "ListContainerElement") return new ListContainerElement;
-  if (tag == "ListHeader") return new HorizontalLayout(L"ListHeaderUI");
-  if (tag == "ListHeaderItem") return new Label(L"ListHeaderItemUI");
-  if (tag == "Label") return new Label;
-  if (tag == "Text") return new Label(L"TextUI");
-  if (tag == "Button") return new Button;
-  if (tag == "Option") return new Option;
-  if (tag == "Edit") return new Edit;
-  if (tag == "RichEdit") return new Edit(L"RichEditUI");
-  if (tag == "Progress") return new Progress;
-  if (tag == "Host") return new Host;
-  if (tag == "Animation") return new Animation;
-  if (tag == "Control") return new Control;
-  if (tag == "Container") return new VerticalLayout(L"ContainerUI");
-  return nullptr;
-}
-
-struct BuildState {
-  SkinWindow* window;
-  const SkinArchive* archive;
-  std::wstring* error;
-  bool applyWindow;
-  int depth = 0;
-};
-
-Control* BuildFile(BuildState& st, const std::wstring& file);
-
-// Reads the element the reader stands on (a control) and its children.
-Control* BuildElement(BuildState& st, QXmlStreamReader& xml, SkinWindow* window) {
-  QString tag = xml.name().toString();
-  if (tag == "Include") {
-    std::wstring src = xml.attributes().value("source").toString().toStdWString();
-    xml.skipCurrentElement();
-    return BuildFile(st, src);
-  }
-  Control* c = NewControl(tag);
-  if (!c && window) c = window->CreateControlForBuilder(tag.toStdWString());
-  if (!c) {
-    *st.error = L"unknown control <" + tag.toStdWString() + L">";
-    return nullptr;
-  }
-  for (const auto& a : xml.attributes())
-    c->SetAttribute(a.name().toString().toStdWString(), a.value().toString().toStdWString());
-  auto* container = dynamic_cast<Container*>(c);
-  while (xml.readNextStartElement()) {
-    if (!container) {
-      xml.skipCurrentElement();
-      continue;
-    }
-    Control* child = BuildElement(st, xml, window);
-    if (!child) {
-      delete c;
-      return nullptr;
-    }
-    auto* list = dynamic_cast<List*>(c);
-    if (list && child->GetClass() == L"ListHeaderUI") list->SetHeader(static_cast<Container*>(child));
-    else container->Add(child);
-  }
-  return c;
-}
-
-Control* BuildFile(BuildState& st, const std::wstring& file) {
-  if (++st.depth > 8) {
-    *st.error = L"includes nested too deeply: " + file;
-    return nullptr;
-  }
-  QByteArray bytes;
-  if (!st.archive || !st.archive->Read(file, &bytes)) {
-    *st.error = L"layout not found: " + file;
-    return nullptr;
-  }
-  QXmlStreamReader xml(bytes);
-  if (!xml.readNextStartElement()) {
-    *st.error = L"not a layout: " + file;
-    return nullptr;
-  }
-  Control* root = nullptr;
-  if (xml.name() == QLatin1String("Window")) {
-    auto attrs = xml.attributes();
-    if (st.applyWindow && st.window) st.window->ApplyWindowAttributes(attrs);
-    while (xml.readNextStartElement()) {
-      QString n = xml.name().toString();
-      if (n == "Font" || n == "Default" || n == "Image") {
-        xml.skipCurrentElement();
-        continue;
-      }
-      if (root) {
-        xml.skipCurrentElement();
-        continue;
-      }
-      root = BuildElement(st, xml, st.window);
-      if (!root) break;
-    }
-    if (!root && st.error->empty()) *st.error = L"layout has no control: " + file;
-  } else {
-    root = BuildElement(st, xml, st.window);
-  }
-  if (root && xml.hasError()) {
-    delete root;
-    root = nullptr;
-  }
-  if (xml.hasError()) {
-    *st.error = L"XML error in " + file + L": " + xml.errorString().toStdWString() + L" (line " +
-                std::to_wstring(xml.lineNumber()) + L")";
-    delete root;
-    return nullptr;
-  }
-  --st.depth;
-  return root;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- SkinWindow
 
 SkinWindow::SkinWindow() {
@@ -263,7 +68,7 @@ SkinWindow::~SkinWindow() {
 Handle SkinWindow::CreateSkinWindow(Handle parent, const std::wstring& title, std::uint32_t style,
                                     std::uint32_t exStyle, QRect rc) {
   if (IsAlive()) return handle();
-  InstallKeyFilter();
+  SkinHostWidget::InstallKeyFilter();
   Handle h = Window::Create();
   parent_ = parent;
   title_ = title;
@@ -319,11 +124,7 @@ bool SkinWindow::LoadSkin(std::wstring* error) {
 
 Control* SkinWindow::BuildLayout(const std::wstring& file, std::wstring* error, bool applyWindow) {
   if (!archive_) archive_ = SkinArchive::Default();
-  std::wstring err;
-  BuildState st{this, archive_.get(), &err, applyWindow};
-  Control* c = BuildFile(st, file);
-  if (!c && error) *error = err.empty() ? L"layout failed: " + file : err;
-  return c;
+  return LayoutBuilder(this, archive_.get(), applyWindow).Build(file, error);
 }
 
 void SkinWindow::ApplyWindowAttributes(const QXmlStreamAttributes& attrs) {
@@ -353,10 +154,6 @@ void SkinWindow::ApplyInitSize() {
   host_->resize(Scale(initSize_.width()), Scale(initSize_.height()));
   if (minSize_.isValid() && !minSize_.isEmpty())
     host_->setMinimumSize(Scale(minSize_.width()), Scale(minSize_.height()));
-}
-
-Control* SkinWindow::CreateControlForBuilder(const std::wstring& className) {
-  return CreateControl(className);
 }
 
 void SkinWindow::SetDPI(int dpi) {
@@ -609,7 +406,7 @@ std::intptr_t SkinWindow::HandleMessage(Message& msg) {
   return 0;
 }
 
-bool SkinWindow::OnKeyEvent(unsigned message, unsigned vk, bool pressedAlt) {
+bool SkinWindow::OnKeyEvent(unsigned message, unsigned vk) {
   Message msg;
   msg.id = message;
   msg.wParam = vk;

@@ -158,28 +158,12 @@ class SkinWindow : public Window {
   // Relays out the control tree (queued; Relayout() does it now).
   void NeedUpdate();
   void Relayout();
-  // Kit internal: options of a group; the builder's hooks.
-  void SelectOptionInGroup(Option* selected);
-  void ApplyWindowAttributes(const QXmlStreamAttributes& attrs);
-  Control* CreateControlForBuilder(const std::wstring& className);
 
   std::intptr_t HandleMessage(Message& msg) override;
 
   // Tests: called after every skinned window has run InitWindow and been shown for the first
   // time (or after CreateSkinWindow when it stays hidden). Null removes the hook.
   static void SetCreatedHookForTesting(std::function<void(SkinWindow*)> hook);
-
-  // Kit internal (the host widget's events).
-  void OnHostMousePress(QPoint clientPoint, bool left);
-  void OnHostMouseMove(QPoint globalPoint);
-  void OnHostMouseRelease();
-  void OnHostDoubleClick(QPoint clientPoint);
-  void OnHostResized();
-  void OnHostCloseRequested();
-  // A key event from anywhere in the window: true when it must not reach the widget.
-  bool OnKeyEvent(unsigned message, unsigned vk, bool pressedAlt);
-  void OnHostWidgetDestroyed();
-  SkinHostWidget* host() const { return host_; }
 
  protected:
   // Called by CreateSkinWindow with the window created but hidden. Default: OnCreateDefault().
@@ -189,18 +173,38 @@ class SkinWindow : public Window {
   bool LoadSkin(std::wstring* error);
   virtual void InitWindow() {}
   virtual void Notify(NotifyMsg& msg);
-  virtual void OnClick(NotifyMsg& msg) {}
-  // Custom classes of a layout ("QRCode" → a control of the window's own).
-  virtual Control* CreateControl(const std::wstring& className) { return nullptr; }
+  virtual void OnClick(NotifyMsg& /*msg*/) {}
+  // Custom control classes: the layout builder asks here for every element name the kit does not
+  // know (<QRCode .../> asks for L"QRCode"); return a new control (the tree takes ownership) or
+  // null (the layout then fails with "unknown control"). The builder applies the element's
+  // attributes through the control's SetAttribute and adds its children when it is a Container.
+  // Controls made at run time go in with Container::Add instead.
+  virtual Control* CreateControl(const std::wstring& /*className*/) { return nullptr; }
   // Pre-filter for WM_KEYDOWN / WM_SYSKEYDOWN (wParam = virtual key). Set handled to swallow.
-  virtual std::intptr_t MessageHandler(Message& msg, bool& handled) { return 0; }
+  virtual std::intptr_t MessageHandler(Message& /*msg*/, bool& /*handled*/) { return 0; }
   virtual int OnNcHitTest(QPoint clientPoint);
   // Messages the kit's own cases leave over (WM_TIMER, WM_USER+n, ...). Set handled when used.
-  virtual std::intptr_t HandleCustomMessage(Message& msg, bool& handled) { return 0; }
-  virtual void OnFinalMessage(Handle handle) override {}
+  virtual std::intptr_t HandleCustomMessage(Message& /*msg*/, bool& /*handled*/) { return 0; }
+  void OnFinalMessage(Handle /*handle*/) override {}
   void SetCaptionInsets(Insets caption) { caption_ = caption; }
 
  private:
+  // Kit internals: the host widget's events, the layout builder's hooks, option groups.
+  friend class SkinHostWidget;
+  friend class LayoutBuilder;
+  friend class Option;
+  void OnHostMousePress(QPoint clientPoint, bool left);
+  void OnHostMouseMove(QPoint globalPoint);
+  void OnHostMouseRelease();
+  void OnHostDoubleClick(QPoint clientPoint);
+  void OnHostResized();
+  void OnHostCloseRequested();
+  void OnHostWidgetDestroyed();
+  // A key press from anywhere in the window: true when it must not reach the widget.
+  bool OnKeyEvent(unsigned message, unsigned vk);
+  void ApplyWindowAttributes(const QXmlStreamAttributes& attrs);
+  void SelectOptionInGroup(Option* selected);
+
   void ApplyWindowPos(const WindowPos& pos);
   void ApplyInitSize();
   void RunCreatedHook();

@@ -43,7 +43,7 @@ class Window {
 
  protected:
   // GUI thread, after WM_DESTROY and after the handle was removed.
-  virtual void OnFinalMessage(Handle handle) {}
+  virtual void OnFinalMessage(Handle /*handle*/) {}
 
  private:
   Handle handle_ = 0;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit/Resource.h"
-#include "platform/kit/SkinTestDriver.h"
+#include "support/kit/SkinTestDriver.h"
 #include "platform/kit/SkinWindow.h"
 #include "support/TestSupport.h"
 

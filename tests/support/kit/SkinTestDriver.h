@@ -1,7 +1,7 @@
 #pragma once
 // Drives skinned windows the way a user would, by control name: real Qt mouse and key events go
-// through the kit's normal paths (enabled/visible checks, message filters, notifications). For
-// tests and the screenshot tool; GUI thread.
+// through the kit's normal paths (enabled/visible checks, message filters, notifications). Window
+// tests only (library tavro_kit_testsupport); GUI thread.
 #include <QPoint>
 #include <string>
 

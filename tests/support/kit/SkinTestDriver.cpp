@@ -1,10 +1,8 @@
-#include "platform/kit/SkinTestDriver.h"
+#include "support/kit/SkinTestDriver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-#include "platform/kit/SkinHostWidget.h"
 
 namespace kit {
 namespace {
@@ -32,7 +30,7 @@ bool SimulateClick(SkinWindow& window, const std::wstring& controlName) {
 }
 
 void SimulateDoubleClick(SkinWindow& window, QPoint clientPoint) {
-  QWidget* host = window.host();
+  QWidget* host = window.widget();
   if (!host) return;
   QWidget* target = host->childAt(clientPoint);
   if (!target) target = host;
@@ -44,7 +42,7 @@ void SimulateDoubleClick(SkinWindow& window, QPoint clientPoint) {
 }
 
 void SimulateKey(SkinWindow& window, int qtKey, Qt::KeyboardModifiers modifiers) {
-  QWidget* host = window.host();
+  QWidget* host = window.widget();
   if (!host) return;
   // The window's own focus widget: the window need not be the active one.
   QWidget* target = host->focusWidget();

@@ -1,0 +1,85 @@
+#include "platform/kit/SkinHostWidget.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/kit/SkinWindow.h"
+#include "platform/kit/VirtualKey.h"
+
+namespace kit {
+namespace {
+
+// Routes key presses of every skinned window through its message filter, whichever of its
+// widgets has the focus.
+class KeyFilter final : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    for (QWidget* w = static_cast<QWidget*>(obj); w; w = w->parentWidget()) {
+      if (auto* host = dynamic_cast<SkinHostWidget*>(w)) {
+        unsigned vk = VirtualKeyFromQtKey(ke->key());
+        if (vk == 0) return false;
+        return host->KeyPressed(vk, ke->modifiers() & Qt::AltModifier);
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void SkinHostWidget::InstallKeyFilter() {
+  static KeyFilter* filter = nullptr;
+  if (!filter && QCoreApplication::instance()) {
+    filter = new KeyFilter;
+    QCoreApplication::instance()->installEventFilter(filter);
+  }
+}
+
+bool SkinHostWidget::KeyPressed(unsigned vk, bool alt) {
+  return owner_ && owner_->OnKeyEvent(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk);
+}
+
+SkinHostWidget::SkinHostWidget(SkinWindow* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+SkinHostWidget::~SkinHostWidget() {
+  if (owner_) owner_->OnHostWidgetDestroyed();
+}
+
+void SkinHostWidget::paintEvent(QPaintEvent*) {
+  if (bk_.isValid() && bk_.alpha() > 0) {
+    QPainter p(this);
+    p.fillRect(rect(), bk_);
+  }
+}
+void SkinHostWidget::resizeEvent(QResizeEvent*) {
+  if (owner_) owner_->OnHostResized();
+}
+void SkinHostWidget::mousePressEvent(QMouseEvent* e) {
+  if (owner_) owner_->OnHostMousePress(e->position().toPoint(), e->button() == Qt::LeftButton);
+  e->accept();
+}
+void SkinHostWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (owner_) owner_->OnHostMouseMove(e->globalPosition().toPoint());
+}
+void SkinHostWidget::mouseReleaseEvent(QMouseEvent*) {
+  if (owner_) owner_->OnHostMouseRelease();
+}
+void SkinHostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (owner_ && e->button() == Qt::LeftButton) owner_->OnHostDoubleClick(e->position().toPoint());
+  e->accept();
+}
+void SkinHostWidget::closeEvent(QCloseEvent* e) {
+  // The window manager's close (Alt+F4, title bar): the system close command decides.
+  e->ignore();
+  if (owner_) owner_->OnHostCloseRequested();
+}
+
+}  // namespace kit
