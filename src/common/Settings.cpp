@@ -1,9 +1,12 @@
 #include "common/Settings.h"
 
+#include <cerrno>
 #include <cwctype>
 #include <fstream>
 #include <sstream>
 
+#include "common/IniFile.h"
+#include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
 
@@ -47,10 +50,13 @@ void Settings::EnsureLoaded() const {
   std::wstring file = path_.empty() ? GetExeDir() + L"settings.ini" : path_;
   std::ifstream in(NativePath(file), std::ios::binary);
   if (!in) return;
-  std::string line;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::wistringstream text(IniFile::DecodeText(bytes.str()));
+  std::wstring line;
   std::wstring section;
-  while (std::getline(in, line)) {
-    std::wstring t = Trim(Utf8ToWide(line));
+  while (std::getline(text, line)) {
+    std::wstring t = Trim(line);
     if (t.empty() || t[0] == L';' || t[0] == L'#') continue;
     if (t.front() == L'[' && t.back() == L']') {
       section = Lower(Trim(t.substr(1, t.size() - 2)));
@@ -58,7 +64,7 @@ void Settings::EnsureLoaded() const {
     }
     size_t eq = t.find(L'=');
     if (eq == std::wstring::npos) continue;
-    values_[section + L"\n" + Lower(Trim(t.substr(0, eq)))] = Trim(t.substr(eq + 1));
+    values_[section + L"\n" + Lower(Trim(t.substr(0, eq)))] = IniFile::CleanValue(t.substr(eq + 1));
   }
 }
 
@@ -76,12 +82,19 @@ std::string Settings::GetUtf8(const std::wstring& section, const std::wstring& k
   return WideToUtf8(v);
 }
 
-long Settings::GetInt(const std::wstring& section, const std::wstring& key, long fallback) const {
+long Settings::GetInt(const std::wstring& section, const std::wstring& key, long fallback, long min,
+                      long max) const {
   std::wstring v = GetString(section, key, L"");
   if (v.empty()) return fallback;
+  errno = 0;
   wchar_t* end = nullptr;
   long n = std::wcstol(v.c_str(), &end, 10);
-  return end == v.c_str() ? fallback : n;
+  bool whole = end != v.c_str() && *end == L'\0' && errno != ERANGE;
+  if (whole && n >= min && n <= max) return n;
+  WriteLog(L"app.txt", FormatNarrow("fun:[%s],key:[%s/%s],err:[not a number in %ld..%ld, %ld used]\r\n",
+                                    "common::Settings::GetInt", WideToAnsi(section).c_str(),
+                                    WideToAnsi(key).c_str(), min, max, fallback));
+  return fallback;
 }
 
 }  // namespace common

@@ -1,7 +1,8 @@
 #pragma once
 // The program's settings: settings.ini beside the executable, one section per service, read once
 // on first use. Every address, key and pass phrase that is "a setting" comes from here, with the
-// built-in default where none is configured. Values are never logged. Any thread.
+// built-in default where none is configured. Values are never logged. Any thread. The file is an
+// INI file read as IniFile reads one (encoding, quotes).
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,7 +17,9 @@ class Settings {
                          const std::wstring& fallback) const;
   std::string GetUtf8(const std::wstring& section, const std::wstring& key,
                       const std::string& fallback) const;
-  long GetInt(const std::wstring& section, const std::wstring& key, long fallback) const;
+  // A numeric setting always has its range: a value that is not a whole decimal number or lies
+  // outside [min, max] gives fallback, and one line in "app.txt" names the key and the range.
+  long GetInt(const std::wstring& section, const std::wstring& key, long fallback, long min, long max) const;
 
   // Reads another file in place of settings.ini (tests, tools); an empty path goes back to
   // settings.ini beside the executable at the next use.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/ServerAddress.h"
@@ -61,6 +63,7 @@ TEST(Paths, ReadServerAddress) {
       {"nopath2.ini", "[URL]\nHost=http://c\n[PORT]\nPort=81\n", true, L"http://c:81"},
       {"nohost.ini", "[URL]\nHost=\n[PATH]\nPath=/p\n", true, L""},
       {"case.ini", "[url]\nhost = http://d \n[path]\nPATH=/q\n", false, L"http://d/q"},
+      {"quoted.ini", "[URL]\nHost=\"http://e\"\n[PORT]\nPort='82'\n[PATH]\nPath=\"/r\"\n", false, L"http://e:82/r"},
   };
   for (const auto& c : cases) {
     WriteFile(dir.File(std::string("conf_ini/") + c.name), c.content);
@@ -81,4 +84,50 @@ TEST(Paths, IniWriteKeepsOtherLines) {
   EXPECT_EQ(IniFile::ReadInt(f, L"DEBUG_LEVEL", L"easemob_level", 9), 0);
   EXPECT_EQ(IniFile::ReadInt(f, L"DEBUG_LEVEL", L"output_level", 9), 2);
   EXPECT_EQ(IniFile::ReadString(f, L"OTHER", L"k"), L"中文");
+}
+
+namespace {
+std::string Utf16Le(const std::u16string& text) {
+  std::string out = "\xFF\xFE";
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+}  // namespace
+
+// Values lose one pair of enclosing quotes, and the file's bytes are read in the encoding they
+// are in: a byte-order mark decides, otherwise UTF-8 when valid, else the locale's narrow text.
+TEST(Paths, IniValuesQuotesAndEncodings) {
+  TempDir dir;
+  std::string saved = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.gbk"), nullptr) << "the zh_CN.GBK locale is part of the test machine";
+  struct Case {
+    const char* name; std::string bytes; std::wstring expected;
+  };
+  const Case cases[] = {
+      {"double", "[s]\nk=\"http://a/\"\n", L"http://a/"},
+      {"single", "[s]\nk = ' x ' \n", L" x "},
+      {"unpaired", "[s]\nk=\"x\n", L"\"x"},
+      {"inner", "[s]\nk=a\"b\"c\n", L"a\"b\"c"},
+      {"lone quote", "[s]\nk=\"\n", L"\""},
+      {"utf8", "[s]\r\nk=考试\r\n", L"考试"},
+      {"utf8 bom", "\xEF\xBB\xBF[s]\r\nk=考试\r\n", L"考试"},
+      {"utf16le bom", Utf16Le(u"[s]\r\nk=\"请正对摄像头\"\r\n"), L"请正对摄像头"},
+      {"gbk", "[s]\r\nk=\xBF\xBC\xCA\xD4\r\n", L"考试"},  // "考试" in GBK: not valid UTF-8
+  };
+  for (const auto& c : cases) {
+    std::wstring f = dir.wpath() + Utf8ToWide(c.name) + L".ini";
+    WriteFile(dir.File(std::string(c.name) + ".ini"), c.bytes);
+    EXPECT_EQ(IniFile::ReadString(f, L"S", L"K"), c.expected) << c.name;
+  }
+  // A UTF-16 file stays UTF-16 when a key is written into it.
+  std::wstring f16 = dir.wpath() + L"utf16le bom.ini";
+  ASSERT_TRUE(IniFile::WriteString(f16, L"s", L"n", L"中文"));
+  std::string bytes = testsupport::ReadFile(dir.File("utf16le bom.ini"));
+  EXPECT_EQ(bytes.compare(0, 2, "\xFF\xFE"), 0);
+  EXPECT_EQ(IniFile::ReadString(f16, L"s", L"n"), L"中文");
+  EXPECT_EQ(IniFile::ReadString(f16, L"s", L"k"), L"请正对摄像头");
+  std::setlocale(LC_ALL, saved.c_str());
 }
