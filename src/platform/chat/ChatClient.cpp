@@ -562,15 +562,15 @@ struct ChatClient::Impl {
       self->Log(1, "message from another domain dropped: %s", from.c_str());
       return 1;
     }
-    self->HandleInvite(stanza, from);
-    MessagePtr message = wire::ParseMessage(stanza, WallMillis());
-    if (!message) return 1;
-    bool command = std::any_of(message->bodies().begin(), message->bodies().end(),
-                               [](const MessageBodyPtr& b) { return b->type() == MessageBody::kCommand; });
-    if (command && !self->CommandSenderAccepted(message->from())) {
-      self->Log(1, "command from an unlisted sender dropped: %s", message->from().c_str());
+    // The sender is checked before anything of a command is parsed.
+    bool command = wire::HasCommandBody(stanza);
+    if (command && !self->CommandSenderAccepted(wire::BareJid(from))) {
+      self->Log(1, "command from an unlisted sender dropped: %s", wire::BareJid(from).c_str());
       return 1;
     }
+    self->HandleInvite(stanza, from);
+    MessagePtr message = wire::ParseMessage(stanza, WallMillis(), self->domain);
+    if (!message) return 1;
     self->Log(0, "message %s from %s, %zu bodies", message->msgId().c_str(), message->from().c_str(),
               message->bodies().size());
     MessageList list{message};

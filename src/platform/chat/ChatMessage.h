@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,15 +73,19 @@ class Message {
  public:
   Message() = default;
   Message(std::string id, std::string from, std::string to, int64_t timestamp,
-          std::vector<MessageBodyPtr> bodies, std::map<std::string, AttributeValuePtr> ext)
+          std::vector<MessageBodyPtr> bodies, std::map<std::string, AttributeValuePtr> ext,
+          std::optional<int64_t> senderStamp = std::nullopt)
       : id_(std::move(id)), from_(std::move(from)), to_(std::move(to)), timestamp_(timestamp),
-        bodies_(std::move(bodies)), ext_(std::move(ext)) {}
+        bodies_(std::move(bodies)), ext_(std::move(ext)), senderStamp_(senderStamp) {}
 
   const std::string& msgId() const { return id_; }
   const std::string& from() const { return from_; }  // bare JID of the sender
   const std::string& to() const { return to_; }
-  // Milliseconds since 1970, as stamped by the sender's side (see CommandWire.h).
+  // Milliseconds since 1970: the server's delay stamp of an offline delivery, else the time of
+  // receipt (see CommandWire.h).
   int64_t timestamp() const { return timestamp_; }
+  // The sender's own "ts", when it gave one: information, never used for decisions.
+  std::optional<int64_t> senderStamp() const { return senderStamp_; }
   const std::vector<MessageBodyPtr>& bodies() const { return bodies_; }
   const std::map<std::string, AttributeValuePtr>& ext() const { return ext_; }
 
@@ -91,6 +96,7 @@ class Message {
   int64_t timestamp_ = 0;
   std::vector<MessageBodyPtr> bodies_;
   std::map<std::string, AttributeValuePtr> ext_;
+  std::optional<int64_t> senderStamp_;
 };
 using MessagePtr = std::shared_ptr<Message>;
 using MessageList = std::vector<MessagePtr>;

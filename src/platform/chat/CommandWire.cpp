@@ -92,10 +92,20 @@ xmpp_stanza_t* BuildMessage(xmpp_ctx_t* ctx, const std::string& to, const std::s
   return msg;
 }
 
-MessagePtr ParseMessage(xmpp_stanza_t* stanza, int64_t receivedAtMillis) {
+bool HasCommandBody(xmpp_stanza_t* stanza) {
+  for (xmpp_stanza_t* child = xmpp_stanza_get_children(stanza); child; child = xmpp_stanza_get_next(child)) {
+    if (!xmpp_stanza_is_tag(child)) continue;
+    const char* name = xmpp_stanza_get_name(child);
+    const char* ns = xmpp_stanza_get_ns(child);
+    if (name && ns && std::strcmp(name, kCmdElement) == 0 && std::strcmp(ns, kNamespace) == 0) return true;
+  }
+  return false;
+}
+
+MessagePtr ParseMessage(xmpp_stanza_t* stanza, int64_t receivedAtMillis, const std::string& serverDomain) {
   std::vector<MessageBodyPtr> bodies;
   std::map<std::string, AttributeValuePtr> ext;
-  std::optional<int64_t> stamp;
+  std::optional<int64_t> senderStamp;
   std::optional<int64_t> delayStamp;
   for (xmpp_stanza_t* child = xmpp_stanza_get_children(stanza); child; child = xmpp_stanza_get_next(child)) {
     if (!xmpp_stanza_is_tag(child)) continue;
@@ -107,7 +117,7 @@ MessagePtr ParseMessage(xmpp_stanza_t* stanza, int64_t receivedAtMillis) {
     } else if (std::strcmp(name, kCmdElement) == 0 && ns && std::strcmp(ns, kNamespace) == 0) {
       const char* action = xmpp_stanza_get_attribute(child, kActionAttribute);
       bodies.push_back(std::make_shared<CmdMessageBody>(action ? action : ""));
-      if (!stamp) stamp = ParseMillis(xmpp_stanza_get_attribute(child, kStampAttribute));
+      if (!senderStamp) senderStamp = ParseMillis(xmpp_stanza_get_attribute(child, kStampAttribute));
       for (xmpp_stanza_t* a = xmpp_stanza_get_children(child); a; a = xmpp_stanza_get_next(a)) {
         const char* an = xmpp_stanza_is_tag(a) ? xmpp_stanza_get_name(a) : nullptr;
         if (!an || std::strcmp(an, kAttrElement) != 0) continue;
@@ -116,48 +126,79 @@ MessagePtr ParseMessage(xmpp_stanza_t* stanza, int64_t receivedAtMillis) {
         ext.emplace(key, std::make_shared<AttributeValue>(TextOf(a)));
       }
     } else if (std::strcmp(name, "delay") == 0 && ns && std::strcmp(ns, kDelayNamespace) == 0) {
+      // Only our server's own stamp counts; it appends it after anything the sender put there.
+      const char* by = xmpp_stanza_get_attribute(child, "from");
       const char* s = xmpp_stanza_get_attribute(child, "stamp");
-      if (s && !delayStamp) delayStamp = ParseXmppDateTime(s);
+      if (by && s && !serverDomain.empty() && serverDomain == by) {
+        if (std::optional<int64_t> parsed = ParseXmppDateTime(s)) delayStamp = parsed;
+      }
     }
   }
   if (bodies.empty()) return nullptr;
-  int64_t timestamp = stamp ? *stamp : delayStamp ? *delayStamp : receivedAtMillis;
+  int64_t timestamp = delayStamp ? *delayStamp : receivedAtMillis;
   const char* id = xmpp_stanza_get_id(stanza);
   const char* from = xmpp_stanza_get_from(stanza);
   const char* to = xmpp_stanza_get_to(stanza);
   return std::make_shared<Message>(id ? id : "", BareJid(from ? from : ""), BareJid(to ? to : ""),
-                                   timestamp, std::move(bodies), std::move(ext));
+                                   timestamp, std::move(bodies), std::move(ext), senderStamp);
 }
 
+namespace {
+
+// Exactly n decimal digits at text[*pos]; advances past them.
+bool Digits(const std::string& text, size_t* pos, size_t n, int* value) {
+  if (text.size() - *pos < n) return false;
+  int v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[*pos + i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  *pos += n;
+  *value = v;
+  return true;
+}
+
+bool Char(const std::string& text, size_t* pos, char c) {
+  if (*pos >= text.size() || text[*pos] != c) return false;
+  ++*pos;
+  return true;
+}
+
+}  // namespace
+
 std::optional<int64_t> ParseXmppDateTime(const std::string& text) {
+  size_t p = 0;
   int y, mo, d, h, mi, s;
-  int consumed = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &consumed) != 6)
+  if (!Digits(text, &p, 4, &y) || !Char(text, &p, '-') || !Digits(text, &p, 2, &mo) || !Char(text, &p, '-') ||
+      !Digits(text, &p, 2, &d) || !Char(text, &p, 'T') || !Digits(text, &p, 2, &h) || !Char(text, &p, ':') ||
+      !Digits(text, &p, 2, &mi) || !Char(text, &p, ':') || !Digits(text, &p, 2, &s))
     return std::nullopt;
-  const char* p = text.c_str() + consumed;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
   int millis = 0;
-  if (*p == '.') {
-    ++p;
-    int digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-      if (digits < 3) millis = millis * 10 + (*p - '0');
+  if (Char(text, &p, '.')) {
+    size_t digits = 0;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+      if (digits < 3) millis = millis * 10 + (text[p] - '0');
       ++digits;
       ++p;
     }
+    if (digits == 0) return std::nullopt;
     for (; digits < 3; ++digits) millis *= 10;
   }
   int offsetMinutes = 0;
-  if (*p == 'Z') {
+  if (Char(text, &p, 'Z')) {
+  } else if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
+    int sign = text[p] == '-' ? -1 : 1;
     ++p;
-  } else if (*p == '+' || *p == '-') {
     int oh, om;
-    if (std::sscanf(p + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
-    offsetMinutes = (oh * 60 + om) * (*p == '-' ? -1 : 1);
-    p += 6;
+    if (!Digits(text, &p, 2, &oh) || !Char(text, &p, ':') || !Digits(text, &p, 2, &om) || oh > 23 || om > 59)
+      return std::nullopt;
+    offsetMinutes = sign * (oh * 60 + om);
   } else {
     return std::nullopt;
   }
-  if (*p) return std::nullopt;
+  if (p != text.size()) return std::nullopt;
   std::tm tm {};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;

@@ -11,15 +11,16 @@
 //   </message>
 //
 // - action: the command name, compared by the receiver as a whole, case-sensitive.
-// - ts: the time stamp in milliseconds since 1970 set by the sending side (the proctor's server
-//   in production). When absent or not a number, the receiver takes the XEP-0203 <delay stamp>
-//   of an offline delivery, else the time of receipt.
+// - ts: the time stamp in milliseconds since 1970 set by the sending side. Information only: the
+//   sender's clock may lag ours and any account could date its messages, so the receiver stamps
+//   a message with the XEP-0203 <delay stamp> that its own server (from = the domain) adds to an
+//   offline delivery, else with the time of receipt. It is kept as Message::senderStamp.
 // - attr: a named text attribute; its text is the value exactly as sent (any UTF-8, escaped on the
 //   wire by libstrophe, never by hand). A later attribute of the same name is ignored.
 //
 // Each <cmd/> child is one command body, each <body/> child one text body, in document order;
-// receivers expect exactly one command body. The message time stamp is the ts of the first <cmd/>
-// that has one. Only libstrophe touches the XML text.
+// receivers expect exactly one command body. The sender stamp is the ts of the first <cmd/> that
+// has one. Only libstrophe touches the XML text.
 #include <strophe.h>
 
 #include <cstdint>
@@ -51,11 +52,16 @@ struct OutgoingBody {
 xmpp_stanza_t* BuildMessage(xmpp_ctx_t* ctx, const std::string& to, const std::string& id,
                             const std::vector<OutgoingBody>& bodies);
 
-// The message a <message/> stanza carries, or nullptr when it has no text or command body.
-// receivedAtMillis serves when neither a ts nor a delay stamp is present.
-MessagePtr ParseMessage(xmpp_stanza_t* stanza, int64_t receivedAtMillis);
+// The message a <message/> stanza carries, or nullptr when it has no text or command body. Its
+// time stamp is the last readable delay stamp from serverDomain, else receivedAtMillis.
+MessagePtr ParseMessage(xmpp_stanza_t* stanza, int64_t receivedAtMillis, const std::string& serverDomain);
 
-// "2024-05-01T08:00:00.250Z" (XEP-0082, any offset) to milliseconds; nullopt when unreadable.
+// True when the stanza has a <cmd/> child in our namespace (looked at before anything is parsed,
+// so that the sender is checked first).
+bool HasCommandBody(xmpp_stanza_t* stanza);
+
+// XEP-0082 date-time ("2024-05-01T08:00:00.250Z", "2024-05-01T16:00:00+08:00") to milliseconds
+// since 1970, reading only the characters that are there; nullopt for anything else.
 std::optional<int64_t> ParseXmppDateTime(const std::string& text);
 
 // "user@domain/resource" -> "user@domain".

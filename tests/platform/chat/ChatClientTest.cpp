@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "platform/chat/ChatClient.h"
 #include "platform/chat/CommandWire.h"
@@ -14,6 +15,11 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+int64_t WallMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 struct Recorder : chat::ChatManagerListener, chat::ConnectionListener {
   std::mutex mutex;
@@ -140,6 +146,7 @@ TEST_F(ChatClientTest, CommandsArriveExactlyAsSent) {
 
   sim::Proctor proctor(ProctorOptions());
   std::string error;
+  const int64_t before = WallMillis();
   const std::string tricky = "{\"a\":\"x<y & 'q' \\\"z\\\" ]]> 中文 &amp;\"}\n  end";
   ASSERT_TRUE(proctor.SendCommand("alice", "CMD_APP_ALERT", {{"alertData", tricky}, {"empty", ""}}, 1234567890123, &error))
       << error;
@@ -152,7 +159,10 @@ TEST_F(ChatClientTest, CommandsArriveExactlyAsSent) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.commands.size() == 3 && rec.texts.size() == 1; }); }));
   rec.With([&] {
     const chat::Message& m = *rec.commands[0];
-    EXPECT_EQ(m.timestamp(), 1234567890123);
+    // The sender's ts is kept as information; the message is stamped when it arrived.
+    EXPECT_EQ(m.senderStamp(), 1234567890123);
+    EXPECT_GE(m.timestamp(), before);
+    EXPECT_LE(m.timestamp(), WallMillis());
     EXPECT_EQ(m.from(), "proctor@" + server.domain());
     ASSERT_EQ(m.bodies().size(), 1u);
     ASSERT_EQ(m.bodies()[0]->type(), chat::MessageBody::kCommand);
@@ -244,11 +254,71 @@ TEST_F(ChatClientTest, PongsAndFrozenServerAndRestart) {
 }
 
 TEST(CommandWireTest, DateTimes) {
-  EXPECT_EQ(chat::wire::ParseXmppDateTime("1970-01-01T00:00:01Z"), 1000);
-  EXPECT_EQ(chat::wire::ParseXmppDateTime("2002-09-10T23:08:25.5Z"), 1031699305500);
-  EXPECT_EQ(chat::wire::ParseXmppDateTime("2002-09-10T23:08:25.123456-01:00"), 1031699305123 + 3600000);
-  EXPECT_FALSE(chat::wire::ParseXmppDateTime("yesterday"));
-  EXPECT_FALSE(chat::wire::ParseXmppDateTime("2002-09-10T23:08:25"));
+  const struct {
+    const char* text;
+    std::optional<int64_t> millis;
+  } cases[] = {
+      {"1970-01-01T00:00:01Z", 1000},
+      {"2002-09-10T23:08:25.5Z", 1031699305500},
+      {"2002-09-10T23:08:25.123456-01:00", 1031699305123 + 3600000},
+      {"2024-05-01T16:00:00+08:00", 1714550400000},
+      {"yesterday", std::nullopt},
+      {"2002-09-10T23:08:25", std::nullopt},
+      // Short or broken time zones and fields: nothing past the text is read.
+      {"2024-05-01T08:00:00+1:2", std::nullopt},
+      {"24-05-01T08:-0:0-0:0", std::nullopt},
+      {"2024-05-01T08:00:00+", std::nullopt},
+      {"2024-05-01T08:00:00+01", std::nullopt},
+      {"2024-05-01T08:00:00+01:0", std::nullopt},
+      {"2024-05-01T08:00:00-01:00x", std::nullopt},
+      {"2024-05-01T08:00:00.Z", std::nullopt},
+      {"2024-05-01T08:00:00.", std::nullopt},
+      {" 2024-05-01T08:00:00Z", std::nullopt},
+      {"+024-05-01T08:00:00Z", std::nullopt},
+      {"2024-13-01T08:00:00Z", std::nullopt},
+      {"2024-05-01T24:00:00Z", std::nullopt},
+      {"2024-05-01T08:00:00+99:00", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chat::wire::ParseXmppDateTime(c.text), c.millis) << c.text;
+}
+
+// The message time is our own server's delay stamp for an offline delivery, else the time of
+// receipt; the sender's ts and anybody else's delay element never decide it.
+TEST(CommandWireTest, MessageTimeComesFromTheServerNotTheSender) {
+  xmpp_initialize();
+  xmpp_ctx_t* ctx = xmpp_ctx_new(nullptr, nullptr);
+  ASSERT_TRUE(ctx);
+  const std::string cmd = "<cmd xmlns='urn:x-tavro:im:command:1' action='A' ts='5'/>";
+  const std::string serverDelay = "<delay xmlns='urn:xmpp:delay' from='im.test' stamp='2024-05-01T08:00:00Z'/>";
+  const int64_t received = 1800000000000, stamped = 1714550400000;
+  const struct {
+    const char* name;
+    std::string children;
+    int64_t expected;
+  } cases[] = {
+      {"live", cmd, received},
+      {"offline", cmd + serverDelay, stamped},
+      {"delay by someone else", cmd + "<delay xmlns='urn:xmpp:delay' from='x.test' stamp='2024-05-01T08:00:00Z'/>",
+       received},
+      {"delay without from", cmd + "<delay xmlns='urn:xmpp:delay' stamp='2024-05-01T08:00:00Z'/>", received},
+      {"sender's delay, then the server's",
+       cmd + "<delay xmlns='urn:xmpp:delay' from='im.test' stamp='2030-01-01T00:00:00Z'/>" + serverDelay, stamped},
+      {"unreadable server stamp", cmd + "<delay xmlns='urn:xmpp:delay' from='im.test' stamp='24-05-01T08:-0:0-0:0'/>",
+       received},
+  };
+  for (const auto& c : cases) {
+    std::string xml = "<message from='p@im.test/r' to='a@im.test' id='1'>" + c.children + "</message>";
+    xmpp_stanza_t* stanza = xmpp_stanza_new_from_string(ctx, xml.c_str());
+    ASSERT_TRUE(stanza) << c.name;
+    EXPECT_TRUE(chat::wire::HasCommandBody(stanza)) << c.name;
+    chat::MessagePtr m = chat::wire::ParseMessage(stanza, received, "im.test");
+    xmpp_stanza_release(stanza);
+    ASSERT_TRUE(m) << c.name;
+    EXPECT_EQ(m->timestamp(), c.expected) << c.name;
+    EXPECT_EQ(m->senderStamp(), 5) << c.name;
+  }
+  xmpp_ctx_free(ctx);
 }
 
 }  // namespace

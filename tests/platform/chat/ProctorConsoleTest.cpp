@@ -105,12 +105,13 @@ TEST_F(ProctorConsoleTest, SendEndpointDeliversCommandsAndRejectsBadRequests) {
   chat::MessagePtr alert = inbox.At(0);
   EXPECT_EQ(ActionOf(*alert), "CMD_APP_ALERT");
   EXPECT_EQ(Attr(*alert, "alertData"), tricky);
-  EXPECT_EQ(alert->timestamp(), 1700000000123);
+  EXPECT_EQ(alert->senderStamp(), 1700000000123);
   EXPECT_EQ(alert->from(), "proctor@" + server.domain());
   chat::MessagePtr capture = inbox.At(1);
   EXPECT_EQ(ActionOf(*capture), "CMD_EXAM_SCREEN_CAPTURE");
   EXPECT_EQ(Attr(*capture, "captureConfig"), "{}");
-  EXPECT_GE(capture->timestamp(), before);
+  ASSERT_TRUE(capture->senderStamp());
+  EXPECT_GE(*capture->senderStamp(), before);
 
   const char* bad[] = {
       "",
@@ -170,7 +171,7 @@ TEST_F(ProctorConsoleTest, CommandLineToolSendsOneCommand) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return inbox.Count() == 2; }));
   EXPECT_EQ(ActionOf(*inbox.At(0)), "CMD_APP_ALERT");
   EXPECT_EQ(Attr(*inbox.At(0), "alertData"), "{\"x\":\"&<中>\"}");
-  EXPECT_EQ(inbox.At(0)->timestamp(), 42);
+  EXPECT_EQ(inbox.At(0)->senderStamp(), 42);
   EXPECT_EQ(ActionOf(*inbox.At(1)), "CUSTOM");
   EXPECT_EQ(Attr(*inbox.At(1), "k"), "v=w");
   EXPECT_EQ(Attr(*inbox.At(1), "e"), "");
