@@ -16,6 +16,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libqrencode-dev
   libstrophe-dev libzip-dev
   libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-xtest0-dev libx11-dev
+  libxcb-randr0-dev                        # monitors of the desktop layer (RandR 1.5)
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libibus-1.0-dev                          # input-method profiles

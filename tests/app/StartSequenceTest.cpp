@@ -11,6 +11,7 @@
 #include "coordinator/CTavroWebExamSystemDlg.h"
 #include "support/kit/SkinTestDriver.h"
 #include "platform/os/Os.h"
+#include "support/FakeDesktop.h"
 #include "support/TestSupport.h"
 #include "ui/CHintUI.h"
 
@@ -76,7 +77,8 @@ std::unique_ptr<QTimer> DriveCandidate(CTavroWebExamSystemDlg& dlg, std::functio
 
 TEST(StartSequence, ChecksThenLocalStoreThenStartWindow) {
   InstallFolder install(true);
-  ProgramWiring wiring;
+  testsupport::FakeDesktop desktop;
+  ProgramWiring wiring(desktop);
   WindowFactory factory;
   wiring.RegisterWindows(factory);
   CoordinatorServices services = wiring.MakeServices();
@@ -98,7 +100,8 @@ TEST(StartSequence, ChecksThenLocalStoreThenStartWindow) {
 
 TEST(StartSequence, MissingFilesEndTheRunAtTheFileCheck) {
   InstallFolder install(false);  // no database: the file check lists it
-  ProgramWiring wiring;
+  testsupport::FakeDesktop desktop;
+  ProgramWiring wiring(desktop);
   WindowFactory factory;
   wiring.RegisterWindows(factory);
   CoordinatorServices services = wiring.MakeServices();
@@ -120,7 +123,8 @@ TEST(StartSequence, MissingFilesEndTheRunAtTheFileCheck) {
 
 TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
   InstallFolder install(true);
-  ProgramWiring wiring;
+  testsupport::FakeDesktop desktop;
+  ProgramWiring wiring(desktop);
   WindowFactory factory;
   wiring.RegisterWindows(factory);
   CoordinatorServices services = wiring.MakeServices();

@@ -13,28 +13,31 @@
 // the panel window, so hiding the panel hides it too and the Start button step has nothing left
 // to do.
 //
-// GUI thread (uses the shared connection).
+// Not finding a panel is the caller's to log. GUI thread (uses the shared connection).
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace desktop {
+#include "platform/desktop/Desktop.h"
 
-struct WorkArea {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const WorkArea&) const = default;
-};
+namespace desktop {
 
 // Titles or WM_CLASS names (compared without regard to case) of the panels taken as taskbar.
 const std::vector<std::string>& TaskbarPanelNames();
 
-// Hide (true) or show (false) the taskbar. When no panel is found (or there is no X display),
-// writes "fun:[CTavroWebExamSystemDlg::gShowHideTaskBar],查找到的任务栏窗口Shell_TrayWnd为空"
-// to errinfo.txt and returns false.
-bool ShowHideTaskBar(bool hide);
+class Taskbar {
+ public:
+  // Hide (true) or show (false); false when no panel is found (or there is no X display).
+  bool ShowHide(bool hide);
+  // Whether every panel found is visible; false when none is found.
+  bool IsVisible();
+  // Work area of the first desktop; false when the root has none.
+  bool GetWorkArea(Rect* area);
 
-// Whether every panel found is visible; false when none is found.
-bool IsTaskbarVisible();
-// Work area of the first desktop; false when the root has none.
-bool GetWorkArea(WorkArea* area);
+ private:
+  // The work area from before the last hide, put back by the next show.
+  std::optional<std::vector<std::uint32_t>> savedWorkArea_;
+};
 
 }  // namespace desktop

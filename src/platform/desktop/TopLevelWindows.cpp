@@ -9,16 +9,8 @@
 
 namespace desktop {
 
-const std::vector<std::string>& TaskManagerTitles() {
-  static const std::vector<std::string> titles = {
-      "Windows 任务管理器", "任务管理器", "Task Manager", "System Monitor", "系统监视器",
-      "KSysGuard",          "LXTask",
-  };
-  return titles;
-}
-
-std::vector<XWindowId> FindTopLevelWindowsByTitle(const std::vector<std::string>& titles) {
-  std::vector<XWindowId> found;
+std::vector<WindowId> FindTopLevelWindowsByTitle(const std::vector<std::string>& titles) {
+  std::vector<WindowId> found;
   XConnection* x = SharedConnection();
   if (!x) return found;
   for (xcb_window_t window : x->TopLevelWindows()) {
@@ -30,7 +22,7 @@ std::vector<XWindowId> FindTopLevelWindowsByTitle(const std::vector<std::string>
   return found;
 }
 
-bool LowerAndHideWindow(XWindowId window) {
+bool LowerAndHideWindow(WindowId window) {
   XConnection* x = SharedConnection();
   if (!x) return false;
   const uint32_t below[] = {XCB_STACK_MODE_BELOW};
@@ -40,7 +32,7 @@ bool LowerAndHideWindow(XWindowId window) {
   return x->Healthy();
 }
 
-bool AskWindowToClose(XWindowId window) {
+bool AskWindowToClose(WindowId window) {
   XConnection* x = SharedConnection();
   if (!x) return false;
   xcb_client_message_event_t message;
@@ -55,15 +47,6 @@ bool AskWindowToClose(XWindowId window) {
                  reinterpret_cast<const char*>(&message));
   x->Flush();
   return x->Healthy();
-}
-
-int WatchTaskManager() {
-  std::vector<XWindowId> windows = FindTopLevelWindowsByTitle(TaskManagerTitles());
-  for (XWindowId window : windows) {
-    LowerAndHideWindow(window);
-    AskWindowToClose(window);
-  }
-  return static_cast<int>(windows.size());
 }
 
 }  // namespace desktop

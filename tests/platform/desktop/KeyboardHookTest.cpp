@@ -12,6 +12,7 @@
 #include "common/Log.h"
 #include "common/Strings.h"
 #include "platform/desktop/KeyboardHook.h"
+#include "platform/desktop/X11Desktop.h"
 #include "support/TestSupport.h"
 
 using namespace desktop;
@@ -25,11 +26,11 @@ class KeyboardHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     common::SetExeDirForTesting(dir_.wpath());
-    KeyboardHook::Instance().SetKeyObserver([this](const HookedKey& k) { hooked_.push_back(k); });
+    desktop_.SetKeyObserver([this](const HookedKey& k) { hooked_.push_back(k); });
   }
   void TearDown() override {
-    EnableKeyboardHook(false);
-    KeyboardHook::Instance().SetKeyObserver(nullptr);
+    desktop_.EnableKeyboardHook(false);
+    desktop_.SetKeyObserver(nullptr);
     common::SetExeDirForTesting(L"");
   }
   std::string HookLog() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"hook.txt"))); }
@@ -39,6 +40,7 @@ class KeyboardHookTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
+  X11Desktop desktop_;
   std::vector<HookedKey> hooked_;
 };
 
@@ -72,11 +74,14 @@ TEST_F(KeyboardHookTest, WithoutDisplayInstallFailsAndIsLogged) {
   const char* d = std::getenv("DISPLAY");
   std::string saved = d ? d : "";
   ::unsetenv("DISPLAY");
-  EXPECT_FALSE(EnableKeyboardHook(true));
-  EXPECT_FALSE(KeyboardHook::Instance().IsInstalled());
+  EXPECT_FALSE(desktop_.EnableKeyboardHook(true));
+  EXPECT_EQ(desktop_.KeyGrabCount(), 0);
+  EXPECT_TRUE(desktop_.KeyboardHookActive());  // the in-process filter is in place all the same
   if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_NE(HookLog().find(common::Utf8ToAnsi("无法连接X显示服务")), std::string::npos);
   EXPECT_NE(HookLog().find(common::Utf8ToAnsi("初始化钩子失败")), std::string::npos);
-  EXPECT_TRUE(EnableKeyboardHook(false));
+  EXPECT_TRUE(desktop_.EnableKeyboardHook(false));
+  EXPECT_FALSE(desktop_.KeyboardHookActive());
 }
 
 TEST_F(KeyboardHookTest, GrabbedKeysReachUsNotTheFocusedClient) {
@@ -86,7 +91,7 @@ TEST_F(KeyboardHookTest, GrabbedKeysReachUsNotTheFocusedClient) {
   client.CreateWindow(10, 10, 200, 100);
   client.Focus();
 
-  ASSERT_TRUE(EnableKeyboardHook(true)) << HookLog();
+  ASSERT_TRUE(desktop_.EnableKeyboardHook(true)) << HookLog();
   Type(client, {"alt+Tab", "Escape", "ctrl+alt+Tab", "alt+F8"});
   EXPECT_FALSE(Has(client.keys(), kXkTab));
   EXPECT_FALSE(Has(client.keys(), kXkEscape));
@@ -97,7 +102,7 @@ TEST_F(KeyboardHookTest, GrabbedKeysReachUsNotTheFocusedClient) {
   EXPECT_TRUE(altTab);
 
   // Off again: the same keys go to the client.
-  ASSERT_TRUE(EnableKeyboardHook(false));
+  ASSERT_TRUE(desktop_.EnableKeyboardHook(false));
   hooked_.clear();
   Type(client, {"alt+Tab", "Escape"});
   EXPECT_TRUE(Has(client.keys(), kXkTab));
@@ -105,38 +110,52 @@ TEST_F(KeyboardHookTest, GrabbedKeysReachUsNotTheFocusedClient) {
   EXPECT_TRUE(hooked_.empty());
 }
 
-TEST_F(KeyboardHookTest, GrabHeldByAnotherClientIsAFailedInstall) {
+// A window manager that holds Alt+Tab: the install is reported as failed, but everything else of
+// the hook stays in place, and the next install takes the grab once it is free.
+TEST_F(KeyboardHookTest, GrabHeldByTheWindowManagerKeepsTheRestOfTheHook) {
   ASSERT_TRUE(SharedXvfb().ok()) << SharedXvfb().error();
-  XTestClient other;
-  ASSERT_TRUE(other.conn());
-  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other.conn())).data->root;
-  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other.conn());
-  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, kXkEscape);
-  ASSERT_TRUE(codes && codes[0]);
-  xcb_generic_error_t* err = xcb_request_check(
-      other.conn(), xcb_grab_key_checked(other.conn(), 1, root, 0, codes[0], XCB_GRAB_MODE_ASYNC,
-                                         XCB_GRAB_MODE_ASYNC));
-  ASSERT_EQ(err, nullptr);
-  std::free(codes);
-  xcb_key_symbols_free(symbols);
-
-  EXPECT_FALSE(EnableKeyboardHook(true));
-  EXPECT_FALSE(KeyboardHook::Instance().IsInstalled());
-  std::string log = HookLog();
-  EXPECT_NE(log.find(common::Utf8ToAnsi("按键组合已被其他程序占用")), std::string::npos) << log;
-  EXPECT_NE(log.find(common::Utf8ToAnsi("初始化钩子失败")), std::string::npos);
-
-  // Our own partial grabs were released: Alt+Tab still reaches a focused client.
+  auto windowManager = std::make_unique<XTestClient>();
+  ASSERT_TRUE(windowManager->conn());
+  for (int lock : {0, XCB_MOD_MASK_2 + 0, XCB_MOD_MASK_LOCK + 0, XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK}) {
+    ASSERT_TRUE(windowManager->GrabKey(kXkTab, static_cast<uint16_t>(XCB_MOD_MASK_1 | lock)));
+  }
   XTestClient client;
   client.CreateWindow(0, 0, 100, 100);
   client.Focus();
-  Type(client, {"alt+Tab"});
-  EXPECT_TRUE(Has(client.keys(), kXkTab));
+
+  EXPECT_FALSE(desktop_.EnableKeyboardHook(true));
+  EXPECT_TRUE(desktop_.KeyboardHookActive());
+  int partial = desktop_.KeyGrabCount();
+  EXPECT_GT(partial, 0);
+  std::string log = HookLog();
+  EXPECT_NE(log.find(common::Utf8ToAnsi("按键组合已被其他程序占用],vk:[0x09]")), std::string::npos) << log;
+  EXPECT_NE(log.find(common::Utf8ToAnsi("初始化钩子失败")), std::string::npos);
+
+  // Escape and Ctrl+Alt+Tab are still ours; Alt+Tab goes to the window manager, never to the client.
+  Type(client, {"Escape", "ctrl+alt+Tab", "alt+Tab", "alt+F4"});
+  EXPECT_FALSE(Has(client.keys(), kXkEscape));
+  EXPECT_FALSE(Has(client.keys(), kXkTab));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Hooked(VK_ESCAPE) && Hooked(VK_F4); }));
+  windowManager->Pump();
+  EXPECT_TRUE(Has(windowManager->keys(), kXkTab));
+  // The in-process filter is there too.
+  struct Recorder : QWidget {
+    std::vector<int> keys;
+    void keyPressEvent(QKeyEvent* e) override { keys.push_back(e->key()); }
+  } widget;
+  QKeyEvent altTab(QEvent::KeyPress, Qt::Key_Tab, Qt::AltModifier);
+  QApplication::sendEvent(&widget, &altTab);
+  EXPECT_TRUE(widget.keys.empty());
+
+  // The window manager lets go: asking again completes the hook.
+  windowManager.reset();
+  EXPECT_TRUE(desktop_.EnableKeyboardHook(true)) << HookLog();
+  EXPECT_GT(desktop_.KeyGrabCount(), partial);
 }
 
 TEST_F(KeyboardHookTest, EventFilterSwallowsTheSameKeysInOurOwnWidgets) {
   ASSERT_TRUE(SharedXvfb().ok()) << SharedXvfb().error();
-  ASSERT_TRUE(EnableKeyboardHook(true)) << HookLog();
+  ASSERT_TRUE(desktop_.EnableKeyboardHook(true)) << HookLog();
   struct Recorder : QWidget {
     std::vector<int> keys;
     void keyPressEvent(QKeyEvent* e) override { keys.push_back(e->key()); }
@@ -152,7 +171,7 @@ TEST_F(KeyboardHookTest, EventFilterSwallowsTheSameKeysInOurOwnWidgets) {
   EXPECT_TRUE(Hooked(VK_ESCAPE));
   EXPECT_FALSE(Hooked(VK_F8));
 
-  ASSERT_TRUE(EnableKeyboardHook(false));
+  ASSERT_TRUE(desktop_.EnableKeyboardHook(false));
   QApplication::sendEvent(&widget, &esc);
   EXPECT_EQ(widget.keys.back(), Qt::Key_Escape);
 }

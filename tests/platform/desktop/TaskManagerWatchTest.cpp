@@ -4,7 +4,7 @@
 
 #include "SharedXvfb.h"
 #include "XTestClient.h"
-#include "platform/desktop/TopLevelWindows.h"
+#include "platform/desktop/X11Desktop.h"
 #include "support/TestSupport.h"
 
 using namespace desktop;
@@ -17,8 +17,9 @@ TEST(TaskManagerWatch, TaskManagerOpenedDuringTheLockIsAskedToClose) {
   other.AcceptDeleteWindow();
 
   // The lock's timer, as the coordinator runs it.
+  X11Desktop desktop;
   QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [] { WatchTaskManager(); });
+  QObject::connect(&timer, &QTimer::timeout, [&desktop] { desktop.WatchTaskManager(); });
   timer.start(500);
 
   XTestClient taskManager;
@@ -42,7 +43,8 @@ TEST(TaskManagerWatch, FindsEveryListedTitle) {
   windows.SetTitle("Windows 任务管理器");
   monitor.CreateWindow(0, 0, 10, 10);
   monitor.SetTitle("System Monitor");
-  EXPECT_EQ(FindTopLevelWindowsByTitle({"Windows 任务管理器"}),
-            std::vector<XWindowId>{windows.window()});
-  EXPECT_EQ(WatchTaskManager(), 2);
+  X11Desktop desktop;
+  EXPECT_EQ(desktop.FindTopLevelWindowsByTitle({"Windows 任务管理器"}),
+            std::vector<WindowId>{windows.window()});
+  EXPECT_EQ(desktop.WatchTaskManager(), 2);
 }

@@ -5,7 +5,7 @@
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
-#include "platform/desktop/Taskbar.h"
+#include "platform/desktop/X11Desktop.h"
 #include "support/TestSupport.h"
 
 using namespace desktop;
@@ -30,6 +30,7 @@ class TaskbarTest : public ::testing::Test {
   const std::vector<uint32_t> kWithPanel = {0, 0, 1280, 760, 0, 0, 1280, 760};
   testsupport::TempDir dir_;
   XTestClient desk_;
+  X11Desktop desktop_;
 };
 
 }  // namespace
@@ -45,13 +46,12 @@ TEST_F(TaskbarTest, NoPanelIsLoggedAndNothingChanges) {
   notDock.CreateWindow(0, 700, 1280, 40);
   notDock.SetClass("tint2", "Tint2");
 
-  EXPECT_FALSE(ShowHideTaskBar(true));
+  EXPECT_FALSE(desktop_.ShowHideTaskBar(true));
+  EXPECT_FALSE(desktop_.IsTaskbarVisible());
   EXPECT_TRUE(wmDock.Viewable());
   EXPECT_TRUE(notDock.Viewable());
   EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"), kWithPanel);
-  EXPECT_NE(ErrLog().find(common::Utf8ToAnsi(
-                "fun:[CTavroWebExamSystemDlg::gShowHideTaskBar],查找到的任务栏窗口Shell_TrayWnd为空\r\n")),
-            std::string::npos);
+  EXPECT_EQ(ErrLog(), "");  // the coordinator's line is the caller's (ProgramWiring)
 }
 
 TEST_F(TaskbarTest, HideEnlargesTheWorkAreaAndShowRestoresIt) {
@@ -63,20 +63,20 @@ TEST_F(TaskbarTest, HideEnlargesTheWorkAreaAndShowRestoresIt) {
   wmDock.CreateWindow(1270, 0, 10, 10);
   wmDock.SetDockType();
   wmDock.SetTitle("mutter guard");
-  ASSERT_TRUE(IsTaskbarVisible());
+  ASSERT_TRUE(desktop_.IsTaskbarVisible());
 
-  ASSERT_TRUE(ShowHideTaskBar(true));
+  ASSERT_TRUE(desktop_.ShowHideTaskBar(true));
   EXPECT_FALSE(panel.Viewable());
   EXPECT_TRUE(wmDock.Viewable());
   EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"),
             (std::vector<uint32_t>{0, 0, 1280, 800, 0, 0, 1280, 800}));
   // Locking again while hidden does not grow the work area further.
-  ASSERT_TRUE(ShowHideTaskBar(true));
+  ASSERT_TRUE(desktop_.ShowHideTaskBar(true));
   WorkArea area;
-  ASSERT_TRUE(GetWorkArea(&area));
+  ASSERT_TRUE(desktop_.GetWorkArea(&area));
   EXPECT_EQ(area, (WorkArea{0, 0, 1280, 800}));
 
-  ASSERT_TRUE(ShowHideTaskBar(false));
+  ASSERT_TRUE(desktop_.ShowHideTaskBar(false));
   EXPECT_TRUE(panel.Viewable());
   EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"), kWithPanel);
 }
@@ -88,13 +88,13 @@ TEST_F(TaskbarTest, ShowWithTheTaskbarVisibleLeavesTheWorkAreaAlone) {
   panel.SetTitle("xfce4-panel");
   const std::vector<uint32_t> custom = {0, 30, 1280, 770};
   desk_.SetRootCardinals("_NET_WORKAREA", custom);
-  ASSERT_TRUE(ShowHideTaskBar(false));
+  ASSERT_TRUE(desktop_.ShowHideTaskBar(false));
   EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"), custom);
   EXPECT_TRUE(panel.Viewable());
 
   // A panel at the top gives its height back at the top.
-  ASSERT_TRUE(ShowHideTaskBar(true));
+  ASSERT_TRUE(desktop_.ShowHideTaskBar(true));
   EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"), (std::vector<uint32_t>{0, 0, 1280, 800}));
-  ASSERT_TRUE(ShowHideTaskBar(false));
+  ASSERT_TRUE(desktop_.ShowHideTaskBar(false));
   EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"), custom);
 }

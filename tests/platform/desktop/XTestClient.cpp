@@ -76,6 +76,25 @@ void XTestClient::Focus() {
   std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
 }
 
+void XTestClient::SetBackground(uint32_t pixel) {
+  xcb_change_window_attributes(conn_, window_, XCB_CW_BACK_PIXEL, &pixel);
+  xcb_clear_area(conn_, 0, window_, 0, 0, 0, 0);
+  Sync();
+}
+
+bool XTestClient::GrabKey(unsigned keysym, uint16_t modifiers) {
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
+  bool granted = codes && codes[0];
+  for (xcb_keycode_t* p = codes; p && *p != XCB_NO_SYMBOL; ++p) {
+    xcb_generic_error_t* error = xcb_request_check(
+        conn_, xcb_grab_key_checked(conn_, 1, root_, modifiers, *p, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    granted = granted && !error;
+    std::free(error);
+  }
+  std::free(codes);
+  return granted;
+}
+
 void XTestClient::SetRootCardinals(const char* property, const std::vector<uint32_t>& values) {
   xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, root_, Atom(property), XCB_ATOM_CARDINAL, 32,
                       values.size(), values.data());

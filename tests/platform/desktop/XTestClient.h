@@ -24,6 +24,11 @@ class XTestClient {
   void SetDockType();
   void AcceptDeleteWindow();
   void Focus();
+  // Fills the window with a pixel value of the root visual (0xRRGGBB on a true-colour screen).
+  void SetBackground(uint32_t pixel);
+  // A passive grab of the key on the root window, as a window manager takes Alt+Tab; true when
+  // the server granted it. Released with the connection.
+  bool GrabKey(unsigned keysym, uint16_t modifiers);
   void SetRootCardinals(const char* property, const std::vector<uint32_t>& values);
   std::vector<uint32_t> RootCardinals(const char* property);
   bool Viewable();

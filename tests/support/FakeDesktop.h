@@ -1,0 +1,122 @@
+#pragma once
+// The desktop layer for tests that are not about X11: a desktop held in memory, set up with
+// setters and read back through recorders (what was hidden, asked to close, grabbed). Link
+// tavro_platform_desktop for the interface's shared operations. GUI thread, like the real one.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/Desktop.h"
+
+namespace testsupport {
+
+class FakeDesktop : public desktop::Desktop {
+ public:
+  struct Window {
+    std::string title;
+    bool visible = true;
+    bool askedToClose = false;
+    bool lowered = false;
+  };
+
+  // Setup.
+  void SetTaskbar(bool present, bool visible = true) {
+    taskbarPresent = present;
+    taskbarVisible = present && visible;
+  }
+  desktop::WindowId AddWindow(const std::string& title) {
+    desktop::WindowId id = nextWindow_++;
+    windows[id] = Window{title};
+    return id;
+  }
+  // false makes the hook install incomplete (as when the window manager holds a grab).
+  bool hookGrantsEverything = true;
+  bool taskbarPresent = true;
+  bool taskbarVisible = true;
+  int taskbarHeight = 40;
+  desktop::Rect workArea{0, 0, 1280, 760};
+  std::vector<desktop::Monitor> monitors{{"screen", {0, 0, 1280, 800}, {0, 0, 1280, 760}, true}};
+  desktop::ScreenImage screen{2, 1, {0, 0, 255, 0, 255, 0, 0, 0}};  // red, blue
+  bool available = true;
+
+  // Records.
+  std::map<desktop::WindowId, Window> windows;
+  std::vector<std::string> taskbarCalls;  // "hide" / "show" / "hide:none" when no taskbar
+  int hookInstalls = 0;
+  bool hookActive = false;
+  std::function<void(const desktop::HookedKey&)> keyObserver;
+
+  // Plays a key press the hook swallowed.
+  void PressHookedKey(const desktop::HookedKey& key) {
+    if (hookActive && keyObserver) keyObserver(key);
+  }
+
+  bool Available() const override { return available; }
+  bool ShowHideTaskBar(bool hide) override {
+    if (!taskbarPresent) {
+      taskbarCalls.push_back(hide ? "hide:none" : "show:none");
+      return false;
+    }
+    taskbarCalls.push_back(hide ? "hide" : "show");
+    if (hide) {
+      if (taskbarVisible) {
+        savedWorkArea_ = workArea;
+        workArea.height += taskbarHeight;
+      }
+      taskbarVisible = false;
+    } else if (!taskbarVisible) {
+      taskbarVisible = true;
+      workArea = savedWorkArea_;
+    }
+    return true;
+  }
+  bool IsTaskbarVisible() override { return taskbarPresent && taskbarVisible; }
+  bool GetWorkArea(desktop::Rect* area) override {
+    *area = workArea;
+    return true;
+  }
+  std::vector<desktop::WindowId> FindTopLevelWindowsByTitle(const std::vector<std::string>& titles) override {
+    std::vector<desktop::WindowId> found;
+    for (const auto& [id, w] : windows) {
+      for (const std::string& t : titles) {
+        if (w.visible && w.title == t) found.push_back(id);
+      }
+    }
+    return found;
+  }
+  bool LowerAndHideWindow(desktop::WindowId id) override {
+    auto it = windows.find(id);
+    if (it == windows.end()) return false;
+    it->second.visible = false;
+    it->second.lowered = true;
+    return true;
+  }
+  bool AskWindowToClose(desktop::WindowId id) override {
+    auto it = windows.find(id);
+    if (it == windows.end()) return false;
+    it->second.askedToClose = true;
+    return true;
+  }
+  bool InstallKeyboardHook() override {
+    ++hookInstalls;
+    hookActive = available;
+    return available && hookGrantsEverything;
+  }
+  void RemoveKeyboardHook() override { hookActive = false; }
+  bool KeyboardHookActive() const override { return hookActive; }
+  void SetKeyObserver(std::function<void(const desktop::HookedKey&)> observer) override {
+    keyObserver = std::move(observer);
+  }
+  std::vector<desktop::Monitor> Monitors() override { return available ? monitors : std::vector<desktop::Monitor>{}; }
+  bool CapturePrimaryScreen(desktop::ScreenImage* image) override {
+    if (!available) return false;
+    *image = screen;
+    return true;
+  }
+
+ private:
+  desktop::WindowId nextWindow_ = 0x400001;
+  desktop::Rect savedWorkArea_;
+};
+
+}  // namespace testsupport
