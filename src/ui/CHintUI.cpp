@@ -1,36 +1,30 @@
 #include "ui/CHintUI.h"
 
-#include "platform/os/Os.h"
-#include "ui/CTavroExamSystemBaseUI.h"
+#include "ui/CurrentPrompt.h"
 
 namespace ui {
 
 using namespace kit;
-using namespace hint_detail;
 
 namespace {
 CurrentPrompt<CHintUI> g_currentHint;
 }  // namespace
 
-CHintUI::CHintUI(std::wstring text, int type) : text_(std::move(text)), type_(type) {}
+CHintUI::CHintUI(std::wstring text, int type) : CPromptUI(std::move(text)), type_(type) {}
 
 CHintUI::~CHintUI() {
   g_currentHint.Forget(this);
   Destroy();
 }
 
-int CHintUI::Run(Handle parent) { return g_currentHint.Run(*this, parent, result_); }
+int CHintUI::Run(Handle parent) { return g_currentHint.Run(*this, parent); }
 
 CHintUI* CHintUI::Current() { return g_currentHint.Get(); }
 
 void CHintUI::CloseCurrent() { g_currentHint.Close(); }
 
-void CHintUI::OnCreate() {
-  LoadWindowSkin(*this, [this] { InitWindow(); });
-}
-
 void CHintUI::InitWindow() {
-  PreparePrompt(*this, text_);
+  PreparePrompt();
   Control* close = FindControl(L"HintCloseBtn");
   Control* one = FindControl(L"one_btn_layout");
   Control* two = FindControl(L"two_btn_layout");
@@ -77,27 +71,9 @@ void CHintUI::InitWindow() {
 
 void CHintUI::OnClick(NotifyMsg& msg) {
   const std::wstring& name = msg.sender->GetName();
-  if (name == L"HintOkBtn" || name == L"HintOnlyOkBtn") result_ = kHintOk;
-  else if (name == L"HintCancleBtn") result_ = kHintCancel;
-  else if (name == L"HintCloseBtn") result_ = kHintClose;
-  else return;
-  Close(result_);
-}
-
-std::intptr_t CHintUI::HandleMessage(Message& msg) {
-  if (PromptMessage(*this, msg)) return 0;
-  return SkinWindow::HandleMessage(msg);
-}
-
-std::intptr_t CHintUI::MessageHandler(Message& msg, bool& handled) {
-  if (SwallowKey(msg)) handled = true;
-  return 0;
-}
-
-int CHintUI::OnNcHitTest(QPoint pt) { return CaptionHitTest(*this, pt); }
-
-std::intptr_t CHintUI::HandleCustomMessage(Message& msg, bool& handled) {
-  return PromptCustomMessage(*this, msg, handled);
+  if (name == L"HintOkBtn" || name == L"HintOnlyOkBtn") Finish(kHintOk);
+  else if (name == L"HintCancleBtn") Finish(kHintCancel);
+  else if (name == L"HintCloseBtn") Finish(kHintClose);
 }
 
 // ---------------------------------------------------------------- show operations

@@ -1,12 +1,10 @@
 #pragma once
-// The modal prompt window and its show operations. A prompt covers the whole primary screen,
-// stays top-most, cannot be hidden, and swallows Escape, Enter, Alt+F4 and Alt+Tab. Result codes
-// are the HintResult values. GUI thread; the prompt lives on the caller's stack while its modal
-// loop runs.
+// The modal prompt window and its show operations. The prompt rules (whole screen, top-most,
+// cannot be hidden, swallowed keys) and the result codes are CPromptUI's. GUI thread; the prompt
+// lives on the caller's stack while its modal loop runs.
 #include <string>
 
-#include "platform/kit/SkinWindow.h"
-#include "ui/HintWindowCommon.h"
+#include "ui/CPromptUI.h"
 
 namespace ui {
 
@@ -18,7 +16,7 @@ enum HintType : int {
   kHintTypeYesNo = 5,       // "是" / "否"
 };
 
-class CHintUI : public kit::SkinWindow {
+class CHintUI : public CPromptUI {
  public:
   CHintUI(std::wstring text, int type);
   ~CHintUI() override;
@@ -27,8 +25,6 @@ class CHintUI : public kit::SkinWindow {
   // Creates the window (owner parent, may be 0), registers it as the current CHintUI, runs it
   // modally, unregisters it and returns its result code.
   int Run(kit::Handle parent);
-  int GetResult() const { return result_; }
-  std::intptr_t HandleMessage(kit::Message& msg) override;
 
   // The CHintUI shown now (null: none). Guarded by its own mutex.
   static CHintUI* Current();
@@ -36,17 +32,11 @@ class CHintUI : public kit::SkinWindow {
   static void CloseCurrent();
 
  protected:
-  void OnCreate() override;
   void InitWindow() override;
   void OnClick(kit::NotifyMsg& msg) override;
-  std::intptr_t MessageHandler(kit::Message& msg, bool& handled) override;
-  int OnNcHitTest(QPoint pt) override;
-  std::intptr_t HandleCustomMessage(kit::Message& msg, bool& handled) override;
 
  private:
-  std::wstring text_;
   int type_;
-  int result_ = kHintClosedOtherwise;
 };
 
 // Closes the CHintUI shown now, if any, then shows a new one without parent.
