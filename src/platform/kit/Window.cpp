@@ -41,8 +41,8 @@ std::atomic<int> g_pendingPosts{0};
 
 class PostedMessageEvent final : public QEvent {
  public:
-  PostedMessageEvent(Handle target, Message msg)
-      : QEvent(kPostedMessageEvent), target(target), message(std::move(msg)) {
+  PostedMessageEvent(Handle to, Message msg)
+      : QEvent(kPostedMessageEvent), target(to), message(std::move(msg)) {
     ++g_pendingPosts;
   }
   ~PostedMessageEvent() override { --g_pendingPosts; }
@@ -156,6 +156,11 @@ Window* FromHandle(Handle handle) {
   std::lock_guard<std::mutex> lock(g_tableMutex);
   auto it = g_table.find(handle);
   return it == g_table.end() ? nullptr : it->second;
+}
+
+QWidget* WidgetFromHandle(Handle handle) {
+  Window* w = FromHandle(handle);
+  return w ? w->widget() : nullptr;
 }
 
 bool PostMessage(Handle handle, unsigned id, std::uintptr_t wParam, std::intptr_t lParam,

@@ -55,6 +55,13 @@ class Window {
 bool IsWindow(Handle handle);
 // GUI thread: the live window with that handle, or null.
 Window* FromHandle(Handle handle);
+// GUI thread: the Qt widget of the live window with that handle (a skinned window's frameless
+// top-level or child widget), or null when the handle is dead or the window has none (the hidden
+// dialog). This is where a layer that shows foreign content in a window puts its widget: the web
+// layer parents a browser view to it (setParent, then setGeometry with a client rectangle, e.g. a
+// Host control's GetPos()). The window owns the widget, so such a child is deleted with the window;
+// hold it in a QPointer.
+QWidget* WidgetFromHandle(Handle handle);
 
 // Any thread. Queues the message for the GUI thread; it is delivered only if the window is still
 // alive then. The payload is freed in every case. False when the handle is already dead.

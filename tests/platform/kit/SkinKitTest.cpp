@@ -1,8 +1,11 @@
 // The skin kit: every layout of the archive builds with the controls the windows look up; the
 // controls behave as the windows rely on (groups, edits, lists, pictures, markup).
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QPainter>
+#include <QPointer>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <algorithm>
@@ -347,6 +350,109 @@ TEST(SkinControlsTest, WindowFontRendersTheChineseTexts) {
   EXPECT_TRUE(raw.familyName().contains("CJK")) << raw.familyName().toStdString();
   for (QChar c : QString::fromUtf8("考试客户端是否关闭程序切出"))
     EXPECT_TRUE(raw.supportsCharacter(c)) << int(c.unicode());
+}
+
+// A control class of the test's own, as a window outside the kit brings one (a QR picture): it
+// draws a bitmap stretched into its parent's area shrunk by one pixel, so the parent's border stays.
+class BitmapControl : public Control {
+ public:
+  explicit BitmapControl(QColor color = QColor()) : Control(L"BitmapUI"), color_(color) {}
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override {
+    if (name == L"pixel") color_ = ParseColor(value);
+    else Control::SetAttribute(name, value);
+  }
+  void Paint(QPainter& p) override {
+    if (!GetParent()) return;
+    QImage bitmap(2, 2, QImage::Format_RGB32);
+    bitmap.fill(color_);
+    QRect target = GetParent()->GetPos().adjusted(1, 1, -1, -1).translated(-GetPos().topLeft());
+    p.drawImage(target, bitmap);
+  }
+  QColor color() const { return color_; }
+
+ private:
+  QColor color_;
+};
+
+class CustomControlWindow : public LayoutWindow {
+ public:
+  using LayoutWindow::LayoutWindow;
+  std::vector<std::wstring> asked;
+
+ protected:
+  Control* CreateControl(const std::wstring& className) override {
+    asked.push_back(className);
+    return className == L"Bitmap" ? new BitmapControl : nullptr;
+  }
+};
+
+TEST(SkinControlsTest, WindowsBringTheirOwnControlClassesByLayoutName) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("Custom.xml"),
+                         "<Window size=\"120,100\" bkcolor=\"#FFFFFFFF\"><VerticalLayout inset=\"10,10,10,10\">"
+                         "<VerticalLayout name=\"frame\" width=\"60\" height=\"50\" bordercolor=\"#FF0000FF\" bordersize=\"1\">"
+                         "<Bitmap name=\"code\" pixel=\"#FF00C000\"/></VerticalLayout>"
+                         "<Label name=\"after\" text=\"x\"/></VerticalLayout></Window>");
+  auto folder = SkinArchive::FromFolder(dir.wpath());
+  ASSERT_TRUE(folder);
+  CustomControlWindow w(L"Custom.xml");
+  w.SetArchive(folder);
+  ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
+  ASSERT_TRUE(w.GetRoot()) << QString::fromStdWString(w.error).toStdString();
+  // Only the name the kit does not know reaches the window; its attributes reach the control.
+  EXPECT_EQ(w.asked, std::vector<std::wstring>{L"Bitmap"});
+  auto* code = w.Find<BitmapControl>(L"code");
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->GetClass(), L"BitmapUI");
+  EXPECT_EQ(code->color(), QColor(0, 0xC0, 0));
+  ASSERT_TRUE(w.FindControl(L"after"));
+  w.ShowWindow(true);
+  w.Relayout();
+  QRect frame = w.FindControl(L"frame")->GetPos();
+  ASSERT_EQ(frame, QRect(10, 10, 60, 50));
+  QImage shot = w.widget()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(frame.center())), QColor(0, 0xC0, 0));
+  EXPECT_EQ(QColor(shot.pixel(frame.left() + 1, frame.top() + 1)), QColor(0, 0xC0, 0));
+  EXPECT_EQ(QColor(shot.pixel(frame.left(), frame.center().y())), QColor(0, 0, 0xFF));  // the border
+  EXPECT_EQ(QColor(shot.pixel(frame.right() + 5, frame.center().y())), QColor(Qt::white));
+
+  // Made at run time instead: the old picture goes with its control, the new one is drawn.
+  auto* frameBox = w.Find<Container>(L"frame");
+  frameBox->RemoveAll();
+  EXPECT_EQ(w.FindControl(L"code"), nullptr);
+  ASSERT_TRUE(frameBox->Add(new BitmapControl(QColor(0xC0, 0, 0))));
+  w.Relayout();
+  shot = w.widget()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(frame.center())), QColor(0xC0, 0, 0));
+}
+
+TEST(SkinControlsTest, ForeignWidgetsGoIntoAWindowFoundByHandle) {
+  LayoutWindow w(L"WebBrowerContentItem.xml");
+  Handle h = w.CreateSkinWindow(0, L"", 0, 0, QRect(0, 0, 800, 600));
+  ASSERT_TRUE(h);
+  QWidget* native = WidgetFromHandle(h);
+  ASSERT_TRUE(native);
+  EXPECT_EQ(native, w.widget());
+  w.ShowWindow(true);
+  w.Relayout();
+  Control* area = w.FindControl(L"Browser_HLayout");
+  ASSERT_TRUE(area);
+  ASSERT_FALSE(area->GetPos().isEmpty());
+  // A view put there at the area's rectangle sits where the layout shows the area.
+  QPointer<QWidget> view = new QWidget;
+  view->setParent(native);
+  view->setGeometry(area->GetPos());
+  view->show();
+  EXPECT_EQ(view->mapTo(native, QPoint(0, 0)), area->GetPos().topLeft());
+  EXPECT_EQ(native->childAt(area->GetPos().center()), view.data());
+  // The window owns it: the view ends with the window, and a dead handle gives no widget.
+  w.Destroy();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(view.isNull());
+  EXPECT_EQ(WidgetFromHandle(h), nullptr);
+  // A window without a widget (the hidden dialog's kind) has none to give.
+  Window plain;
+  EXPECT_EQ(WidgetFromHandle(plain.Create()), nullptr);
 }
 
 }  // namespace
