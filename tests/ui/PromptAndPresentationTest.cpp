@@ -66,7 +66,9 @@ TEST(PromptTest, TypesShowTheirButtonsAndEachButtonHasItsCode) {
         EXPECT_TRUE(w.FindControl(button)->HasHandCursor());
         EXPECT_TRUE(w.IsTopMost());
         EXPECT_EQ(w.GetWindowRect(), PrimaryScreenRect());
-        if (c.type == 4) EXPECT_EQ(w.FindControl(L"HintOnlyOkBtn")->GetFixedWidth(), 100);
+        if (c.type == 4) {
+          EXPECT_EQ(w.FindControl(L"HintOnlyOkBtn")->GetFixedWidth(), 100);
+        }
         w.Relayout();
         checked = true;
         SimulateClick(w, button);

@@ -125,7 +125,9 @@ TEST(SkinArchiveTest, LayoutsHaveTheirSizesAndControlNames) {
     LayoutWindow w(c.file);
     ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
     ASSERT_TRUE(w.error.empty()) << QString::fromStdWString(w.error).toStdString();
-    if (c.size.isValid()) EXPECT_EQ(w.GetClientRect().size(), c.size);
+    if (c.size.isValid()) {
+      EXPECT_EQ(w.GetClientRect().size(), c.size);
+    }
     for (const wchar_t* n : c.names) EXPECT_TRUE(w.FindControl(n)) << QString::fromStdWString(n).toStdString();
     EXPECT_EQ(w.FindControl(L"no_such_control"), nullptr);
     EXPECT_EQ(w.FindControl(L""), nullptr);
