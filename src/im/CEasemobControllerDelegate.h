@@ -5,7 +5,7 @@
 // must not touch a window. The delegate must outlive the controller's attachment (detach first).
 #include <string>
 
-#include "im/AlertRecord.h"
+#include "ui/AppAlertRecord.h"
 
 namespace im {
 
@@ -17,7 +17,7 @@ class CEasemobControllerDelegate {
   virtual void OnCaptureCommand(std::string captureConfig) {}
   // Slot 1: a "CMD_APP_ALERT" with title, content and button text all present; the callee keeps
   // its own copy.
-  virtual void OnAlertMessage(AlertRecord alert) {}
+  virtual void OnAlertMessage(ui::AppAlertRecord alert) {}
   // Slot 2: never called by the controller.
   virtual void OnReserved() {}
 };

@@ -6,20 +6,20 @@
 #include "common/Md5.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
-#include "platform/kit/MessageBox.h"
 #include "platform/os/DynamicLibrary.h"
 
 namespace store {
 namespace {
 
 constexpr const wchar_t* kLibraryName = L"libHwStamp.so";
-constexpr const wchar_t* kCaption = L"提示";
-
-void Tell(const wchar_t* text) { kit::ShowMessageBox(text, kCaption, kit::MessageBoxIcon::None); }
 
 }  // namespace
 
-std::wstring GetMachineCode() {
+std::wstring GetMachineCode(std::wstring* notice) {
+  auto tell = [notice](const wchar_t* text) {
+    if (notice) *notice = text;
+  };
+  if (notice) notice->clear();
   using HwStampFunction = const char* (*)();
   os::DynamicLibrary library;
   if (!library.Load(common::NativePath(common::GetExeDir() + kLibraryName)))
@@ -27,20 +27,20 @@ std::wstring GetMachineCode() {
   auto hwStamp = reinterpret_cast<HwStampFunction>(library.Symbol("HwStamp"));
   if (!hwStamp) {
     library.Unload();
-    Tell(L"获取函数地址失败！");
+    tell(L"获取函数地址失败！");
     return L"";
   }
   const char* answer = hwStamp();
   if (!answer) {
     library.Unload();
-    Tell(L"函数返回值char* 为空！");
+    tell(L"函数返回值char* 为空！");
     return L"";
   }
   // The text lives in the library's static buffer: copy it before the library goes.
   char buffer[260];
   std::snprintf(buffer, sizeof buffer, "%s", answer);
   if (buffer[0] == '\0') {
-    Tell(L"获取的机器码为空！");
+    tell(L"获取的机器码为空！");
     library.Unload();
     return L"";
   }

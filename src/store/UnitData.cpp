@@ -9,13 +9,14 @@
 namespace store {
 
 bool LoadUnitData(std::wstring* unitId, std::wstring* unitName, std::wstring* token,
-                  bool* thirdLogin, std::wstring* error) {
+                  bool* thirdLogin, std::wstring* error, std::wstring* notice) {
   error->clear();
+  if (notice) notice->clear();
   if (!common::FileExists(COperateDb::DatabasePath())) {
     *error = L"缺失数据库文件！";
     return false;
   }
-  std::wstring machineCode = GetMachineCode();
+  std::wstring machineCode = GetMachineCode(notice);
   if (machineCode.empty()) {
     *error = L"获取系统信息出错！";
     return false;

@@ -1,9 +1,9 @@
 #include "ui/CTavroExamSystemBaseUI.h"
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/Strings.h"
 #include "platform/kit/MessageBox.h"
 #include "platform/kit/Resource.h"
 #include "platform/os/Os.h"
@@ -39,7 +39,7 @@ bool LoadWindowSkin(SkinWindow& window, const std::function<void()>& init) {
   Control* root = window.BuildLayout(window.GetSkinFile(), &error, true);
   if (!root) {
     // 5. A broken skin cannot be worked around: the program ends.
-    os::DebugOutput("LoadWindowSkin | " + std::string(QString::fromStdWString(error).toUtf8().constData()) + "\n");
+    os::DebugOutput("LoadWindowSkin | " + common::WideToUtf8(error) + "\n");
     ShowMessageBox(L"加载资源文件失败", L"Duilib", MessageBoxIcon::Error);
     std::fflush(nullptr);
     std::_Exit(1);

@@ -20,7 +20,7 @@ auto* const g_env = ::testing::AddGlobalTestEnvironment(new imtest::ImEnvironmen
 class CountingCoordinator : public CTavroWebExamSystemDlg {
  public:
   using CTavroWebExamSystemDlg::CTavroWebExamSystemDlg;
-  void OnAlertMessage(im::AlertRecord alert) override {
+  void OnAlertMessage(ui::AppAlertRecord alert) override {
     CTavroWebExamSystemDlg::OnAlertMessage(std::move(alert));
     ++reported;
   }
@@ -28,7 +28,7 @@ class CountingCoordinator : public CTavroWebExamSystemDlg {
 };
 
 struct Shown {
-  std::vector<im::AlertRecord> alerts;
+  std::vector<ui::AppAlertRecord> alerts;
   int browsers = 0;
 };
 
@@ -58,7 +58,7 @@ class CoordinatorImTest : public ::testing::Test {
     factory.Register(IDW_APP_ALERT, [this](const WindowRequest& r) {
       auto w = std::make_unique<StandIn>(r.id, r.notify);
       kit::Handle h = w->Create();
-      if (auto* a = r.message->Get<im::AlertRecord>()) shown.alerts.push_back(*a);
+      if (auto* a = r.message->Get<ui::AppAlertRecord>()) shown.alerts.push_back(*a);
       // The candidate answers the alert.
       QTimer::singleShot(10, [h] { kit::PostMessage(h, kit::WM_CLOSE, 1); });
       return w;

@@ -13,11 +13,11 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/Strings.h"
-#include "im/AlertRecord.h"
 #include "im/CEasemobControllerDelegate.h"
 #include "support/ProsodyFixture.h"
 #include "support/TestSupport.h"
 #include "tools/platform-sim/Proctor.h"
+#include "ui/AppAlertRecord.h"
 
 namespace imtest {
 
@@ -92,7 +92,7 @@ class RecordingDelegate : public im::CEasemobControllerDelegate {
     std::lock_guard<std::mutex> lock(mutex_);
     captures_.push_back(std::move(config));
   }
-  void OnAlertMessage(im::AlertRecord alert) override {
+  void OnAlertMessage(ui::AppAlertRecord alert) override {
     std::lock_guard<std::mutex> lock(mutex_);
     alerts_.push_back(std::move(alert));
   }
@@ -100,7 +100,7 @@ class RecordingDelegate : public im::CEasemobControllerDelegate {
     std::lock_guard<std::mutex> lock(mutex_);
     return captures_;
   }
-  std::vector<im::AlertRecord> Alerts() {
+  std::vector<ui::AppAlertRecord> Alerts() {
     std::lock_guard<std::mutex> lock(mutex_);
     return alerts_;
   }
@@ -108,7 +108,7 @@ class RecordingDelegate : public im::CEasemobControllerDelegate {
  private:
   std::mutex mutex_;
   std::vector<std::string> captures_;
-  std::vector<im::AlertRecord> alerts_;
+  std::vector<ui::AppAlertRecord> alerts_;
 };
 
 }  // namespace imtest

@@ -13,7 +13,6 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/Strings.h"
-#include "platform/kit/MessageBox.h"
 #include "platform/os/DynamicLibrary.h"
 #include "store/COperateDb.h"
 #include "store/MachineCode.h"
@@ -52,15 +51,9 @@ class Store : public ::testing::Test {
     common::SetExeDirForTesting(dir_.wpath());
     common::Settings::Instance().LoadFrom(dir_.wpath() + L"settings.ini");
     COperateDb::ResetInstanceForTesting();
-    kit::SetMessageBoxHandlerForTesting(
-        [this](const std::wstring& text, const std::wstring&, kit::MessageBoxIcon) {
-          boxes_.push_back(text);
-          return 1;
-        });
   }
   void TearDown() override {
     COperateDb::ResetInstanceForTesting();
-    kit::SetMessageBoxHandlerForTesting(nullptr);
     common::Settings::Instance().LoadFrom(L"");
     common::SetExeDirForTesting(L"");
   }
@@ -84,9 +77,10 @@ class Store : public ::testing::Test {
     return RunShell("sqlcipher '" + DbPath() + "' 2>&1", "PRAGMA key='" + pass + "';\n" + sql);
   }
   std::wstring Load() {
-    std::wstring error;
-    bool ok = store::LoadUnitData(&unitId_, &unitName_, &token_, &third_, &error);
+    std::wstring error, notice;
+    bool ok = store::LoadUnitData(&unitId_, &unitName_, &token_, &third_, &error, &notice);
     EXPECT_EQ(ok, error.empty());
+    if (!notice.empty()) boxes_.push_back(notice);  // what the caller shows in a box
     return error;
   }
   std::string LogText() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"operatedb.txt"))); }
