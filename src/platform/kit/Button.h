@@ -3,6 +3,8 @@
 
 namespace kit {
 
+// A push button: "click" when pressed and released over it (Activate does the same), hot and
+// pushed colours and pictures. Disabled or hidden buttons do nothing.
 class Button : public Control {
  public:
   explicit Button(std::wstring cls = L"ButtonUI");

@@ -6,6 +6,8 @@
 
 namespace kit {
 
+// A control with children, which it owns; the base of every layout. Floating children sit at
+// their "pos" inside it, the others are placed by the layout subclass.
 class Container : public Control {
  public:
   explicit Container(std::wstring cls) : Control(std::move(cls)) {}

@@ -3,6 +3,7 @@
 
 namespace kit {
 
+// A bar filled from the left in proportion to value within [min, max].
 class Progress : public Control {
  public:
   Progress() : Control(L"ProgressUI") {}

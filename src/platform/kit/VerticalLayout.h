@@ -3,6 +3,7 @@
 
 namespace kit {
 
+// Children in a column: fixed heights kept, the rest share what is left; each fills the width.
 class VerticalLayout : public Container {
  public:
   explicit VerticalLayout(std::wstring cls = L"VerticalLayoutUI") : Container(std::move(cls)) {}
