@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "common/DebugSwitches.h"
 #include "common/Log.h"
@@ -18,10 +20,97 @@ namespace {
 
 constexpr const wchar_t* kLogFile = L"exam_curl.txt";
 constexpr const char* kCookieFileName = "de1zavu_webexam.tmp";
+constexpr size_t kHeaderAllowance = 256 * 1024;
 
-size_t WriteToString(char* ptr, size_t size, size_t count, void* userdata) {
-  static_cast<std::string*>(userdata)->append(ptr, size * count);
-  return size * count;
+// Limits of one transfer, read from [net] at every call (see the header). Out-of-range values
+// fall back to the default and are logged once per value.
+struct Limits {
+  long timeoutMs;
+  long connectTimeoutMs;
+  long uploadTimeoutMs;
+  long lowSpeedBytes;
+  long lowSpeedSeconds;
+  long maxAnswerBytes;
+  long maxPictureBytes;
+};
+
+long RangedSetting(const wchar_t* key, long fallback, long low, long high) {
+  long value = common::Settings::Instance().GetInt(L"net", key, fallback);
+  if (value >= low && value <= high) return value;
+  static std::mutex mutex;
+  static std::set<std::pair<std::wstring, long>> reported;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (reported.insert({key, value}).second) {
+    common::WriteLog(kLogFile,
+                     common::FormatNarrow("func:[CCurlInterface],err:[setting net/%s=%ld out of range %ld..%ld, "
+                                          "using %ld]\r\n",
+                                          common::WideToUtf8(key).c_str(), value, low, high, fallback));
+  }
+  return fallback;
+}
+
+Limits ReadLimits() {
+  constexpr long kHour = 3600L * 1000;
+  constexpr long kMiB = 1024L * 1024;
+  return Limits{
+      RangedSetting(L"timeout_ms", 20000, 100, kHour),
+      RangedSetting(L"connect_timeout_ms", 20000, 100, kHour),
+      RangedSetting(L"upload_timeout_ms", 120000, 100, 24 * kHour),
+      RangedSetting(L"low_speed_bytes", 1024, 1, 1024 * kMiB),
+      RangedSetting(L"low_speed_seconds", 15, 1, 3600),
+      RangedSetting(L"max_answer_bytes", 4 * kMiB, 1024, 1024 * kMiB),
+      RangedSetting(L"max_picture_bytes", 8 * kMiB, 1024, 1024 * kMiB),
+  };
+}
+
+// The answer buffer of one transfer with its cap: a server cannot make the client hold more.
+struct Sink {
+  std::string buffer;
+  size_t cap = 0;
+  bool overflow = false;
+};
+
+size_t WriteToSink(char* ptr, size_t size, size_t count, void* userdata) {
+  Sink* sink = static_cast<Sink*>(userdata);
+  size_t n = size * count;
+  if (sink->buffer.size() + n > sink->cap) {
+    sink->overflow = true;
+    return 0;  // aborts the transfer
+  }
+  sink->buffer.append(ptr, n);
+  return n;
+}
+
+// Options every transfer shares: its time limits, a floor under the transfer speed, its answer
+// cap, HTTP/1.1 only (the login matches header names exactly; HTTP/2 sends them in lower case),
+// and only http and https, also on redirects, which are followed at most kMaxRedirects times.
+constexpr long kMaxRedirects = 10;
+
+void SetCommonOptions(CURL* curl, Sink& sink, long timeoutMs, long connectTimeoutMs, const Limits& limits,
+                      curl_off_t bodyCap) {
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, bodyCap);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+}
+
+// An answer cut off by the cap reads like one refused by its announced length.
+CURLcode Perform(CURL* curl, const Sink& sink) {
+  CURLcode code = curl_easy_perform(curl);
+  if (code == CURLE_WRITE_ERROR && sink.overflow) code = CURLE_FILESIZE_EXCEEDED;
+  return code;
 }
 
 std::once_flag g_globalInitOnce;
@@ -158,16 +247,17 @@ bool CCurlInterface::PerformGet(const char* function, const Request& r, std::str
     LogInitFailed(function, r.url, error);
     return false;
   }
-  std::string buffer;
+  const Limits limits = ReadLimits();
+  Sink sink;
+  // With the headers kept they arrive through the same buffer: room for them besides the body.
+  sink.cap = static_cast<size_t>(limits.maxAnswerBytes) + (r.keepHeaders ? kHeaderAllowance : 0);
+  std::string& buffer = sink.buffer;
   CURL* curl = t.curl;
   curl_easy_setopt(curl, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToString);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+  SetCommonOptions(curl, sink, limits.timeoutMs, limits.connectTimeoutMs, limits, limits.maxAnswerBytes);
   t.SetHeader(r.header);
   if (!r.userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, r.userAgent.c_str());
   if (!r.cookieString.empty()) curl_easy_setopt(curl, CURLOPT_COOKIE, r.cookieString.c_str());
@@ -178,7 +268,7 @@ bool CCurlInterface::PerformGet(const char* function, const Request& r, std::str
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   ApplyCaBundle(curl);
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = Perform(curl, sink);
   if (!CheckResult(curl, code, function, r.url, LogStyle::Plain, error, nullptr)) return false;
   if (r.keepHeaders) {
     curl_off_t headerSize = 0;
@@ -260,7 +350,10 @@ bool CCurlInterface::UploadFileByCurlPostRequest(const std::string& url, const s
   curl_mime_name(part, "puid");
   curl_mime_data(part, puid.c_str(), CURL_ZERO_TERMINATED);
 
-  std::string buffer;
+  const Limits limits = ReadLimits();
+  Sink sink;
+  sink.cap = static_cast<size_t>(limits.maxAnswerBytes);
+  std::string& buffer = sink.buffer;
   // libcurl's verbose trace and progress meter show request headers (cookies): only with the
   // diagnostic echo switched on.
   const bool trace = common::g_debugOutputEcho.load();
@@ -270,17 +363,16 @@ bool CCurlInterface::UploadFileByCurlPostRequest(const std::string& url, const s
   curl_easy_setopt(curl, CURLOPT_VERBOSE, trace ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, trace ? 0L : 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToString);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+  // A large upload may take longer than an answer: its own overall limit, the same connect limit.
+  SetCommonOptions(curl, sink, limits.uploadTimeoutMs, limits.connectTimeoutMs, limits, limits.maxAnswerBytes);
   curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.mime);
   t.SetHeader(header);
   if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
   SetCookieOptions(curl, readCookieFile ? mainCookieFile_ : "", writeCookieJar ? mainCookieFile_ : "");
   ApplyCaBundle(curl);
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = Perform(curl, sink);
   if (!CheckResult(curl, code, function, url, LogStyle::Plain, error, nullptr)) return false;
   response.swap(buffer);
   return true;
@@ -307,10 +399,12 @@ bool CCurlInterface::GetPicByRequest(const std::string& url, const std::string& 
     return false;
   }
   CURL* curl = t.curl;
-  std::string buffer;
+  const Limits limits = ReadLimits();
+  Sink sink;
+  sink.cap = static_cast<size_t>(limits.maxPictureBytes);
+  std::string& buffer = sink.buffer;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToString);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
+  SetCommonOptions(curl, sink, limits.timeoutMs, limits.connectTimeoutMs, limits, limits.maxPictureBytes);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -321,7 +415,7 @@ bool CCurlInterface::GetPicByRequest(const std::string& url, const std::string& 
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   ApplyCaBundle(curl);
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = Perform(curl, sink);
   if (!CheckResult(curl, code, function, url, LogStyle::Bracketed, error, status)) return false;
   char* out = new char[buffer.size() + 1];
   std::memset(out, 0, buffer.size() + 1);

@@ -7,6 +7,14 @@
 // TLS: certificate and host-name verification are always on. The setting [net] ca_bundle names a
 // CA file to trust instead of the system store (the simulated platform's own authority in tests
 // and the demo); empty means the system store.
+//
+// Limits ([net], read at every call; out of range -> the default, logged once): timeout_ms (20000,
+// every GET and picture download, whole transfer), connect_timeout_ms (20000), upload_timeout_ms
+// (120000, the multipart upload), low_speed_bytes / low_speed_seconds (1024 / 15: a transfer slower
+// than that many bytes a second for that long is given up), max_answer_bytes (4 MiB, GET and upload
+// answers) and max_picture_bytes (8 MiB, picture downloads). A larger answer fails with libcurl's
+// "Maximum file size exceeded". Only http and https are spoken, also after a redirect, at most 10
+// redirects are followed, and always over HTTP/1.1 (header names arrive as the server wrote them).
 #include <cstddef>
 #include <string>
 #include <utility>

@@ -30,6 +30,22 @@ std::string NetEnv::AllLogs() const {
   return all;
 }
 
+NetSettingsScope::NetSettingsScope(const std::string& netLines) {
+  std::string settings = testsupport::ReadFile(Env().InstallDir() + "settings.ini");
+  size_t at = settings.find("[net]\n");
+  if (at == std::string::npos) {
+    settings += "\n[net]\n" + netLines + "\n";
+  } else {
+    settings.insert(at + 6, netLines + "\n");
+  }
+  testsupport::WriteFile(dir_.File("settings.ini"), settings);
+  common::Settings::Instance().LoadFrom(dir_.wpath() + L"settings.ini");
+}
+
+NetSettingsScope::~NetSettingsScope() {
+  common::Settings::Instance().LoadFrom(common::Utf8ToWide(Env().InstallDir() + "settings.ini"));
+}
+
 NetEnv& Env() {
   static NetEnv env;
   return env;

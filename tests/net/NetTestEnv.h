@@ -22,4 +22,17 @@ struct NetEnv {
 
 NetEnv& Env();
 
+// While it lives, the settings are the installation's plus the given "key=value" lines in [net]
+// (the transport reads its limits at every call).
+class NetSettingsScope {
+ public:
+  explicit NetSettingsScope(const std::string& netLines);
+  ~NetSettingsScope();
+  NetSettingsScope(const NetSettingsScope&) = delete;
+  NetSettingsScope& operator=(const NetSettingsScope&) = delete;
+
+ private:
+  testsupport::TempDir dir_;
+};
+
 }  // namespace nettest

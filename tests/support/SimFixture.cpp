@@ -227,6 +227,7 @@ bool SimFixture::SetFault(const std::string& endpoint, const SimFault& f) {
                      "\",\"status\":" + std::to_string(f.status) + ",\"delay_ms\":" + std::to_string(f.delayMs) +
                      ",\"hops\":" + std::to_string(f.hops) + ",\"count\":" + std::to_string(f.count);
   if (f.size > 0) body += ",\"size\":" + std::to_string(f.size);
+  if (!f.location.empty()) body += ",\"location\":\"" + JsonEscape(f.location) + "\"";
   body += "}";
   int status = 0;
   Post("/sim/fault", body, &status);

@@ -46,12 +46,14 @@ struct SimEvent {
 };
 
 struct SimFault {
-  std::string mode;  // delay, status, redirect, empty, malformed, null, huge, drop, none
+  std::string mode;  // delay, status, redirect, loop, location, empty, malformed, null, huge,
+                     // stream (huge, chunked), drop, trickle, none
   int status = 500;
-  int delayMs = 0;
+  int delayMs = 0;   // delay: before the answer; trickle: between two bytes
   int hops = 1;      // redirect: length of the 302 chain
-  size_t size = 0;   // huge: body bytes (0: simulator default)
+  size_t size = 0;   // huge, stream, trickle: body bytes (0: simulator default)
   int count = -1;    // next count requests only; -1 every request
+  std::string location{};  // location: where the 302 points (any scheme)
 };
 
 class SimFixture {

@@ -7,8 +7,8 @@
 //        files [{name, filename, content_type, size, content (form fields only)}], fault,
 //        status and notes (what the endpoint itself found, e.g. enc_expected)
 //   POST /sim/events/clear
-//   POST /sim/fault   {"endpoint":P,"mode":M,"status":S,"delay_ms":D,"hops":H,"size":B,"count":C}
-//                     mode "none" removes the fault of P
+//   POST /sim/fault   {"endpoint":P,"mode":M,"status":S,"delay_ms":D,"hops":H,"size":B,"count":C,
+//                      "location":L}; mode "none" removes the fault of P
 //   POST /sim/faults/clear
 //   POST /sim/config  {"key":"value", ...} (numbers and booleans as text; "" removes)
 //   POST /sim/users   {"name","password","phone","uid","realname","schoolid","im_user","im_password"}
@@ -72,6 +72,7 @@ void RegisterControlRoutes(Router& router) {
     if (doc.HasMember("hops") && doc["hops"].IsInt()) f.hops = doc["hops"].GetInt();
     if (doc.HasMember("size") && doc["size"].IsUint64()) f.size = doc["size"].GetUint64();
     if (doc.HasMember("count") && doc["count"].IsInt()) f.count = doc["count"].GetInt();
+    if (doc.HasMember("location") && doc["location"].IsString()) f.location = doc["location"].GetString();
     if (f.mode == "delay" && f.delayMs <= 0) f.delayMs = 1000;
     if (f.mode == "none") {
       ctx.RemoveFault(doc["endpoint"].GetString());
@@ -109,8 +110,9 @@ void RegisterControlRoutes(Router& router) {
     Ok(res);
   });
 
-  // Redirect chain of the "redirect" fault: hop n of "of", each setting its own cookie.
-  router.Control("GET", "/sim/hop", [](const httplib::Request& req, httplib::Response& res) {
+  // Redirect chain of the "redirect" fault: hop n of "of", each setting its own cookie. Recorded,
+  // so that a test sees how many hops a client followed.
+  router.Get("/sim/hop", [](const httplib::Request& req, httplib::Response& res) {
     int n = std::atoi(req.get_param_value("n").c_str());
     int of = std::atoi(req.get_param_value("of").c_str());
     std::string to = req.get_param_value("to");

@@ -25,8 +25,11 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 
 // One fault mode of one endpoint. mode: "delay" (then answers normally), "status", "redirect"
 // (a chain of hops 302 answers, each setting cookie sim_hop<n>, ending at the real endpoint),
-// "empty", "malformed", "null", "huge" (size bytes of JSON), "drop" (headers, then the
-// connection is closed mid-body). count < 0: every request; otherwise the next count requests.
+// "loop" (302 back to the same address, endlessly), "location" (302 to the given location, any
+// scheme), "empty", "malformed", "null", "huge" (size bytes of JSON), "stream" (the same, chunked,
+// without a length), "drop" (headers, then the
+// connection is closed mid-body), "trickle" (size bytes of JSON, one byte every delayMs, instead
+// of a delay before the answer). count < 0: every request; otherwise the next count requests.
 struct Fault {
   std::string mode;
   int status = 500;
@@ -34,6 +37,7 @@ struct Fault {
   int hops = 1;
   size_t size = 8 * 1024 * 1024;
   int count = -1;
+  std::string location{};
 };
 
 struct User {

@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
+#include <memory>
 #include <random>
 #include <regex>
 #include <thread>
@@ -104,6 +105,20 @@ void ApplyFault(SimContext& ctx, const Fault& f, const httplib::Request& req, ht
     res.set_header("Location", "/sim/hop?n=1&of=" + std::to_string(std::max(1, f.hops)) + "&to=" +
                                    httplib::detail::encode_query_param(req.target));
     res.set_header("Set-Cookie", "sim_hop0=0; Path=/");
+  } else if (f.mode == "loop") {
+    res.status = 302;
+    res.set_header("Location", req.target);
+  } else if (f.mode == "location") {
+    res.status = 302;
+    res.set_header("Location", f.location.empty() ? "/" : f.location);
+  } else if (f.mode == "trickle") {
+    size_t size = std::max<size_t>(std::min<size_t>(f.size, 1024 * 1024), 2);
+    int intervalMs = std::max(1, f.delayMs);
+    res.set_content_provider(size, "application/json", [size, intervalMs](size_t offset, size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+      char c = offset == 0 ? '"' : offset == size - 1 ? '"' : 'a';
+      return sink.write(&c, 1);
+    });
   } else if (f.mode == "empty") {
     res.set_content("", "application/json");
   } else if (f.mode == "malformed") {
@@ -123,6 +138,20 @@ void ApplyFault(SimContext& ctx, const Fault& f, const httplib::Request& req, ht
         else if (p == size - 1) data[i] = '}';
       }
       sink.write(data.data(), n);
+      return true;
+    });
+  } else if (f.mode == "stream") {
+    // The same body without a Content-Length (chunked): the client learns its size only by reading.
+    size_t size = std::max<size_t>(f.size, 16);
+    auto sent = std::make_shared<size_t>(0);
+    res.set_chunked_content_provider("application/json", [size, sent](size_t, httplib::DataSink& sink) {
+      size_t n = std::min(size - *sent, static_cast<size_t>(64 * 1024));
+      std::string data(n, 'a');
+      if (*sent == 0) data[0] = '"';
+      *sent += n;
+      if (*sent == size) data[n - 1] = '"';
+      if (!sink.write(data.data(), n)) return false;
+      if (*sent == size) sink.done();
       return true;
     });
   } else if (f.mode == "drop") {
@@ -315,7 +344,8 @@ void Router::Add(const std::string& method, const std::string& path, Handler han
     bool handled = false;
     if (fault) {
       faultName = fault->mode;
-      if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+      if (fault->delayMs > 0 && fault->mode != "trickle")
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
       if (fault->mode != "delay") {
         ApplyFault(*ctx, *fault, req, res);
         handled = true;
