@@ -25,12 +25,13 @@ std::wstring LogPathFor(const std::wstring& folder, const std::tm& tm, const std
 
 bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// "pwd=" at a query-parameter boundary: cut its value up to the next '&', '#', blank, quote or ']'.
-void StripPwdParams(std::string& text) {
+// "pwd=" (or another key) at a query-parameter boundary: cut its value up to the next '&', '#',
+// blank, quote or ']'.
+void StripQueryValues(std::string& text, const std::string& key) {
   size_t pos = 0;
-  while ((pos = text.find("pwd=", pos)) != std::string::npos) {
+  while ((pos = text.find(key, pos)) != std::string::npos) {
     bool boundary = pos == 0 || !IsKeyChar(text[pos - 1]);
-    size_t start = pos + 4;
+    size_t start = pos + key.size();
     if (!boundary) {
       pos = start;
       continue;
@@ -44,9 +45,8 @@ void StripPwdParams(std::string& text) {
   }
 }
 
-// "password" : <value>: a string value becomes "", any other value becomes "".
-void StripPasswordMembers(std::string& text) {
-  const std::string key = "\"password\"";
+// "password" (or another member) : <value>: a string value becomes "", any other value becomes "".
+void StripJsonMembers(std::string& text, const std::string& key) {
   size_t pos = 0;
   while ((pos = text.find(key, pos)) != std::string::npos) {
     size_t i = pos + key.size();
@@ -81,8 +81,11 @@ void StripPasswordMembers(std::string& text) {
 
 std::string RemovePasswords(const std::string& text) {
   std::string out = text;
-  StripPwdParams(out);
-  StripPasswordMembers(out);
+  // The cloud store's upload token travels as a query value and arrives as a member: a secret too.
+  StripQueryValues(out, "pwd=");
+  StripQueryValues(out, "_token=");
+  StripJsonMembers(out, "\"password\"");
+  StripJsonMembers(out, "\"_token\"");
   return out;
 }
 

@@ -29,6 +29,23 @@ std::string A(const std::wstring& text) { return common::WideToAnsi(text); }
 std::string Logged(const std::string& utf8) { return common::RemovePasswords(common::Utf8ToAnsi(utf8)); }
 std::string Fn(const char* method) { return std::string("CServicesApi::") + method; }
 
+// An answer as it may be logged: at most kLoggedAnswerBytes of it (cut at a character boundary),
+// then how long it was, so a huge answer cannot flood the log.
+constexpr size_t kLoggedAnswerBytes = 4096;
+std::string LoggedAnswer(const std::string& utf8) {
+  if (utf8.size() <= kLoggedAnswerBytes) return Logged(utf8);
+  size_t cut = kLoggedAnswerBytes;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return Logged(utf8.substr(0, cut)) + FormatNarrow("...(%zu bytes)", utf8.size());
+}
+
+// A failure always carries a text: an answer that says "failed" without saying why gets this one.
+constexpr const wchar_t* kUnusableAnswer = L"服务器返回数据异常";
+bool Fail(std::wstring& error) {
+  if (error.empty()) error = kUnusableAnswer;
+  return false;
+}
+
 void LogErr(const char* method, const std::wstring& err) {
   common::WriteLog(kLogFile, FormatNarrow("fun:[%s],err:[%s]\r\n", Fn(method).c_str(), A(err).c_str()));
 }
@@ -47,14 +64,14 @@ void LogJson(const char* prefix, const char* method, const std::string& url, con
              const std::wstring& err) {
   common::WriteLog(kLogFile, std::string(prefix) +
                                  FormatNarrow("fun:[%s],url:[%s],json:[%s],err:[%s]\r\n", Fn(method).c_str(),
-                                              Logged(url).c_str(), Logged(json).c_str(), A(err).c_str()));
+                                              Logged(url).c_str(), LoggedAnswer(json).c_str(), A(err).c_str()));
 }
 void LogJsonUid(const char* prefix, const char* method, int uid, const std::string& url,
                 const std::string& json, const std::wstring& err) {
   common::WriteLog(kLogFile, std::string(prefix) +
                                  FormatNarrow("fun:[%s],uid:[%d],url:[%s],json:[%s],err:[%s]\r\n",
                                               Fn(method).c_str(), uid, Logged(url).c_str(),
-                                              Logged(json).c_str(), A(err).c_str()));
+                                              LoggedAnswer(json).c_str(), A(err).c_str()));
 }
 
 // The answer on the debugger output, without password values; a huge answer only in part. Only
@@ -122,7 +139,11 @@ bool CServicesApi::GetQRCodeDetail(const std::wstring& prompt, const std::string
   }
   bool ok = ParseQRCodeDetail(response, info, result, error);
   LogJson("", fn, url, response, error.empty() ? result.message : error);
-  return ok;
+  if (!ok) {
+    if (error.empty()) error = result.message;
+    return Fail(error);
+  }
+  return true;
 }
 
 bool CServicesApi::QRCodeStatusListen(const std::string& qrid, const std::string& enc, const std::string& clientId,
@@ -145,7 +166,7 @@ bool CServicesApi::QRCodeStatusListen(const std::string& qrid, const std::string
   }
   if (!ParseQRCodeState(response, state, error)) {
     LogJson("", fn, url, response, error);
-    return false;
+    return Fail(error);
   }
   return true;
 }
@@ -176,12 +197,12 @@ bool CServicesApi::AccountRequest(const char* fn, CookieFileSlot readFrom, bool 
   }
   if (!ParseIMAccount(response, user, result, error)) {
     LogJson("", fn, url, response, error);
-    return false;
+    return Fail(error);
   }
   if (!result.ok) {
     error = result.message;
     LogJson("", fn, url, response, error);
-    return false;
+    return Fail(error);
   }
   if (replaceCookies) ReplaceLoginCookies(headers);
   return true;
@@ -309,7 +330,7 @@ bool CServicesApi::OtherLogin(const std::string& name, const std::string& passwo
   if (verify.needVerify) return true;
   if (!ParseLoginResult(response, user, error)) {
     LogJson("登录时,json解析失败,", fn, url, response, error);
-    return false;
+    return Fail(error);
   }
   return true;
 }
@@ -503,7 +524,7 @@ bool CServicesApi::GetCloudToken(int userId, std::string& token, std::wstring& e
   EchoAnswer(response);
   if (!ParseCloudToken(response, token, error)) {
     LogJsonUid("", fn, userId, url, response, error);
-    return false;
+    return Fail(error);
   }
   if (token.empty()) {
     LogJsonUid("", fn, userId, url, response, L"cloud token is empty");
@@ -530,7 +551,7 @@ bool CServicesApi::UploadFaceImageInfo(int userId, const std::string& token, con
   EchoAnswer(response);
   if (!ParseObjectId(response, objectId, error)) {
     LogJsonUid("", fn, userId, url, response, error);
-    return false;
+    return Fail(error);
   }
   if (objectId.empty()) {
     LogJsonUid("", fn, userId, url, response, L"objectId is empty");
@@ -555,7 +576,7 @@ bool CServicesApi::GetNewLoginUrl(const std::wstring& fid, std::wstring& loginUr
   EchoAnswer(response);
   if (!ParseLoginUrl(response, loginUrl, error)) {
     LogJsonUid("", fn, -1, url, response, error);
-    return false;
+    return Fail(error);
   }
   if (loginUrl.empty()) {
     error = L"user login url is empty";

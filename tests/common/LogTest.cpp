@@ -72,6 +72,8 @@ TEST(Log, PasswordsRemoved) {
       {R"({"uid":1,"password":"p\"w","name":"n"})", R"({"uid":1,"password":"","name":"n"})"},
       {R"({"password" : 12345})", R"({"password" : ""})"},
       {R"({"password":"unterminated)", R"({"password":"")"},
+      {"http://h/upload?uploadtype=x&_token=Tk9&y=1", "http://h/upload?uploadtype=x&_token=&y=1"},
+      {R"({"result":true,"_token":"Tk9"})", R"({"result":true,"_token":""})"},
       {"no secrets", "no secrets"},
   };
   for (const auto& c : cases) EXPECT_EQ(RemovePasswords(c.in), c.out) << c.in;

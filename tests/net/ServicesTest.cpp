@@ -248,6 +248,27 @@ TEST_F(Services, CloudTokenAndUpload) {
   EXPECT_TRUE(objectId.empty());
 }
 
+// The upload's token is a secret like a password: a failed upload logs its address without it,
+// in the endpoint log and the transport log alike.
+TEST_F(Services, UploadTokenIsNeverLogged) {
+  ASSERT_TRUE(Login(L"student1", L"Passw0rd!"));
+  std::string token, objectId;
+  std::wstring error;
+  ASSERT_TRUE(api().GetCloudToken(10001, token, error)) << error;
+  ASSERT_GE(token.size(), 8u);
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("snap.jpg"), "jpegbytes");
+  sim().SetFault("/upload", {.mode = "status", .status = 500});
+  EXPECT_FALSE(api().UploadFaceImageInfo(10001, token, dir.File("snap.jpg"), objectId, error));
+  sim().SetFault("/upload", {.mode = "drop"});
+  EXPECT_FALSE(api().UploadFaceImageInfo(10001, token, dir.File("snap.jpg"), objectId, error));
+  for (const wchar_t* log : {L"exam_services.txt", L"exam_curl.txt"}) {
+    std::string text = testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(log)));
+    EXPECT_NE(text.find("upload?uploadtype=examkeeper&_token="), std::string::npos) << common::WideToUtf8(log);
+    EXPECT_EQ(text.find(token), std::string::npos) << common::WideToUtf8(log);
+  }
+}
+
 TEST_F(Services, ExamSiteAddressAndBrokenAnswers) {
   std::wstring url, error;
   ASSERT_TRUE(api().GetNewLoginUrl(L"1001", url, error)) << error;
@@ -260,7 +281,9 @@ TEST_F(Services, ExamSiteAddressAndBrokenAnswers) {
       {{.mode = "malformed"}, L"Document, parse failed!\r\n"},
       {{.mode = "null"}, L"document is null!\r\n"},
       {{.mode = "status", .status = 500}, L"curl_easy_getinfo status_code:500"},
-      {{.mode = "huge", .size = 2 * 1024 * 1024}, L""},
+      // An answer without "status" and "mes" still fails with a text.
+      {{.mode = "huge", .size = 2 * 1024 * 1024}, L"服务器返回数据异常"},
+      {{.mode = "huge", .size = 6 * 1024 * 1024}, L"curl_easy_perform failure! Maximum file size exceeded"},
   };
   for (const auto& c : cases) {
     sim().SetFault("/cflogin/kskhdunit", c.fault);
