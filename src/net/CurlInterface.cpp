@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <set>
-#include <utility>
 
 #include "common/DebugSwitches.h"
 #include "common/Log.h"
@@ -22,8 +20,8 @@ constexpr const wchar_t* kLogFile = L"exam_curl.txt";
 constexpr const char* kCookieFileName = "de1zavu_webexam.tmp";
 constexpr size_t kHeaderAllowance = 256 * 1024;
 
-// Limits of one transfer, read from [net] at every call (see the header). Out-of-range values
-// fall back to the default and are logged once per value.
+// Limits of one transfer from [net] (see the header), read again whenever another settings file
+// was loaded; a value out of range gives the default and one log line per load.
 struct Limits {
   long timeoutMs;
   long connectTimeoutMs;
@@ -34,33 +32,32 @@ struct Limits {
   long maxPictureBytes;
 };
 
-long RangedSetting(const wchar_t* key, long fallback, long low, long high) {
-  long value = common::Settings::Instance().GetInt(L"net", key, fallback);
-  if (value >= low && value <= high) return value;
-  static std::mutex mutex;
-  static std::set<std::pair<std::wstring, long>> reported;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (reported.insert({key, value}).second) {
-    common::WriteLog(kLogFile,
-                     common::FormatNarrow("func:[CCurlInterface],err:[setting net/%s=%ld out of range %ld..%ld, "
-                                          "using %ld]\r\n",
-                                          common::WideToUtf8(key).c_str(), value, low, high, fallback));
-  }
-  return fallback;
-}
-
 Limits ReadLimits() {
   constexpr long kHour = 3600L * 1000;
   constexpr long kMiB = 1024L * 1024;
-  return Limits{
-      RangedSetting(L"timeout_ms", 20000, 100, kHour),
-      RangedSetting(L"connect_timeout_ms", 20000, 100, kHour),
-      RangedSetting(L"upload_timeout_ms", 120000, 100, 24 * kHour),
-      RangedSetting(L"low_speed_bytes", 1024, 1, 1024 * kMiB),
-      RangedSetting(L"low_speed_seconds", 15, 1, 3600),
-      RangedSetting(L"max_answer_bytes", 4 * kMiB, 1024, 1024 * kMiB),
-      RangedSetting(L"max_picture_bytes", 8 * kMiB, 1024, 1024 * kMiB),
+  static std::mutex mutex;
+  static std::wstring loadedFrom;
+  static Limits cached{};
+  static bool haveCached = false;
+  const common::Settings& settings = common::Settings::Instance();
+  std::lock_guard<std::mutex> lock(mutex);
+  std::wstring path = settings.Path();
+  if (haveCached && path == loadedFrom) return cached;
+  auto get = [&settings](const wchar_t* key, long fallback, long low, long high) {
+    return settings.GetInt(L"net", key, fallback, low, high);
   };
+  cached = Limits{
+      get(L"timeout_ms", 20000, 100, kHour),
+      get(L"connect_timeout_ms", 20000, 100, kHour),
+      get(L"upload_timeout_ms", 120000, 100, 24 * kHour),
+      get(L"low_speed_bytes", 1024, 1, 1024 * kMiB),
+      get(L"low_speed_seconds", 15, 1, 3600),
+      get(L"max_answer_bytes", 4 * kMiB, 1024, 1024 * kMiB),
+      get(L"max_picture_bytes", 8 * kMiB, 1024, 1024 * kMiB),
+  };
+  loadedFrom = path;
+  haveCached = true;
+  return cached;
 }
 
 // The answer buffer of one transfer with its cap: a server cannot make the client hold more.

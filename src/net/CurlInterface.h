@@ -8,7 +8,7 @@
 // CA file to trust instead of the system store (the simulated platform's own authority in tests
 // and the demo); empty means the system store.
 //
-// Limits ([net], read at every call; out of range -> the default, logged once): timeout_ms (20000,
+// Limits ([net], read again when another settings file is loaded; out of range -> the default): timeout_ms (20000,
 // every GET and picture download, whole transfer), connect_timeout_ms (20000), upload_timeout_ms
 // (120000, the multipart upload), low_speed_bytes / low_speed_seconds (1024 / 15: a transfer slower
 // than that many bytes a second for that long is given up), max_answer_bytes (4 MiB, GET and upload
