@@ -154,6 +154,7 @@ void RegisterQrRoutes(Router& router);
 void RegisterLoginRoutes(Router& router);
 void RegisterCloudRoutes(Router& router);
 void RegisterSiteRoutes(Router& router);
+void RegisterSitePages(Router& router);  // SiteRoutes.cpp: the browser's test pages
 void RegisterProctorRoutes(Router& router);  // ProctorRoutes.cpp
 
 void ContributeNetInstall(InstallWriter& install, const SimContext& ctx);

@@ -1,0 +1,95 @@
+#pragma once
+// The embedded browser runtime over Qt WebEngine: start before the Qt application object, one
+// profile, browsers with integer ids as child views of kit windows, shutdown.
+//
+//   web::RuntimeSettings s;  s.cachePath = ...;  s.switches = {"no-proxy-server", ...};
+//   web::Runtime::Start(s, argc, argv);        // main thread, before QApplication
+//   ... QApplication exists ...
+//   web::Runtime::CreateBrowser({parent, rect, url, &client});   // -> client.OnAfterCreated
+//   web::Runtime::Shutdown();                  // after the main loop, QApplication still alive
+//
+// Qt WebEngine starts its helper processes itself (QtWebEngineProcess), so no process of ours is
+// ever a helper and nothing "exits as a sub-process". It reads its Chromium switches from
+// QTWEBENGINE_CHROMIUM_FLAGS when it is first used; Start sets that variable to exactly the
+// given switches (a value from the environment is dropped) and removes the ways a user could add
+// switches of his own (QTWEBENGINE_REMOTE_DEBUGGING, "--webEngineArgs" and what follows it on the
+// command line).
+//
+// Everything runs on the GUI thread; PostTask reaches it from any thread.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kit/Message.h"
+#include "platform/web/WebRecords.h"
+
+class QWebEngineProfile;
+
+namespace web {
+
+class Browser;
+class BrowserHandler;
+
+struct RuntimeSettings {
+  // Cache and storage folder of the profile; empty: an in-memory profile (nothing on disk).
+  std::string cachePath;
+  std::string userAgent;
+  std::string locale = "zh-CN";
+  std::string acceptLanguage = "zh-CN";
+  // Chromium's log level: 0 info, 1 warning, 2 error, 3 fatal.
+  int logLevel = 2;
+  // Chromium switches without the leading "--", "name" or "name=value".
+  std::vector<std::string> switches;
+  // Origins (besides each page's own main frame) whose frames may call the page API.
+  std::vector<std::string> trustedOrigins;
+};
+
+struct CreateParams {
+  kit::Handle parent = 0;  // a kit window with a widget: the view becomes its child
+  Rect rect;               // in the parent's client coordinates
+  std::string url;         // first page
+  BrowserHandler* handler = nullptr;
+  bool visible = true;
+};
+
+class Runtime {
+ public:
+  // Main thread, before the Qt application object. Registers the page-API scheme and the Qt
+  // attributes and sets the switches. False when called twice or after QApplication exists.
+  static bool Start(const RuntimeSettings& settings, int& argc, char** argv);
+  static bool Started();
+  // GUI thread, after the main loop: destroys every remaining browser (without callbacks) and
+  // the profile. QApplication must still exist.
+  static void Shutdown();
+
+  // The effective QTWEBENGINE_CHROMIUM_FLAGS text for the settings ("--a --b=1 ...").
+  static std::string ChromiumFlags(const RuntimeSettings& settings);
+  // "scheme://host[:port]" of an address; "" when it has no host.
+  static std::string OriginOf(const std::string& url);
+
+  // GUI thread. Asks for a browser; false when refused (runtime not started, no Qt application,
+  // parent without widget, no handler). The browser arrives in handler->OnAfterCreated, from
+  // the event loop, and then loads params.url.
+  static bool CreateBrowser(const CreateParams& params);
+  // GUI thread. The live browser with that id, or null.
+  static Browser* FromId(int id);
+  static std::vector<int> BrowserIds();
+  // Detaches handler from every browser that still uses it (no further callbacks).
+  static void DetachHandler(BrowserHandler* handler);
+
+  static bool OnUiThread();
+  // Any thread: runs task on the GUI thread from the event loop.
+  static void PostTask(std::function<void()> task);
+
+  // Replaces the trusted page-API origins (GUI thread).
+  static void SetTrustedOrigins(const std::vector<std::string>& origins);
+  static bool IsTrustedOrigin(const std::string& origin);
+
+  // GUI thread, layer-internal: the profile, created on first use (null before Start or
+  // without a Qt application).
+  static QWebEngineProfile* Profile();
+  // Layer-internal: the close of browser id was decided (OnBeforeClose, then destruction).
+  static void DestroyBrowser(int id);
+};
+
+}  // namespace web
