@@ -67,6 +67,17 @@ Browser* BrowserOfPage(const QWebEnginePage* page) {
 
 // Every download asks the handler of the browser it came from; without one it is dropped.
 void RouteDownload(QWebEngineDownloadRequest* request) {
+  // The engine resumes an interrupted download by asking for it again: it continues where it
+  // was without a second question.
+  static std::map<quint32, QString> accepted;
+  auto known = accepted.find(request->id());
+  if (known != accepted.end()) {
+    QFileInfo target(known->second);
+    request->setDownloadDirectory(target.absolutePath());
+    request->setDownloadFileName(target.fileName());
+    request->accept();
+    return;
+  }
   Browser* browser = BrowserOfPage(request->page());
   if (!browser || !browser->handler() || request->isSavePageDownload()) {
     request->cancel();
@@ -83,6 +94,7 @@ void RouteDownload(QWebEngineDownloadRequest* request) {
     return;
   }
   QFileInfo target(QString::fromStdString(path));
+  accepted[request->id()] = target.absoluteFilePath();
   request->setDownloadDirectory(target.absolutePath());
   request->setDownloadFileName(target.fileName());
   auto report = [request, id] {
