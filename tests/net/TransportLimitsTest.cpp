@@ -248,7 +248,8 @@ TEST_F(TransportLimits, AtMostTenRedirects) {
   long status = 0;
   EXPECT_FALSE(c.GetPicByRequest(sim().HttpBase() + "/sim/echo", "", "", &data, &length, &status, error, false, false));
   EXPECT_EQ(error, PerformError(CURLE_TOO_MANY_REDIRECTS));
-  EXPECT_EQ(sim().Events("/sim/echo").size(), 11u);
+  EXPECT_EQ(sim().Events("/sim/echo").size(), 1u);
+  EXPECT_EQ(sim().Events("/sim/loop").size(), 10u);
 }
 
 // A TLS server on a free loopback port with the simulator's certificate that speaks HTTP/2 to any

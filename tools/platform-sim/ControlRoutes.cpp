@@ -12,6 +12,7 @@
 //   POST /sim/faults/clear
 //   POST /sim/config  {"key":"value", ...} (numbers and booleans as text; "" removes)
 //   POST /sim/users   {"name","password","phone","uid","realname","schoolid","im_user","im_password"}
+//   GET  /sim/loop                      -> 302 to itself (the "loop" fault leads here)
 //   GET  /sim/echo[?setcookie=name=value...]  recorded like any endpoint; answers the request
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -124,6 +125,14 @@ void RegisterControlRoutes(Router& router) {
     else
       res.set_header("Location", to.empty() ? "/" : to);
   });
+
+  // The endless redirect of the "loop" fault (recorded: one event per hop followed).
+  Handler loop = [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "/sim/loop");
+  };
+  router.Get("/sim/loop", loop);
+  router.Post("/sim/loop", loop);
 
   router.Get("/sim/echo", [](const httplib::Request& req, httplib::Response& res) {
     size_t count = req.get_param_value_count("setcookie");

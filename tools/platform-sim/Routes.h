@@ -25,7 +25,7 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 
 // One fault mode of one endpoint. mode: "delay" (then answers normally), "status", "redirect"
 // (a chain of hops 302 answers, each setting cookie sim_hop<n>, ending at the real endpoint),
-// "loop" (302 back to the same address, endlessly), "location" (302 to the given location, any
+// "loop" (302 to /sim/loop, which redirects to itself endlessly), "location" (302 to the given location, any
 // scheme), "empty", "malformed", "null", "huge" (size bytes of JSON), "stream" (the same, chunked,
 // without a length), "drop" (headers, then the
 // connection is closed mid-body), "trickle" (size bytes of JSON, one byte every delayMs, instead

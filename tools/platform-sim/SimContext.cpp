@@ -106,8 +106,9 @@ void ApplyFault(SimContext& ctx, const Fault& f, const httplib::Request& req, ht
                                    httplib::detail::encode_query_param(req.target));
     res.set_header("Set-Cookie", "sim_hop0=0; Path=/");
   } else if (f.mode == "loop") {
+    // Into /sim/loop, which redirects to itself whatever the method the client follows with.
     res.status = 302;
-    res.set_header("Location", req.target);
+    res.set_header("Location", "/sim/loop");
   } else if (f.mode == "location") {
     res.status = 302;
     res.set_header("Location", f.location.empty() ? "/" : f.location);
