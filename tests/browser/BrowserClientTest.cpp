@@ -122,7 +122,8 @@ class Client : public ::testing::Test {
   }
 
   // Opens url in a new browser of the window and waits for its first load to end; returns its id.
-  int Open(const std::string& url, int tag = kTag, double zoom = 0.0) {
+  int Open(const std::string& url, int tag = kTag, double zoom = 0.0) { return OpenIn(window.handle(), url, tag, zoom); }
+  int OpenIn(kit::Handle parent, const std::string& url, int tag = kTag, double zoom = 0.0) {
     BrowserRecord r;
     r.tag = tag;
     r.left = 0;
@@ -133,7 +134,7 @@ class Client : public ::testing::Test {
     r.zoom = zoom;
     client.QueueCreation(r);
     size_t before = reports.lines.size();
-    if (!web::Runtime::CreateBrowser({window.handle(), {0, 0, 800, 600}, url, &client})) return 0;
+    if (!web::Runtime::CreateBrowser({parent, {0, 0, 800, 600}, url, &client})) return 0;
     int id = 0;
     WaitUntil([&] {
       for (size_t i = before; i < reports.lines.size(); ++i) {
@@ -545,4 +546,24 @@ TEST_F(Client, NotificationCollectsThePagesCookiesAndLogOutDeletesThem) {
   Spin(std::chrono::milliseconds(100));
   EXPECT_EQ(reports.Count("CookiesCollected"), 2);
   EXPECT_TRUE(net::LoginCookieList::Instance().Empty());
+}
+
+TEST_F(Client, ABrowserEndsWithItsWindow) {
+  auto other = std::make_unique<HostWindow>();
+  int id = OpenIn(other->handle(), Site("/exam/pages/content.html"));
+  ASSERT_NE(id, 0);
+  other.reset();  // the kit deletes the window's child widgets, the view among them
+  EXPECT_TRUE(WaitReport("AllBrowsersClosed", 0));
+  EXPECT_EQ(web::Runtime::FromId(id), nullptr);
+  EXPECT_EQ(client.BrowserCount(), 0u);
+}
+
+TEST_F(Client, FullScreenOfThePageIsReported) {
+  int id = Open(Site("/exam/pages/fullscreen.html"));
+  ASSERT_NE(id, 0);
+  Click(B(id), 100, 50);  // a user gesture: the page may ask for full screen
+  ASSERT_TRUE(WaitReport("Fullscreen on", 0));
+  EXPECT_TRUE(WaitUntil([&] { return Eval(B(id), "document.fullscreenElement !== null") == "true"; }));
+  Click(B(id), 100, 170);
+  EXPECT_TRUE(WaitReport("Fullscreen off", 0));
 }

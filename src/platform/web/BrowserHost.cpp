@@ -125,6 +125,13 @@ BrowserHost::BrowserHost(Browser& owner, QWebEngineProfile* profile, QWidget* pa
           });
   connect(page_, &QWebEnginePage::windowCloseRequested, this, &BrowserHost::OnCloseRequested);
   connect(view_, &QWidget::customContextMenuRequested, this, &BrowserHost::OnContextMenu);
+  // The kit window deletes its child widgets with it: a browser whose view went that way is
+  // closed like any other (OnBeforeClose, then destruction).
+  connect(view_, &QObject::destroyed, this, [this] {
+    page_ = nullptr;
+    channel_ = nullptr;
+    FinishClose();
+  });
   view_->setVisible(visible);
 }
 
@@ -133,7 +140,8 @@ BrowserHost::~BrowserHost() {
   disconnect();
   delete devTools_.data();
   if (view_) {
-    view_->page()->disconnect(this);
+    view_->disconnect(this);
+    if (page_) page_->disconnect(this);
     delete view_.data();
   }
 }
@@ -212,7 +220,7 @@ bool BrowserHost::eventFilter(QObject* watched, QEvent* event) {
 
 void BrowserHost::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   BrowserHandler* h = owner_.handler();
-  if (!h || closing_) return;
+  if (!h || closing_ || !page_) return;
   int id = owner_.GetIdentifier();
   auto alive = [id] { return Runtime::FromId(id) != nullptr; };
   QWebEngineHistory* history = page_->history();
@@ -245,7 +253,7 @@ void BrowserHost::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
 void BrowserHost::OnContextMenu(const QPoint& pos) {
   BrowserHandler* h = owner_.handler();
   QWebEngineContextMenuRequest* req = view_ ? view_->lastContextMenuRequest() : nullptr;
-  if (!h || !req) return;
+  if (!h || !req || !page_) return;
   ContextMenuParams params;
   params.x = pos.x();
   params.y = pos.y();
@@ -305,6 +313,7 @@ void BrowserHost::OnContextMenu(const QPoint& pos) {
 void BrowserHost::RunMenuCommand(const ContextMenuParams& params, int commandId) {
   BrowserHandler* h = owner_.handler();
   if (h && h->OnContextMenuCommand(owner_, params, commandId)) return;
+  if (!page_) return;
   QWidget* input = InputWidget();
   switch (commandId) {
     case MENU_ID_BACK: page_->triggerAction(QWebEnginePage::Back); break;
@@ -331,16 +340,18 @@ void BrowserHost::RunMenuCommand(const ContextMenuParams& params, int commandId)
 }
 
 void BrowserHost::CopyImageOfContextMenu() {
-  if (view_ && view_->lastContextMenuRequest()) page_->triggerAction(QWebEnginePage::CopyImageToClipboard);
+  if (view_ && page_ && view_->lastContextMenuRequest()) page_->triggerAction(QWebEnginePage::CopyImageToClipboard);
 }
 
 void BrowserHost::SetZoomLevel(double level) {
   zoomLevel_ = level;
+  if (!page_) return;
   double factor = std::clamp(1.0 + level / 4.0, 0.25, 5.0);
   page_->setZoomFactor(factor);
 }
 
 void BrowserHost::ShowDevTools() {
+  if (!page_) return;
   if (!devTools_) {
     devTools_ = new QWebEngineView();
     devTools_->setAttribute(Qt::WA_DeleteOnClose);
@@ -361,6 +372,7 @@ void BrowserHost::Close(bool force) {
     FinishClose();
     return;
   }
+  if (!page_) return FinishClose();
   // The page's beforeunload handlers run first; windowCloseRequested follows when it may close.
   page_->triggerAction(QWebEnginePage::RequestClose);
 }

@@ -15,7 +15,7 @@ PopupCatcherPage::PopupCatcherPage(int openerId, WindowDisposition disposition, 
   QTimer::singleShot(10000, this, [this] { deleteLater(); });
 }
 
-bool PopupCatcherPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+bool PopupCatcherPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/, bool isMainFrame) {
   if (!isMainFrame) return false;
   if (reported_) return false;
   if (url.isEmpty() || url.toString() == QLatin1String("about:blank")) return true;

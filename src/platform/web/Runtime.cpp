@@ -209,8 +209,7 @@ void Runtime::Shutdown() {
 
 bool Runtime::CreateBrowser(const CreateParams& params) {
   if (!params.handler || !OnUiThread()) return false;
-  kit::Window* parent = kit::FromHandle(params.parent);
-  QWidget* parentWidget = parent ? parent->widget() : nullptr;
+  QWidget* parentWidget = kit::WidgetFromHandle(params.parent);
   QWebEngineProfile* profile = Profile();
   if (!parentWidget || !profile) return false;
   State& s = S();
