@@ -81,11 +81,10 @@ void StripJsonMembers(std::string& text, const std::string& key) {
 
 std::string RemovePasswords(const std::string& text) {
   std::string out = text;
-  // The cloud store's upload token travels as a query value and arrives as a member: a secret too.
-  StripQueryValues(out, "pwd=");
-  StripQueryValues(out, "_token=");
-  StripJsonMembers(out, "\"password\"");
-  StripJsonMembers(out, "\"_token\"");
+  // The cloud store's upload token and the enc values (the QR login's and the unit login's, each
+  // good for a login) travel as query values and arrive as members: secrets too.
+  for (const char* key : {"pwd=", "_token=", "enc="}) StripQueryValues(out, key);
+  for (const char* member : {"\"password\"", "\"_token\"", "\"qrenc\"", "\"enc\""}) StripJsonMembers(out, member);
   return out;
 }
 

@@ -16,8 +16,9 @@ inline void WriteLog(const std::wstring& logName, const std::string& text) {
 // Today's file for logName (what WriteLog appends to now).
 std::wstring LogFilePath(const std::wstring& logName);
 
-// Removes the value of every "pwd" and "_token" query parameter ("pwd=secret&x" -> "pwd=&x") and
-// of every "password" and "_token" JSON member ("password":"x" -> "password":"") from text. Every logger and every
+// Removes the value of every "pwd", "_token" and "enc" query parameter ("pwd=secret&x" ->
+// "pwd=&x") and of every "password", "_token", "qrenc" and "enc" JSON member ("password":"x" ->
+// "password":"") from text. Every logger and every
 // debugger echo of a URL or a server answer goes through it.
 std::string RemovePasswords(const std::string& text);
 

@@ -74,6 +74,10 @@ TEST(Log, PasswordsRemoved) {
       {R"({"password":"unterminated)", R"({"password":"")"},
       {"http://h/upload?uploadtype=x&_token=Tk9&y=1", "http://h/upload?uploadtype=x&_token=&y=1"},
       {R"({"result":true,"_token":"Tk9"})", R"({"result":true,"_token":""})"},
+      {"http://h/api/qrloginmonitor?qrid=1&enc=E5&clientid=2", "http://h/api/qrloginmonitor?qrid=1&enc=&clientid=2"},
+      {"http://h/?schoolid=1&enc=ab12&ip=", "http://h/?schoolid=1&enc=&ip="},
+      {R"({"status":true,"qrenc":"E5","qrid":"1"})", R"({"status":true,"qrenc":"","qrid":"1"})"},
+      {"http://h/?qrenc=keep", "http://h/?qrenc=keep"},
       {"no secrets", "no secrets"},
   };
   for (const auto& c : cases) EXPECT_EQ(RemovePasswords(c.in), c.out) << c.in;

@@ -269,6 +269,28 @@ TEST_F(Services, UploadTokenIsNeverLogged) {
   }
 }
 
+// The enc values are login credentials: the QR answer that carries one is logged, and so are
+// failed requests whose addresses carry them; none of them shows the value.
+TEST_F(Services, EncValuesAreNeverLogged) {
+  QRCodeInfo info;
+  StatusResult status;
+  QRCodeState state;
+  std::wstring error;
+  ASSERT_TRUE(api().GetQRCodeDetail(L"tip", "8821570", info, status, error)) << error;
+  ASSERT_GE(info.qrenc.size(), 4u);
+  sim().SetFault("/api/qrloginmonitor", {.mode = "status", .status = 500});
+  EXPECT_FALSE(api().QRCodeStatusListen(info.qrid, info.qrenc, "8821570", state, error));
+  sim().SetFault("/api/login", {.mode = "drop"});
+  ResponseHeaders headers;
+  EXPECT_FALSE(api().GetCookieInfo("1001", "li si", &headers, error));
+  const std::string unitEnc = sim().Events("/api/login").at(0).params["enc"];
+  ASSERT_FALSE(unitEnc.empty());
+  std::string logs = Env().AllLogs();
+  EXPECT_NE(logs.find("qrloginmonitor?qrid=" + info.qrid + "&enc=&"), std::string::npos);
+  EXPECT_EQ(logs.find(info.qrenc), std::string::npos);
+  EXPECT_EQ(logs.find(unitEnc), std::string::npos);
+}
+
 TEST_F(Services, ExamSiteAddressAndBrokenAnswers) {
   std::wstring url, error;
   ASSERT_TRUE(api().GetNewLoginUrl(L"1001", url, error)) << error;
