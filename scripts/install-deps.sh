@@ -6,24 +6,39 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# One reason a package. A package is listed only while something in the tree uses it: the Part
+# that needs a new one adds it here with its reason.
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config make
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev
-  libcurl4-openssl-dev libssl-dev          # HTTP transport; AES-256-CBC of protected values (EVP)
-  libsqlcipher-dev rapidjson-dev
-  libopencv-dev opencv-data
-  libjpeg62-turbo-dev libqrencode-dev
-  libstrophe-dev libzip-dev
-  libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-xtest0-dev libx11-dev
-  libxcb-randr0-dev                        # monitors of the desktop layer (RandR 1.5)
-  libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build g++ pkg-config make    # the build
+  qt6-base-dev                             # the kit: windows, messages, timers, skin (Qt Widgets)
+  qt6-webengine-dev qt6-webchannel-dev     # the exam browser and its page bridge (platform/web)
+  libqt6opengl6-dev                        # Qt Quick's CMake package, loaded by WebEngine's, needs Qt OpenGL
+  libcurl4-openssl-dev                     # HTTP transport
+  libssl-dev                               # AES-256-CBC of protected values (EVP)
+  libsqlcipher-dev                         # the encrypted local store
+  rapidjson-dev                            # server answers and IM command JSON
+  opencv-data                              # face cascade files copied into models/ (cmake/Install.cmake)
+  libqrencode-dev                          # the login window's QR code
+  libstrophe-dev                           # IM channel (XMPP)
+  libzip-dev                               # the skin archive
+  libxcb1-dev libxcb-keysyms1-dev          # desktop layer: key grabs, taskbar, windows by title
+  libxcb-randr0-dev                        # desktop layer: monitors (RandR 1.5)
+  libcpp-httplib-dev                       # the simulated exam platform
+  libgtest-dev libgmock-dev                # tests
+  libbenchmark-dev                         # make bench
   libibus-1.0-dev                          # input-method profiles
   clang libclang-rt-14-dev                 # libFuzzer targets of the parsers
   # run and test
-  fonts-noto-cjk xvfb xauth xdotool x11-utils prosody sqlcipher libgl1-mesa-dri
-  locales openssl ibus
+  fonts-noto-cjk                           # the Chinese texts of every window
+  xvfb                                     # the X server of the desktop tests and the headless demo
+  xdotool                                  # keyboard hook tests type through XTEST like a keyboard
+  prosody                                  # the IM tests' server
+  sqlcipher                                # store tests read the database as a peer would
+  libgl1-mesa-dri                          # software OpenGL for the browser under Xvfb
+  locales                                  # zh_CN.GBK and zh_CN.UTF-8 for the narrow-encoding tests
+  openssl                                  # test certificates of the simulator and prosody
+  ibus                                     # the input-method daemon the input layer talks to
 )
 
 missing=()

@@ -14,10 +14,10 @@ class CEasemobControllerDelegate {
   virtual ~CEasemobControllerDelegate() = default;
   // Slot 0: a "CMD_EXAM_SCREEN_CAPTURE" order; captureConfig is the attribute text exactly as
   // received (UTF-8 JSON).
-  virtual void OnCaptureCommand(std::string captureConfig) {}
+  virtual void OnCaptureCommand(std::string /*captureConfig*/) {}
   // Slot 1: a "CMD_APP_ALERT" with title, content and button text all present; the callee keeps
   // its own copy.
-  virtual void OnAlertMessage(ui::AppAlertRecord alert) {}
+  virtual void OnAlertMessage(ui::AppAlertRecord /*alert*/) {}
   // Slot 2: never called by the controller.
   virtual void OnReserved() {}
 };

@@ -193,7 +193,7 @@ TEST(PromptTest, CloseMovesThePromptToTheBottomAtSizeZeroFirst) {
   EXPECT_FALSE(hint.hideLeftAfterRules);  // a prompt is never hidden, not even on its way out
 }
 
-class TopRecorder : public CTopUIDelegate {
+class TopRecorder final : public CTopUIDelegate {
  public:
   void OnScanStarted() override { ++started; }
   void OnScanAnimationEnded() override { ++ended; }
@@ -234,7 +234,7 @@ TEST(PresentationTest, TopWindowWalksFramesZeroTo298AndEndsOnce) {
   EXPECT_EQ(d.started, 1);
 }
 
-class FloatRecorder : public CFloatButtonUIDelegate {
+class FloatRecorder final : public CFloatButtonUIDelegate {
  public:
   void OnSwitchLock(bool lock) override { calls.push_back(lock); }
   std::vector<bool> calls;
@@ -269,7 +269,7 @@ TEST(PresentationTest, FloatButtonSitsInItsParentAndTogglesTheLock) {
   EXPECT_TRUE(f.IsAlive());
 }
 
-class StartRecorder : public CStartUIDelegate {
+class StartRecorder final : public CStartUIDelegate {
  public:
   void OnStartWindowReady() override { ++ready; }
   void OnStartWindowExit() override { ++exits; }

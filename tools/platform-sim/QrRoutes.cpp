@@ -43,7 +43,7 @@ void RegisterQrRoutes(Router& router) {
       std::string qrid = SimContext::RandomToken(16), enc = SimContext::RandomToken(32);
       {
         std::lock_guard<std::mutex> lock(state.mutex);
-        state.sessions[qrid] = QrSession{enc, client, tip};
+        state.sessions[qrid] = QrSession{enc, client, tip, "waiting", ""};
         state.last = qrid;
       }
       std::string content = ctx.httpBase + "/sim/app/qr?qrid=" + qrid;

@@ -12,17 +12,17 @@ class ChatManagerListener {
  public:
   virtual ~ChatManagerListener() = default;
   // Messages whose bodies are all text (ordinary chat).
-  virtual void onReceiveMessages(const MessageList& messages) {}
+  virtual void onReceiveMessages(const MessageList& /*messages*/) {}
   // Messages with at least one command body; each message holds all of its bodies.
-  virtual void onReceiveCmdMessages(const MessageList& messages) {}
+  virtual void onReceiveCmdMessages(const MessageList& /*messages*/) {}
 };
 
 class GroupManagerListener {
  public:
   virtual ~GroupManagerListener() = default;
   // A multi-user chat invitation arrived (XEP-0045 mediated invitation).
-  virtual void onReceiveInviteFromGroup(const std::string& groupId, const std::string& inviter,
-                                        const std::string& reason) {}
+  virtual void onReceiveInviteFromGroup(const std::string& /*groupId*/, const std::string& /*inviter*/,
+                                        const std::string& /*reason*/) {}
 };
 
 class ConnectionListener {
@@ -32,7 +32,7 @@ class ConnectionListener {
   virtual void onConnect() {}
   // The connection was lost; error is never empty. The layer reconnects by itself until
   // logout, except after the server refused the account.
-  virtual void onDisconnect(ErrorPtr error) {}
+  virtual void onDisconnect(ErrorPtr /*error*/) {}
   // The server answered a keep-alive ping.
   virtual void onPong() {}
 };
