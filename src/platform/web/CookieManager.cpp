@@ -63,8 +63,9 @@ bool DomainMatches(std::string cookieDomain, const std::string& host) {
                                                             cookieDomain) == 0;
 }
 
-bool PathMatches(std::string cookiePath, const std::string& requestPath) {
-  if (cookiePath.empty()) cookiePath = "/";
+bool PathMatches(const std::string& path, const std::string& requestPath) {
+  // Built, not assigned: GCC 12 reports a false -Wrestrict for assigning "/" here.
+  const std::string cookiePath = path.empty() ? std::string(1, '/') : path;
   if (requestPath == cookiePath) return true;
   if (requestPath.compare(0, cookiePath.size(), cookiePath) != 0) return false;
   return cookiePath.back() == '/' || (requestPath.size() > cookiePath.size() && requestPath[cookiePath.size()] == '/');
