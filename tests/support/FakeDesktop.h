@@ -104,6 +104,7 @@ class FakeDesktop : public desktop::Desktop {
   }
   void RemoveKeyboardHook() override { hookActive = false; }
   bool KeyboardHookActive() const override { return hookActive; }
+  bool KeyboardHookComplete() const override { return hookActive && available && hookGrantsEverything; }
   void SetKeyObserver(std::function<void(const desktop::HookedKey&)> observer) override {
     keyObserver = std::move(observer);
   }

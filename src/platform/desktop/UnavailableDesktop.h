@@ -18,6 +18,7 @@ class UnavailableDesktop : public Desktop {
   bool InstallKeyboardHook() override;
   void RemoveKeyboardHook() override {}
   bool KeyboardHookActive() const override { return false; }
+  bool KeyboardHookComplete() const override { return false; }
   void SetKeyObserver(std::function<void(const HookedKey&)>) override {}
   std::vector<Monitor> Monitors() override { return {}; }
   bool CapturePrimaryScreen(ScreenImage*) override { return false; }

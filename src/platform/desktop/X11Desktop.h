@@ -22,6 +22,7 @@ class X11Desktop : public Desktop {
   bool InstallKeyboardHook() override { return hook_.Install(); }
   void RemoveKeyboardHook() override { hook_.Remove(); }
   bool KeyboardHookActive() const override { return hook_.IsActive(); }
+  bool KeyboardHookComplete() const override { return hook_.IsComplete(); }
   void SetKeyObserver(std::function<void(const HookedKey&)> observer) override {
     hook_.SetKeyObserver(std::move(observer));
   }

@@ -92,6 +92,7 @@ TEST_F(KeyboardHookTest, GrabbedKeysReachUsNotTheFocusedClient) {
   client.Focus();
 
   ASSERT_TRUE(desktop_.EnableKeyboardHook(true)) << HookLog();
+  EXPECT_TRUE(desktop_.KeyboardHookComplete());
   Type(client, {"alt+Tab", "Escape", "ctrl+alt+Tab", "alt+F8"});
   EXPECT_FALSE(Has(client.keys(), kXkTab));
   EXPECT_FALSE(Has(client.keys(), kXkEscape));
@@ -103,6 +104,8 @@ TEST_F(KeyboardHookTest, GrabbedKeysReachUsNotTheFocusedClient) {
 
   // Off again: the same keys go to the client.
   ASSERT_TRUE(desktop_.EnableKeyboardHook(false));
+  EXPECT_FALSE(desktop_.KeyboardHookComplete());
+  EXPECT_FALSE(desktop_.KeyboardHookActive());
   hooked_.clear();
   Type(client, {"alt+Tab", "Escape"});
   EXPECT_TRUE(Has(client.keys(), kXkTab));
@@ -125,6 +128,7 @@ TEST_F(KeyboardHookTest, GrabHeldByTheWindowManagerKeepsTheRestOfTheHook) {
 
   EXPECT_FALSE(desktop_.EnableKeyboardHook(true));
   EXPECT_TRUE(desktop_.KeyboardHookActive());
+  EXPECT_FALSE(desktop_.KeyboardHookComplete());  // what the keyboard check reports
   int partial = desktop_.KeyGrabCount();
   EXPECT_GT(partial, 0);
   std::string log = HookLog();
@@ -150,6 +154,7 @@ TEST_F(KeyboardHookTest, GrabHeldByTheWindowManagerKeepsTheRestOfTheHook) {
   // The window manager lets go: asking again completes the hook.
   windowManager.reset();
   EXPECT_TRUE(desktop_.EnableKeyboardHook(true)) << HookLog();
+  EXPECT_TRUE(desktop_.KeyboardHookComplete());
   EXPECT_GT(desktop_.KeyGrabCount(), partial);
 }
 

@@ -124,6 +124,7 @@ TEST(UnavailableDesktop, EveryOperationFails) {
   EXPECT_FALSE(desktop->CapturePrimaryScreen(&image));
   EXPECT_FALSE(desktop->EnableKeyboardHook(true));
   EXPECT_FALSE(desktop->KeyboardHookActive());
+  EXPECT_FALSE(desktop->KeyboardHookComplete());
   std::string log = testsupport::ReadFile(common::NativePath(common::LogFilePath(L"hook.txt")));
   EXPECT_NE(log.find(common::Utf8ToAnsi("无法连接X显示服务")), std::string::npos) << log;
   EXPECT_NE(log.find(common::Utf8ToAnsi("初始化钩子失败")), std::string::npos) << log;
