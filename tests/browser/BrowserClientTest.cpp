@@ -567,3 +567,20 @@ TEST_F(Client, FullScreenOfThePageIsReported) {
   Click(B(id), 100, 170);
   EXPECT_TRUE(WaitReport("Fullscreen off", 0));
 }
+
+TEST_F(Client, ABrokenDownloadFailsAndFreesItsTarget) {
+  Dialogs dialogs;
+  testsupport::TempDir dir;
+  dialogs.nextSavePath = common::Utf8ToWide(dir.File("report.pdf"));
+  int id = Open(Site("/exam/pages/downloads.html"));
+  ASSERT_NE(id, 0);
+  Eval(B(id), "document.getElementById('cut').click(); 1");  // the server stops halfway
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }));
+  EXPECT_EQ(dialogs.boxes.front(), L"提示|" + common::Utf8ToWide(dir.File("report.pdf")) + L"\r\n下载失败");
+  EXPECT_TRUE(opened.empty());
+  // Given up: nothing of it stays, and the same target can be downloaded again.
+  EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(dir.path()); })) << fs::directory_iterator(dir.path())->path();
+  Eval(B(id), "document.getElementById('pdf').click(); 1");
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir.File("report.pdf")); }));
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+}

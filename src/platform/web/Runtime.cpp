@@ -55,7 +55,11 @@ DownloadRecord RecordOf(const QWebEngineDownloadRequest* d) {
   r.isInProgress = st == QWebEngineDownloadRequest::DownloadInProgress;
   r.isComplete = st == QWebEngineDownloadRequest::DownloadCompleted;
   r.isCanceled = st == QWebEngineDownloadRequest::DownloadCancelled;
-  r.isInterrupted = st == QWebEngineDownloadRequest::DownloadInterrupted;
+  // The engine keeps a broken download "in progress" with an interrupt reason, waiting for a
+  // resume that nobody asks for: that counts as interrupted (and the layer gives it up).
+  r.isInterrupted = st == QWebEngineDownloadRequest::DownloadInterrupted ||
+                    (r.isInProgress && d->interruptReason() != QWebEngineDownloadRequest::NoReason);
+  if (r.isInterrupted) r.isInProgress = false;
   return r;
 }
 
@@ -98,11 +102,18 @@ void RouteDownload(QWebEngineDownloadRequest* request) {
   request->setDownloadDirectory(target.absolutePath());
   request->setDownloadFileName(target.fileName());
   auto report = [request, id] {
+    if (request->property("givenUp").toBool()) return;
+    DownloadRecord r = RecordOf(request);
     Browser* b = Runtime::FromId(id);
-    if (b && b->handler()) b->handler()->OnDownloadUpdated(*b, RecordOf(request));
+    if (b && b->handler()) b->handler()->OnDownloadUpdated(*b, r);
+    if (r.isInterrupted && request->state() == QWebEngineDownloadRequest::DownloadInProgress) {
+      request->setProperty("givenUp", true);
+      request->cancel();  // no later resume writes a file nobody waits for
+    }
   };
   QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, request, report);
   QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, request, report);
+  QObject::connect(request, &QWebEngineDownloadRequest::interruptReasonChanged, request, report);
   request->accept();
 }
 
