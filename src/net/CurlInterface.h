@@ -8,13 +8,17 @@
 // CA file to trust instead of the system store (the simulated platform's own authority in tests
 // and the demo); empty means the system store.
 //
-// Limits ([net], read again when another settings file is loaded; out of range -> the default): timeout_ms (20000,
-// every GET and picture download, whole transfer), connect_timeout_ms (20000), upload_timeout_ms
-// (120000, the multipart upload), low_speed_bytes / low_speed_seconds (1024 / 15: a transfer slower
-// than that many bytes a second for that long is given up), max_answer_bytes (4 MiB, GET and upload
-// answers) and max_picture_bytes (8 MiB, picture downloads). A larger answer fails with libcurl's
-// "Maximum file size exceeded". Only http and https are spoken, also after a redirect, at most 10
-// redirects are followed, and always over HTTP/1.1 (header names arrive as the server wrote them).
+// Limits ([net], read again when another settings file is loaded; out of range -> the default):
+//   timeout_ms (20000)          whole transfer of every GET and picture download
+//   connect_timeout_ms (20000)  connecting, every operation
+//   upload_timeout_ms (120000)  whole transfer of the multipart upload
+//   low_speed_bytes (1024), low_speed_seconds (15)
+//                               a transfer slower than that for that long is given up
+//   max_answer_bytes (4 MiB)    every GET answer (the head picture's too) and upload answer
+//   max_picture_bytes (8 MiB)   GetPicByRequest
+// A larger answer fails with libcurl's "Maximum file size exceeded". Only http and https are
+// spoken, also after a redirect; at most 10 redirects are followed; always HTTP/1.1, so header
+// names arrive as the server wrote them.
 #include <cstddef>
 #include <string>
 #include <utility>
