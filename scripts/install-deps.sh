@@ -39,6 +39,7 @@ PACKAGES=(
   locales                                  # zh_CN.GBK and zh_CN.UTF-8 for the narrow-encoding tests
   openssl                                  # test certificates of the simulator and prosody
   ibus                                     # the input-method daemon the input layer talks to
+  zbar-tools                               # zbarimg: the login tests read the QR symbol on screen back
 )
 
 missing=()

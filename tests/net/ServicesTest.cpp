@@ -177,7 +177,7 @@ TEST_F(Services, QRLoginFlow) {
 
   QRCodeState state;
   ASSERT_TRUE(api().QRCodeStatusListen(info.qrid, info.qrenc, "8821570", state, error)) << error;
-  EXPECT_EQ(state.type, 0);
+  EXPECT_EQ(state.type, 2);  // no change while nobody scanned
   ASSERT_TRUE(sim().QrApp("scan", "student1"));
   ASSERT_TRUE(api().QRCodeStatusListen(info.qrid, info.qrenc, "8821570", state, error));
   EXPECT_EQ(state.type, 3);

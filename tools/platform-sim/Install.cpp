@@ -78,6 +78,15 @@ void ContributeNetInstall(InstallWriter& install, const SimContext& ctx) {
   install.AddAddressFile("LoginByPhoneURL.ini", ctx.httpBase, std::string(kPhoneLoginPath) + "?");
   install.AddAddressFile("ThirdLoginURL.ini", ctx.httpBase, std::string(kUnitLoginPath) + "?");
   install.AddAddressFile("MainWebURL.ini", ctx.httpBase, "/exam/index.html");
+  // The IM server the proctor console uses (im.* config), when one was given: the client's IM
+  // login then goes to the same server.
+  if (!ctx.Config("im.port").empty()) {
+    install.SetSetting("im", "host", ctx.Config("im.host", "127.0.0.1"));
+    install.SetSetting("im", "port", ctx.Config("im.port"));
+    install.SetSetting("im", "domain", ctx.Config("im.domain", "localhost"));
+    install.SetSetting("im", "require_tls", ctx.Config("im.require_tls", "1"));
+    if (!ctx.Config("im.ca_file").empty()) install.SetSetting("im", "ca_file", ctx.Config("im.ca_file"));
+  }
 }
 
 }  // namespace sim

@@ -3,15 +3,20 @@
 // cookie request with its enc check, and the SSO account request.
 //
 // Config: login.verify_demand (answer every login with a verification demand),
-// login.require_vcode (refuse account logins without a code), verify.answer_error.
+// login.verify_nth=N (the N-th login of each account, counted from the simulator's start or the
+// last change of this key, demands a verification; that account's logins keep demanding it until
+// a code is accepted), login.require_vcode (refuse account logins without a code),
+// verify.answer_error.
 // Control: GET /sim/codes/last -> {"code":digits of the last /num/code,"verify":digits of the last
-// verification picture}.
+// verification picture}; GET /sim/users -> [{name, phone, uid, realname, schoolid, im_user,
+// im_password}, ...] (the accounts, for fixtures that give the IM server the same IM accounts).
 #include <openssl/evp.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <ctime>
 #include <random>
+#include <set>
 
 #include "Routes.h"
 
@@ -30,6 +35,35 @@ struct CodeState {
 CodeState& Codes() {
   static CodeState state;
   return state;
+}
+
+// Logins per account for login.verify_nth, and the accounts waiting for a verification.
+struct VerifyDemands {
+  std::mutex mutex;
+  std::string nth;  // the setting the counts belong to
+  std::map<std::string, int> logins;
+  std::set<std::string> pending;
+};
+
+VerifyDemands& Demands() {
+  static VerifyDemands demands;
+  return demands;
+}
+
+// Counts this login of the account; true when it has to be verified first.
+bool NthLoginDemandsVerification(SimContext& ctx, const std::string& account) {
+  std::string nth = ctx.Config("login.verify_nth");
+  VerifyDemands& d = Demands();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  if (nth != d.nth) {
+    d.nth = nth;
+    d.logins.clear();
+    d.pending.clear();
+  }
+  int n = std::atoi(nth.c_str());
+  if (n <= 0) return false;
+  if (++d.logins[account] == n) d.pending.insert(account);
+  return d.pending.count(account) != 0;
 }
 
 std::string Digits() {
@@ -85,7 +119,8 @@ void PasswordLogin(SimContext& ctx, const httplib::Request& req, httplib::Respon
   std::string name = req.get_param_value("name"), pwd = req.get_param_value("pwd");
   std::string schoolId = req.get_param_value("schoolid"), vcode = req.get_param_value("vcode");
 
-  if (ctx.ConfigFlag("login.verify_demand")) {
+  std::string account = (byPhone ? "phone:" : "name:") + name;
+  if (ctx.ConfigFlag("login.verify_demand") || NthLoginDemandsVerification(ctx, account)) {
     SimContext::Note("answer", "verify_demand");
     res.set_header("Set-Cookie", "verify_pending=1; Path=/");
     rapidjson::StringBuffer sb;
@@ -168,8 +203,31 @@ void RegisterLoginRoutes(Router& router) {
       ok = it != Codes().verify.end() && it->second == req.get_param_value("ucode");
       if (ok) Codes().verify.erase(it);
     }
-    if (ok) ctx.SetConfig("login.verify_demand", "");
+    if (ok) {
+      ctx.SetConfig("login.verify_demand", "");
+      std::lock_guard<std::mutex> lock(Demands().mutex);
+      Demands().pending.clear();
+    }
     res.set_content(ok ? "{\"success\":true}" : "{\"success\":false}", "application/json");
+  });
+
+  router.Control("GET", "/sim/users", [&ctx](const httplib::Request&, httplib::Response& res) {
+    rapidjson::StringBuffer sb;
+    JsonWriter w(sb);
+    w.StartArray();
+    for (const User& u : ctx.Users()) {
+      w.StartObject();
+      w.Key("name"); w.String(u.name.c_str());
+      w.Key("phone"); w.String(u.phone.c_str());
+      w.Key("uid"); w.Int(u.uid);
+      w.Key("realname"); w.String(u.realname.c_str());
+      w.Key("schoolid"); w.String(u.schoolId.c_str());
+      w.Key("im_user"); w.String(u.imUser.c_str());
+      w.Key("im_password"); w.String(u.imPassword.c_str());
+      w.EndObject();
+    }
+    w.EndArray();
+    res.set_content(sb.GetString(), "application/json");
   });
 
   router.Control("GET", "/sim/codes/last", [](const httplib::Request&, httplib::Response& res) {

@@ -1,8 +1,15 @@
 // QR login: the content of a new code, the poll, and the "phone app" that scans, confirms,
-// cancels or lets a code expire (/sim/app/qr?action=scan|confirm|cancel|expire[&qrid=][&user=]).
+// cancels, rejects or lets a code expire
+// (/sim/app/qr?action=scan|confirm|cancel|reject|expire[&qrid=][&user=]).
 // A confirmed poll sets the login session cookie, which the SSO account request then needs.
+//
+// Poll answers by state: waiting type 2 (no change), scanned 3 with the scanner, confirmed status
+// true, cancelled 4, expired 1, rejected or unknown code -1. Config qr.expire_ms: a code that nobody confirmed
+// within that time expires by itself.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <chrono>
 
 #include "Routes.h"
 
@@ -15,6 +22,7 @@ struct QrSession {
   std::string mobileTip;
   std::string state = "waiting";
   std::string user;
+  std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
 };
 
 struct QrState {
@@ -43,7 +51,11 @@ void RegisterQrRoutes(Router& router) {
       std::string qrid = SimContext::RandomToken(16), enc = SimContext::RandomToken(32);
       {
         std::lock_guard<std::mutex> lock(state.mutex);
-        state.sessions[qrid] = QrSession{enc, client, tip, "waiting", ""};
+        QrSession session;
+        session.enc = enc;
+        session.clientId = client;
+        session.mobileTip = tip;
+        state.sessions[qrid] = session;
         state.last = qrid;
       }
       std::string content = ctx.httpBase + "/sim/app/qr?qrid=" + qrid;
@@ -65,6 +77,10 @@ void RegisterQrRoutes(Router& router) {
       std::lock_guard<std::mutex> lock(state.mutex);
       auto it = state.sessions.find(qrid);
       if (it != state.sessions.end() && it->second.enc == req.get_param_value("enc")) {
+        long expireMs = std::atol(ctx.Config("qr.expire_ms", "0").c_str());
+        auto age = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                         it->second.created);
+        if (expireMs > 0 && age.count() > expireMs && it->second.state != "confirmed") it->second.state = "expired";
         s = it->second;
         known = true;
       }
@@ -86,7 +102,7 @@ void RegisterQrRoutes(Router& router) {
       w.Key("mes"); w.String("验证失败");
     } else if (s.state == "waiting") {
       w.Key("status"); w.Bool(false);
-      w.Key("type"); w.String("0");
+      w.Key("type"); w.String("2");
       w.Key("mes"); w.String("等待扫描");
     } else if (s.state == "scanned") {
       w.Key("status"); w.Bool(false);
@@ -100,6 +116,10 @@ void RegisterQrRoutes(Router& router) {
       w.Key("isCertify"); w.Bool(true);
       scanner();
       res.set_header("Set-Cookie", "SIMSESSION=" + ctx.NewSession(user->uid) + "; Path=/; HttpOnly");
+    } else if (s.state == "rejected") {
+      w.Key("status"); w.Bool(false);
+      w.Key("type"); w.String("-1");
+      w.Key("mes"); w.String("验证失败");
     } else if (s.state == "cancelled") {
       w.Key("status"); w.Bool(false);
       w.Key("type"); w.String("4");
@@ -120,7 +140,8 @@ void RegisterQrRoutes(Router& router) {
     std::string qrid = req.has_param("qrid") ? req.get_param_value("qrid") : state.last;
     auto it = state.sessions.find(qrid);
     static const std::map<std::string, std::string> next = {
-        {"scan", "scanned"}, {"confirm", "confirmed"}, {"cancel", "cancelled"}, {"expire", "expired"}};
+        {"scan", "scanned"}, {"confirm", "confirmed"}, {"cancel", "cancelled"}, {"reject", "rejected"},
+        {"expire", "expired"}};
     if (it == state.sessions.end() || !next.count(action)) {
       res.status = 404;
       res.set_content("{\"ok\":false}", "application/json");

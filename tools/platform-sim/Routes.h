@@ -86,6 +86,7 @@ class SimContext {
   void AddUser(const User& user);
   std::optional<User> FindUser(const std::string& nameOrPhone, bool byPhone) const;
   std::optional<User> FindUserByUid(int uid) const;
+  std::vector<User> Users() const;
   std::string NewSession(int uid);
   std::optional<User> SessionUser(const httplib::Request& req) const;
 

@@ -265,6 +265,11 @@ std::optional<User> SimContext::FindUserByUid(int uid) const {
   return std::nullopt;
 }
 
+std::vector<User> SimContext::Users() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return users_;
+}
+
 std::string SimContext::NewSession(int uid) {
   std::string token = RandomToken(24);
   std::lock_guard<std::mutex> lock(mutex_);

@@ -1,0 +1,39 @@
+#include "login/CFirewallVerifyController.h"
+
+#include "common/Paths.h"
+#include "net/ServicesApi.h"
+
+namespace login {
+
+CFirewallVerifyController::~CFirewallVerifyController() {
+  if (fetch_.joinable()) fetch_.join();
+  if (submit_.joinable()) submit_.join();
+}
+
+std::wstring CFirewallVerifyController::PicturePath() { return common::GetExeDir() + L"Temp/verify.png"; }
+
+void CFirewallVerifyController::FetchVerifyImage(int key, int userId, const std::string& pictureUrl) {
+  if (fetch_.joinable()) fetch_.join();
+  fetch_ = std::thread([this, key, userId, pictureUrl] {
+    std::wstring path = PicturePath();
+    common::MakeDirs(path);
+    std::wstring error;
+    if (net::CServicesApi::Instance().GetVerifyPic(userId, pictureUrl, path, error) && common::FileExists(path)) {
+      if (delegate_) delegate_->OnVerifyImage(key, path);
+    }
+  });
+}
+
+void CFirewallVerifyController::SubmitVerifyCode(int key, int userId, const std::string& verifyUrl,
+                                                 const std::string& codeParamName, const std::wstring& code) {
+  if (submit_.joinable()) submit_.join();
+  submit_ = std::thread([this, key, userId, verifyUrl, codeParamName, code] {
+    net::StatusResult result;
+    std::wstring error;
+    bool called = net::CServicesApi::Instance().VerifyDispose(userId, verifyUrl, codeParamName, code, result, error);
+    bool passed = called && result.ok;
+    if (delegate_) delegate_->OnVerifyResult(key, passed, passed ? std::wstring() : called ? result.message : error);
+  });
+}
+
+}  // namespace login

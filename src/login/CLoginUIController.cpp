@@ -1,0 +1,331 @@
+#include "login/CLoginUIController.h"
+
+#include <chrono>
+#include <thread>
+
+#include "common/DebugSwitches.h"
+#include "common/Log.h"
+#include "common/Paths.h"
+#include "common/Strings.h"
+#include "im/CEMClientManage.h"
+#include "login/QRCodeBuilder.h"
+#include "net/ServicesApi.h"
+
+namespace login {
+namespace {
+
+constexpr const char* kPollFunction = "CLoginUIController::QRCodeStatusListen";
+
+// The scanner's realname comes from the server: as a file name it must not leave the temp folder,
+// so path separators and the names "." and ".." are replaced.
+std::wstring HeadPicturePath(const std::wstring& realname) {
+  std::wstring name = realname;
+  for (wchar_t& c : name)
+    if (c == L'/' || c == L'\\' || c == L'\0') c = L'_';
+  if (name == L"." || name == L"..") name = L"_";
+  return common::GetExeDir() + L"temp/" + name + L".jpg";
+}
+
+}  // namespace
+
+CLoginUIController::CLoginUIController(CLoginUIControllerDelegate* delegate) { shared_->delegate = delegate; }
+
+CLoginUIController::~CLoginUIController() {
+  shared_->delegate = nullptr;
+  StopLoginWork();
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  StopSlot(imWorker_);
+}
+
+void CLoginUIController::StopSlot(Slot& slot) {
+  if (slot) slot->Stop();
+  slot.reset();
+}
+
+void CLoginUIController::StopRetired() {
+  for (Slot& s : retired_) StopSlot(s);
+  retired_.clear();
+}
+
+void CLoginUIController::StartAfterStop(Slot& slot, Work work) {
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  StopSlot(slot);
+  slot = std::make_unique<ui::WindowWorker>();
+  slot->Start(std::move(work));
+}
+
+void CLoginUIController::StartReplacing(Slot& slot, Work work) {
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  // Workers that were replaced earlier and have ended since are released.
+  for (auto it = retired_.begin(); it != retired_.end();) {
+    if ((*it)->Running()) {
+      ++it;
+    } else {
+      (*it)->Stop();
+      it = retired_.erase(it);
+    }
+  }
+  if (slot && slot->Running()) retired_.push_back(std::move(slot));
+  StopSlot(slot);  // an ended worker: joins at once
+  slot = std::make_unique<ui::WindowWorker>();
+  slot->Start(std::move(work));
+}
+
+// ---------------------------------------------------------------- operations
+
+void CLoginUIController::StartQRLogin() {
+  shared_->qrStop.exchange(false);
+  StartReplacing(qrWorker_, [s = shared_](const std::atomic<bool>& stop) { QRTask(s, stop); });
+}
+
+void CLoginUIController::FinishQRLogin() {
+  StartReplacing(loginWorker_, [s = shared_](const std::atomic<bool>& stop) { QRFinishTask(s, stop); });
+}
+
+void CLoginUIController::AccountLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name,
+                                      const std::wstring& password) {
+  StartAfterStop(loginWorker_, [=, s = shared_](const std::atomic<bool>& stop) {
+    PasswordTask(s, PasswordKind::Account, schoolId, thirdLogin, name, password, L"", stop);
+  });
+}
+
+void CLoginUIController::CodeLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name,
+                                   const std::wstring& password, const std::wstring& code) {
+  StartAfterStop(loginWorker_, [=, s = shared_](const std::atomic<bool>& stop) {
+    PasswordTask(s, PasswordKind::Code, schoolId, thirdLogin, name, password, code, stop);
+  });
+}
+
+void CLoginUIController::PhoneLogin(bool thirdLogin, const std::wstring& phone, const std::wstring& password) {
+  StartAfterStop(loginWorker_, [=, s = shared_](const std::atomic<bool>& stop) {
+    PasswordTask(s, PasswordKind::Phone, L"", thirdLogin, phone, password, L"", stop);
+  });
+}
+
+void CLoginUIController::RefreshCaptcha() {
+  bool idle = true;
+  if (!shared_->captchaIdle.compare_exchange_strong(idle, false)) return;  // a fetch is running
+  StartReplacing(loginWorker_, [s = shared_](const std::atomic<bool>& stop) { CaptchaTask(s, stop); });
+}
+
+void CLoginUIController::RequestUnitLoginUrl(const std::wstring& fid) {
+  StartAfterStop(loginWorker_, [=, s = shared_](const std::atomic<bool>& stop) { UnitAddressTask(s, fid, stop); });
+}
+
+void CLoginUIController::RunEasemobLogin(const std::string& callerText) {
+  StartAfterStop(imWorker_, [=, s = shared_](const std::atomic<bool>& stop) { IMTask(s, callerText, stop); });
+}
+
+void CLoginUIController::StopLoginWork() {
+  shared_->qrStop.exchange(true);
+  {
+    std::lock_guard<std::mutex> lock(slotsMutex_);
+    StopSlot(qrWorker_);
+    StopSlot(loginWorker_);
+    StopSlot(spareWorker1_);
+    StopSlot(spareWorker2_);
+    StopRetired();
+  }
+  shared_->captchaIdle = true;
+  shared_->qrStop.exchange(true);
+}
+
+void CLoginUIController::StopIMLogin() {
+  {
+    std::lock_guard<std::mutex> lock(slotsMutex_);
+    StopSlot(imWorker_);
+  }
+  if (auto client = im::CEMClientManage::GetInstance().GetClient()) client->logout();
+}
+
+void CLoginUIController::StopQRLogin() {
+  shared_->qrStop.exchange(true);
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  StopSlot(qrWorker_);
+}
+
+// ---------------------------------------------------------------- QR login
+
+void CLoginUIController::QRTask(const SharedPtr& s, const std::atomic<bool>& stop) {
+  net::QRCodeInfo info;
+  net::StatusResult answer;
+  std::wstring error, message;
+  QRCodeBitmap bitmap;
+  if (!net::CServicesApi::Instance().GetQRCodeDetail(kQRPrompt, kClientId, info, answer, error)) {
+    message = L"无法获取到二维码\r\n请检查你的网络连接";
+  } else if (!answer.ok) {
+    message = L"无法获取到二维码";
+  } else if (!QRCodeBuilder::Build(info.content, &bitmap)) {
+    message = L"生成二维码数据失败";
+  }
+  if (!message.empty()) {
+    if (auto* d = s->Reporter(stop)) d->OnQRCodeError(net::StatusResult{false, message});
+    return;
+  }
+  if (auto* d = s->Reporter(stop)) d->OnQRCodeImage(bitmap);
+  QRPoll(s, info, stop);
+}
+
+bool CLoginUIController::QRSleep(const SharedPtr& s, int steps, const std::atomic<bool>& stop) {
+  for (int i = 0; i < steps; ++i) {
+    if (s->qrStop.load() || stop.load()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !(s->qrStop.load() || stop.load());
+}
+
+void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, const std::atomic<bool>& stop) {
+  net::CServicesApi& api = net::CServicesApi::Instance();
+  std::wstring realname, headPicture;
+  bool headSaved = false;
+  while (!s->qrStop.load() && !stop.load()) {
+    net::QRCodeState state;
+    std::wstring error;
+    if (!api.QRCodeStatusListen(info.qrid, info.qrenc, kClientId, state, error)) {
+      // Network trouble never ends the poll: try again soon.
+      QRSleep(s, 5, stop);
+      continue;
+    }
+    if (s->qrStop.load()) return;
+    if (state.type == 3 && !headSaved) {
+      if (!state.photourl.empty()) {
+        std::wstring path = HeadPicturePath(state.realname);
+        std::wstring downloadError;
+        if (api.HeadPicDownloadEx(state.photourl, path, downloadError)) {
+          headPicture = path;
+          headSaved = true;
+        } else {
+          common::DebugEcho(common::FormatNarrow("func:[%s],url:[%s],头像下载失败\r\n", kPollFunction,
+                                                 state.photourl.c_str()));
+        }
+      } else {
+        common::DebugEcho(
+            common::FormatNarrow("func:[%s],qrstatus:[%d],头像下载地址为空\r\n", kPollFunction, state.type));
+      }
+      if (s->qrStop.load()) return;
+    }
+    if (realname.empty()) realname = state.realname;
+    state.realname = realname;
+    state.headPicPath = headPicture;
+    if (auto* d = s->Reporter(stop)) d->OnQRCodeState(state);
+    if (state.status || state.type == 1 || state.type == 4 || state.type == -1) return;
+    QRSleep(s, 100, stop);
+  }
+}
+
+void CLoginUIController::QRFinishTask(const SharedPtr& s, const std::atomic<bool>& stop) {
+  net::LoginUserRecord user;
+  net::StatusResult status;
+  std::wstring error;
+  if (!net::CServicesApi::Instance().GetLoginUserInfo(user, status, error)) {
+    user.userId = -1;
+    status = net::StatusResult{false, error};
+  } else {
+    if (auto* d = s->Reporter(stop)) d->OnBeforeIMLogin();
+    std::wstring imError;
+    if (!IMLogin(user, imError)) status = net::StatusResult{false, imError};
+  }
+  if (status.ok) {
+    if (auto* d = s->Reporter(stop)) d->OnLoginUser(user);
+  }
+  if (auto* d = s->Reporter(stop)) d->OnQRLoginResult(status);
+}
+
+// ---------------------------------------------------------------- password logins
+
+void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId, bool thirdLogin,
+                                      const std::wstring& name, const std::wstring& password,
+                                      const std::wstring& code, const std::atomic<bool>& stop) {
+  net::CServicesApi& api = net::CServicesApi::Instance();
+  net::LoginUserRecord user;
+  net::VerifyRequest verify;
+  std::wstring error;
+  bool called = false;
+  switch (kind) {
+    case PasswordKind::Account:
+      called = api.AccountLogin(name, password, schoolId, thirdLogin, user, verify, error);
+      break;
+    case PasswordKind::Code:
+      called = api.CodeLogin(name, password, code, schoolId, thirdLogin, user, verify, error);
+      break;
+    case PasswordKind::Phone:
+      called = api.PhoneLogin(name, password, thirdLogin, user, verify, error);
+      break;
+  }
+  common::WriteLog(L"logininfo.txt",
+                   common::FormatNarrow("uname:[%s],name:[%s],uid:[%d]\r\n", common::WideToAnsi(name).c_str(),
+                                        common::WideToAnsi(user.name).c_str(), user.userId));
+  net::StatusResult status;
+  if (!called) {
+    status = net::StatusResult{false, error};
+  } else if (verify.needVerify) {
+    // The login window waits for the verification window; no result now.
+    if (auto* d = s->Reporter(stop)) d->OnVerifyRequired(verify);
+    return;
+  } else {
+    if (user.name.empty()) user.name = name;
+    net::LoginUserRecord account;
+    net::StatusResult accountStatus;
+    if (!api.GetLoginUserInfoForEasemob(account, accountStatus, error)) {
+      status = net::StatusResult{false, error};
+    } else {
+      user.imUserName = account.imUserName;
+      user.imPassword = account.imPassword;
+      if (auto* d = s->Reporter(stop)) d->OnBeforeIMLogin();
+      std::wstring imError;
+      status = IMLogin(user, imError) ? net::StatusResult{true, accountStatus.message}
+                                            : net::StatusResult{false, imError};
+    }
+  }
+  if (status.ok) {
+    if (auto* d = s->Reporter(stop)) d->OnLoginUser(user);
+  }
+  if (auto* d = s->Reporter(stop)) d->OnPasswordLoginResult(status);
+}
+
+bool CLoginUIController::IMLogin(const net::LoginUserRecord& user, std::wstring& error) {
+  std::string imError;
+  if (im::CEMClientManage::GetInstance().Login(user.imUserName, user.imPassword, imError)) return true;
+  error = common::AnsiToWide(imError);
+  return false;
+}
+
+// ---------------------------------------------------------------- code picture, address, IM
+
+void CLoginUIController::CaptchaTask(const SharedPtr& s, const std::atomic<bool>& stop) {
+  std::wstring folder = common::GetExeDir() + L"Temp/";
+  common::MakeDirs(folder);
+  std::wstring path = folder + L"verify.png";
+  std::wstring error;
+  if (!net::CServicesApi::Instance().GetYzmInfo(path, error) || !common::FileExists(path)) path.clear();
+  if (auto* d = s->Reporter(stop)) d->OnCaptchaImage(path);
+  s->captchaIdle = true;
+}
+
+void CLoginUIController::UnitAddressTask(const SharedPtr& s, const std::wstring& fid, const std::atomic<bool>& stop) {
+  UnitLoginUrlResult result;
+  result.ok = net::CServicesApi::Instance().GetNewLoginUrl(fid, result.address, result.message);
+  if (auto* d = s->Reporter(stop)) d->OnUnitLoginUrl(result);
+}
+
+void CLoginUIController::IMTask(const SharedPtr& s, const std::string& callerText, const std::atomic<bool>& stop) {
+  net::LoginUserRecord user;
+  net::StatusResult status;
+  std::wstring error;
+  bool ok = net::CServicesApi::Instance().GetLoginUserInfoForEasemob2(user, status, error);
+  if (ok) {
+    if (auto* d = s->Reporter(stop)) d->OnBeforeIMLogin();
+    ok = IMLogin(user, error);
+    if (ok) {
+      if (auto* d = s->Reporter(stop)) d->OnLoginUser(user);
+      return;
+    }
+  }
+  common::WriteLog(L"loginc.txt",
+                   common::FormatNarrow("fun:[%s],json:[%s],uid:[%d],uname;[%s],err:[%s]\r\n",
+                                        "CLoginUIController::RunEasemobLogin", common::Utf8ToAnsi(callerText).c_str(),
+                                        user.userId, common::WideToAnsi(user.name).c_str(),
+                                        common::WideToAnsi(error).c_str()));
+}
+
+}  // namespace login

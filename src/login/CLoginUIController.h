@@ -1,0 +1,111 @@
+#pragma once
+// Runs every login flow of the client off the GUI thread: the QR login (symbol, poll, account, IM
+// login), the password logins (account with or without code, phone, third-login unit), the numeric
+// code picture, the unit's exam-site address and the IM login on behalf of the browser. Each flow is
+// a task on a worker thread; results go back only through CLoginUIControllerDelegate.
+//
+// Workers: QR, login (shared by the password logins, FinishQRLogin, RefreshCaptcha and
+// RequestUnitLoginUrl), IM, and two spares that are never started. A new password login, unit
+// address request or IM login first stops the worker of its kind (wait 500 ms, then the worker is
+// cut off: it never reports again). StartQRLogin, FinishQRLogin and RefreshCaptcha replace the
+// worker of their slot without waiting for it: the replaced worker runs to its end and still
+// reports; StopLoginWork and the destructor stop those too.
+//
+// Threads: the operations are called on the GUI thread (by the coordinator); the delegate is
+// called on the workers. Files: head pictures of QR scanners in <exe>/temp/<realname>.jpg, the
+// code picture in <exe>/Temp/verify.png; logs logininfo.txt (name and user id, never a
+// password) and loginc.txt (failed IM logins for the browser).
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "login/CLoginUIControllerDelegate.h"
+#include "ui/WindowWorker.h"
+
+namespace login {
+
+class CLoginUIController {
+ public:
+  static constexpr const char* kClientId = "8821570";
+  static constexpr const wchar_t* kQRPrompt = L"LumoPC客户端登录确认";
+
+  explicit CLoginUIController(CLoginUIControllerDelegate* delegate = nullptr);
+  ~CLoginUIController();
+  CLoginUIController(const CLoginUIController&) = delete;
+  CLoginUIController& operator=(const CLoginUIController&) = delete;
+
+  // Null drops every later result.
+  void SetDelegate(CLoginUIControllerDelegate* delegate) { shared_->delegate = delegate; }
+
+  void StartQRLogin();
+  void FinishQRLogin();
+  void AccountLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name,
+                    const std::wstring& password);
+  void CodeLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name,
+                 const std::wstring& password, const std::wstring& code);
+  void PhoneLogin(bool thirdLogin, const std::wstring& phone, const std::wstring& password);
+  // Only while no code picture is being fetched; otherwise nothing happens.
+  void RefreshCaptcha();
+  void RequestUnitLoginUrl(const std::wstring& fid);
+  // callerText goes to loginc.txt when the login fails.
+  void RunEasemobLogin(const std::string& callerText);
+
+  // Leaving the login stage (and shutdown): ends the QR poll, stops the QR, login and spare workers.
+  void StopLoginWork();
+  // Stops the IM worker, then logs the IM client out.
+  void StopIMLogin();
+  // Ends a running QR poll: QR stop set, the QR worker stopped (used before a code or phone
+  // login and before a new QR login).
+  void StopQRLogin();
+
+  bool CaptchaIdle() const { return shared_->captchaIdle.load(); }
+  bool QRStopRequested() const { return shared_->qrStop.load(); }
+
+ private:
+  using Slot = std::unique_ptr<ui::WindowWorker>;
+  using Work = std::function<void(const std::atomic<bool>& stop)>;
+  enum class PasswordKind { Account, Code, Phone };
+
+  // Stops the slot's worker, then starts work in it.
+  void StartAfterStop(Slot& slot, Work work);
+  // Leaves a running worker of the slot to finish on its own, then starts work in a new one.
+  void StartReplacing(Slot& slot, Work work);
+  void StopSlot(Slot& slot);
+  void StopRetired();
+
+  // What the tasks share with the controller. A worker that was cut off may outlive the
+  // controller, so tasks hold this (never the controller itself); the delegate is cleared first.
+  struct Shared {
+    std::atomic<CLoginUIControllerDelegate*> delegate{nullptr};
+    std::atomic<bool> captchaIdle{true};
+    std::atomic<bool> qrStop{false};
+    // The delegate of a worker that has not been cut off, or null.
+    CLoginUIControllerDelegate* Reporter(const std::atomic<bool>& stop) const {
+      return stop.load() ? nullptr : delegate.load();
+    }
+  };
+  using SharedPtr = std::shared_ptr<Shared>;
+
+  static void QRTask(const SharedPtr& s, const std::atomic<bool>& stop);
+  static void QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, const std::atomic<bool>& stop);
+  // Sleeps steps × 10 ms; false when the QR poll was asked to stop meanwhile.
+  static bool QRSleep(const SharedPtr& s, int steps, const std::atomic<bool>& stop);
+  static void QRFinishTask(const SharedPtr& s, const std::atomic<bool>& stop);
+  static void PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId, bool thirdLogin,
+                           const std::wstring& name, const std::wstring& password, const std::wstring& code,
+                           const std::atomic<bool>& stop);
+  static void CaptchaTask(const SharedPtr& s, const std::atomic<bool>& stop);
+  static void UnitAddressTask(const SharedPtr& s, const std::wstring& fid, const std::atomic<bool>& stop);
+  static void IMTask(const SharedPtr& s, const std::string& callerText, const std::atomic<bool>& stop);
+  // The IM login of the account; false with the IM error text.
+  static bool IMLogin(const net::LoginUserRecord& user, std::wstring& error);
+
+  SharedPtr shared_ = std::make_shared<Shared>();
+  std::mutex slotsMutex_;  // the slots and the replaced workers (GUI thread and destructor)
+  Slot qrWorker_, loginWorker_, imWorker_, spareWorker1_, spareWorker2_;
+  std::vector<Slot> retired_;
+};
+
+}  // namespace login
