@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 // Records every delegate call: its name and the argument that matters.
 class Recorder : public login::CLoginUIControllerDelegate {
  public:
+  virtual ~Recorder() = default;
   struct Call {
     std::string op;
     net::StatusResult status;

@@ -20,6 +20,7 @@ using namespace kit;
 using namespace login;
 
 struct Recorder : CLoginUIDelegate {
+  virtual ~Recorder() = default;
   std::vector<std::string> calls;
   std::vector<std::vector<std::wstring>> args;
   void Add(const char* op, std::vector<std::wstring> a = {}) {
