@@ -25,7 +25,7 @@ std::wstring TrimChar(const std::wstring& text, wchar_t c) {
 }
 }  // namespace
 
-CLoginUI::CLoginUI() : showQR_(common::Settings::Instance().GetInt(L"login", L"show_qr", 0) != 0) {}
+CLoginUI::CLoginUI() : showQR_(common::Settings::Instance().GetInt(L"login", L"show_qr", 0, 0, 1) != 0) {}
 
 CLoginUI::~CLoginUI() = default;
 

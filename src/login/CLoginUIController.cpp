@@ -50,7 +50,7 @@ void CLoginUIController::StopRetired() {
 void CLoginUIController::StartAfterStop(Slot& slot, Work work) {
   std::lock_guard<std::mutex> lock(slotsMutex_);
   StopSlot(slot);
-  slot = std::make_unique<ui::WindowWorker>();
+  slot = std::make_unique<common::WindowWorker>();
   slot->Start(std::move(work));
 }
 
@@ -67,7 +67,7 @@ void CLoginUIController::StartReplacing(Slot& slot, Work work) {
   }
   if (slot && slot->Running()) retired_.push_back(std::move(slot));
   StopSlot(slot);  // an ended worker: joins at once
-  slot = std::make_unique<ui::WindowWorker>();
+  slot = std::make_unique<common::WindowWorker>();
   slot->Start(std::move(work));
 }
 
@@ -75,45 +75,45 @@ void CLoginUIController::StartReplacing(Slot& slot, Work work) {
 
 void CLoginUIController::StartQRLogin() {
   shared_->qrStop.exchange(false);
-  StartReplacing(qrWorker_, [s = shared_](const std::atomic<bool>& stop) { QRTask(s, stop); });
+  StartReplacing(qrWorker_, [s = shared_](Context& ctx) { QRTask(s, ctx); });
 }
 
 void CLoginUIController::FinishQRLogin() {
-  StartReplacing(loginWorker_, [s = shared_](const std::atomic<bool>& stop) { QRFinishTask(s, stop); });
+  StartReplacing(loginWorker_, [s = shared_](Context& ctx) { QRFinishTask(s, ctx); });
 }
 
 void CLoginUIController::AccountLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name,
                                       const std::wstring& password) {
-  StartAfterStop(loginWorker_, [=, s = shared_](const std::atomic<bool>& stop) {
-    PasswordTask(s, PasswordKind::Account, schoolId, thirdLogin, name, password, L"", stop);
+  StartAfterStop(loginWorker_, [=, s = shared_](Context& ctx) {
+    PasswordTask(s, PasswordKind::Account, schoolId, thirdLogin, name, password, L"", ctx);
   });
 }
 
 void CLoginUIController::CodeLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name,
                                    const std::wstring& password, const std::wstring& code) {
-  StartAfterStop(loginWorker_, [=, s = shared_](const std::atomic<bool>& stop) {
-    PasswordTask(s, PasswordKind::Code, schoolId, thirdLogin, name, password, code, stop);
+  StartAfterStop(loginWorker_, [=, s = shared_](Context& ctx) {
+    PasswordTask(s, PasswordKind::Code, schoolId, thirdLogin, name, password, code, ctx);
   });
 }
 
 void CLoginUIController::PhoneLogin(bool thirdLogin, const std::wstring& phone, const std::wstring& password) {
-  StartAfterStop(loginWorker_, [=, s = shared_](const std::atomic<bool>& stop) {
-    PasswordTask(s, PasswordKind::Phone, L"", thirdLogin, phone, password, L"", stop);
+  StartAfterStop(loginWorker_, [=, s = shared_](Context& ctx) {
+    PasswordTask(s, PasswordKind::Phone, L"", thirdLogin, phone, password, L"", ctx);
   });
 }
 
 void CLoginUIController::RefreshCaptcha() {
   bool idle = true;
   if (!shared_->captchaIdle.compare_exchange_strong(idle, false)) return;  // a fetch is running
-  StartReplacing(loginWorker_, [s = shared_](const std::atomic<bool>& stop) { CaptchaTask(s, stop); });
+  StartReplacing(loginWorker_, [s = shared_](Context& ctx) { CaptchaTask(s, ctx); });
 }
 
 void CLoginUIController::RequestUnitLoginUrl(const std::wstring& fid) {
-  StartAfterStop(loginWorker_, [=, s = shared_](const std::atomic<bool>& stop) { UnitAddressTask(s, fid, stop); });
+  StartAfterStop(loginWorker_, [=, s = shared_](Context& ctx) { UnitAddressTask(s, fid, ctx); });
 }
 
 void CLoginUIController::RunEasemobLogin(const std::string& callerText) {
-  StartAfterStop(imWorker_, [=, s = shared_](const std::atomic<bool>& stop) { IMTask(s, callerText, stop); });
+  StartAfterStop(imWorker_, [=, s = shared_](Context& ctx) { IMTask(s, callerText, ctx); });
 }
 
 void CLoginUIController::StopLoginWork() {
@@ -146,7 +146,7 @@ void CLoginUIController::StopQRLogin() {
 
 // ---------------------------------------------------------------- QR login
 
-void CLoginUIController::QRTask(const SharedPtr& s, const std::atomic<bool>& stop) {
+void CLoginUIController::QRTask(const SharedPtr& s, Context& ctx) {
   net::QRCodeInfo info;
   net::StatusResult answer;
   std::wstring error, message;
@@ -159,31 +159,31 @@ void CLoginUIController::QRTask(const SharedPtr& s, const std::atomic<bool>& sto
     message = L"生成二维码数据失败";
   }
   if (!message.empty()) {
-    if (auto* d = s->Reporter(stop)) d->OnQRCodeError(net::StatusResult{false, message});
+    Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnQRCodeError(net::StatusResult{false, message}); });
     return;
   }
-  if (auto* d = s->Reporter(stop)) d->OnQRCodeImage(bitmap);
-  QRPoll(s, info, stop);
+  Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnQRCodeImage(bitmap); });
+  QRPoll(s, info, ctx);
 }
 
-bool CLoginUIController::QRSleep(const SharedPtr& s, int steps, const std::atomic<bool>& stop) {
+bool CLoginUIController::QRSleep(const SharedPtr& s, int steps, Context& ctx) {
   for (int i = 0; i < steps; ++i) {
-    if (s->qrStop.load() || stop.load()) return false;
+    if (s->qrStop.load() || ctx.StopRequested()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return !(s->qrStop.load() || stop.load());
+  return !(s->qrStop.load() || ctx.StopRequested());
 }
 
-void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, const std::atomic<bool>& stop) {
+void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, Context& ctx) {
   net::CServicesApi& api = net::CServicesApi::Instance();
   std::wstring realname, headPicture;
   bool headSaved = false;
-  while (!s->qrStop.load() && !stop.load()) {
+  while (!s->qrStop.load() && !ctx.StopRequested()) {
     net::QRCodeState state;
     std::wstring error;
     if (!api.QRCodeStatusListen(info.qrid, info.qrenc, kClientId, state, error)) {
       // Network trouble never ends the poll: try again soon.
-      QRSleep(s, 5, stop);
+      QRSleep(s, 5, ctx);
       continue;
     }
     if (s->qrStop.load()) return;
@@ -207,13 +207,13 @@ void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info,
     if (realname.empty()) realname = state.realname;
     state.realname = realname;
     state.headPicPath = headPicture;
-    if (auto* d = s->Reporter(stop)) d->OnQRCodeState(state);
+    Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnQRCodeState(state); });
     if (state.status || state.type == 1 || state.type == 4 || state.type == -1) return;
-    QRSleep(s, 100, stop);
+    QRSleep(s, 100, ctx);
   }
 }
 
-void CLoginUIController::QRFinishTask(const SharedPtr& s, const std::atomic<bool>& stop) {
+void CLoginUIController::QRFinishTask(const SharedPtr& s, Context& ctx) {
   net::LoginUserRecord user;
   net::StatusResult status;
   std::wstring error;
@@ -221,21 +221,21 @@ void CLoginUIController::QRFinishTask(const SharedPtr& s, const std::atomic<bool
     user.userId = -1;
     status = net::StatusResult{false, error};
   } else {
-    if (auto* d = s->Reporter(stop)) d->OnBeforeIMLogin();
+    Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnBeforeIMLogin(); });
     std::wstring imError;
     if (!IMLogin(user, imError)) status = net::StatusResult{false, imError};
   }
   if (status.ok) {
-    if (auto* d = s->Reporter(stop)) d->OnLoginUser(user);
+    Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnLoginUser(user); });
   }
-  if (auto* d = s->Reporter(stop)) d->OnQRLoginResult(status);
+  Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnQRLoginResult(status); });
 }
 
 // ---------------------------------------------------------------- password logins
 
 void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId, bool thirdLogin,
                                       const std::wstring& name, const std::wstring& password,
-                                      const std::wstring& code, const std::atomic<bool>& stop) {
+                                      const std::wstring& code, Context& ctx) {
   net::CServicesApi& api = net::CServicesApi::Instance();
   net::LoginUserRecord user;
   net::VerifyRequest verify;
@@ -260,7 +260,7 @@ void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, con
     status = net::StatusResult{false, error};
   } else if (verify.needVerify) {
     // The login window waits for the verification window; no result now.
-    if (auto* d = s->Reporter(stop)) d->OnVerifyRequired(verify);
+    Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnVerifyRequired(verify); });
     return;
   } else {
     if (user.name.empty()) user.name = name;
@@ -271,16 +271,16 @@ void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, con
     } else {
       user.imUserName = account.imUserName;
       user.imPassword = account.imPassword;
-      if (auto* d = s->Reporter(stop)) d->OnBeforeIMLogin();
+      Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnBeforeIMLogin(); });
       std::wstring imError;
       status = IMLogin(user, imError) ? net::StatusResult{true, accountStatus.message}
                                             : net::StatusResult{false, imError};
     }
   }
   if (status.ok) {
-    if (auto* d = s->Reporter(stop)) d->OnLoginUser(user);
+    Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnLoginUser(user); });
   }
-  if (auto* d = s->Reporter(stop)) d->OnPasswordLoginResult(status);
+  Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnPasswordLoginResult(status); });
 }
 
 bool CLoginUIController::IMLogin(const net::LoginUserRecord& user, std::wstring& error) {
@@ -292,32 +292,32 @@ bool CLoginUIController::IMLogin(const net::LoginUserRecord& user, std::wstring&
 
 // ---------------------------------------------------------------- code picture, address, IM
 
-void CLoginUIController::CaptchaTask(const SharedPtr& s, const std::atomic<bool>& stop) {
+void CLoginUIController::CaptchaTask(const SharedPtr& s, Context& ctx) {
   std::wstring folder = common::GetExeDir() + L"Temp/";
   common::MakeDirs(folder);
   std::wstring path = folder + L"verify.png";
   std::wstring error;
   if (!net::CServicesApi::Instance().GetYzmInfo(path, error) || !common::FileExists(path)) path.clear();
-  if (auto* d = s->Reporter(stop)) d->OnCaptchaImage(path);
+  Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnCaptchaImage(path); });
   s->captchaIdle = true;
 }
 
-void CLoginUIController::UnitAddressTask(const SharedPtr& s, const std::wstring& fid, const std::atomic<bool>& stop) {
+void CLoginUIController::UnitAddressTask(const SharedPtr& s, const std::wstring& fid, Context& ctx) {
   UnitLoginUrlResult result;
   result.ok = net::CServicesApi::Instance().GetNewLoginUrl(fid, result.address, result.message);
-  if (auto* d = s->Reporter(stop)) d->OnUnitLoginUrl(result);
+  Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnUnitLoginUrl(result); });
 }
 
-void CLoginUIController::IMTask(const SharedPtr& s, const std::string& callerText, const std::atomic<bool>& stop) {
+void CLoginUIController::IMTask(const SharedPtr& s, const std::string& callerText, Context& ctx) {
   net::LoginUserRecord user;
   net::StatusResult status;
   std::wstring error;
   bool ok = net::CServicesApi::Instance().GetLoginUserInfoForEasemob2(user, status, error);
   if (ok) {
-    if (auto* d = s->Reporter(stop)) d->OnBeforeIMLogin();
+    Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnBeforeIMLogin(); });
     ok = IMLogin(user, error);
     if (ok) {
-      if (auto* d = s->Reporter(stop)) d->OnLoginUser(user);
+      Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnLoginUser(user); });
       return;
     }
   }

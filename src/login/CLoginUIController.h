@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "login/CLoginUIControllerDelegate.h"
-#include "ui/WindowWorker.h"
+#include "common/WindowWorker.h"
 
 namespace login {
 
@@ -64,8 +64,9 @@ class CLoginUIController {
   bool QRStopRequested() const { return shared_->qrStop.load(); }
 
  private:
-  using Slot = std::unique_ptr<ui::WindowWorker>;
-  using Work = std::function<void(const std::atomic<bool>& stop)>;
+  using Slot = std::unique_ptr<common::WindowWorker>;
+  using Context = common::WindowWorker::Context;
+  using Work = std::function<void(Context&)>;
   enum class PasswordKind { Account, Code, Phone };
 
   // Stops the slot's worker, then starts work in it.
@@ -81,24 +82,28 @@ class CLoginUIController {
     std::atomic<CLoginUIControllerDelegate*> delegate{nullptr};
     std::atomic<bool> captchaIdle{true};
     std::atomic<bool> qrStop{false};
-    // The delegate of a worker that has not been cut off, or null.
-    CLoginUIControllerDelegate* Reporter(const std::atomic<bool>& stop) const {
-      return stop.load() ? nullptr : delegate.load();
-    }
   };
   using SharedPtr = std::shared_ptr<Shared>;
 
-  static void QRTask(const SharedPtr& s, const std::atomic<bool>& stop);
-  static void QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, const std::atomic<bool>& stop);
+  // Calls the delegate unless the worker was cut off (or the delegate is gone).
+  template <typename F>
+  static void Report(const SharedPtr& s, Context& ctx, F call) {
+    ctx.Report([&] {
+      if (CLoginUIControllerDelegate* d = s->delegate.load()) call(*d);
+    });
+  }
+
+  static void QRTask(const SharedPtr& s, Context& ctx);
+  static void QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, Context& ctx);
   // Sleeps steps × 10 ms; false when the QR poll was asked to stop meanwhile.
-  static bool QRSleep(const SharedPtr& s, int steps, const std::atomic<bool>& stop);
-  static void QRFinishTask(const SharedPtr& s, const std::atomic<bool>& stop);
+  static bool QRSleep(const SharedPtr& s, int steps, Context& ctx);
+  static void QRFinishTask(const SharedPtr& s, Context& ctx);
   static void PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId, bool thirdLogin,
                            const std::wstring& name, const std::wstring& password, const std::wstring& code,
-                           const std::atomic<bool>& stop);
-  static void CaptchaTask(const SharedPtr& s, const std::atomic<bool>& stop);
-  static void UnitAddressTask(const SharedPtr& s, const std::wstring& fid, const std::atomic<bool>& stop);
-  static void IMTask(const SharedPtr& s, const std::string& callerText, const std::atomic<bool>& stop);
+                           Context& ctx);
+  static void CaptchaTask(const SharedPtr& s, Context& ctx);
+  static void UnitAddressTask(const SharedPtr& s, const std::wstring& fid, Context& ctx);
+  static void IMTask(const SharedPtr& s, const std::string& callerText, Context& ctx);
   // The IM login of the account; false with the IM error text.
   static bool IMLogin(const net::LoginUserRecord& user, std::wstring& error);
 

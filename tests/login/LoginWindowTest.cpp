@@ -10,7 +10,7 @@
 #include "login/CLoginUI.h"
 #include "login/CQRCodeUI.h"
 #include "login/QRCodeBuilder.h"
-#include "platform/kit/SkinTestDriver.h"
+#include "support/kit/SkinTestDriver.h"
 #include "support/TestSupport.h"
 #include "ui/WindowIds.h"
 

@@ -11,7 +11,7 @@
 #include "common/Strings.h"
 #include "login/CFirewallVerifyController.h"
 #include "login/CFirewallVerifyUI.h"
-#include "platform/kit/SkinTestDriver.h"
+#include "support/kit/SkinTestDriver.h"
 #include "ui/CHintUI.h"
 #include "ui/WindowIds.h"
 
