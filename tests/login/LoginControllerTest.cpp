@@ -232,13 +232,14 @@ TEST_F(LoginController, FailedCodePictureReportsAnEmptyPath) {
 TEST_F(LoginController, WorkerThatIsCutOffNeverReports) {
   sim().SetFault("/login/account", {.mode = "delay", .delayMs = 1500, .count = 1});
   controller->AccountLogin(L"1001", false, L"student1", L"Passw0rd!");
-  ASSERT_TRUE(testsupport::WaitFor([] { return !sim().Events("/login/account").empty(); }, 5s));
+  std::this_thread::sleep_for(300ms);  // the request waits in the simulator (its event comes with the answer)
   auto begin = Clock::now();
   controller->StopLoginWork();
   EXPECT_LT(Clock::now() - begin, 900ms);
   controller.reset();
   std::this_thread::sleep_for(1800ms);
-  EXPECT_TRUE(rec.Ops().empty());
+  EXPECT_TRUE(rec.Ops().empty()) << rec.Ops().front();
+  EXPECT_EQ(sim().Events("/login/account").size(), 1u) << "the request was answered meanwhile";
 }
 
 TEST_F(LoginController, UnitAddressReportsTheAddressOrTheFailure) {
