@@ -1,7 +1,6 @@
 #include "login/CFirewallVerifyController.h"
 
 #include "common/Paths.h"
-#include "net/ServicesApi.h"
 
 namespace login {
 
@@ -18,7 +17,7 @@ void CFirewallVerifyController::FetchVerifyImage(int key, int userId, const std:
     std::wstring path = PicturePath();
     common::MakeDirs(path);
     std::wstring error;
-    if (net::CServicesApi::Instance().GetVerifyPic(userId, pictureUrl, path, error) && common::FileExists(path)) {
+    if (api_.GetVerifyPic(userId, pictureUrl, path, error) && common::FileExists(path)) {
       if (delegate_) delegate_->OnVerifyImage(key, path);
     }
   });
@@ -30,7 +29,7 @@ void CFirewallVerifyController::SubmitVerifyCode(int key, int userId, const std:
   submit_ = std::thread([this, key, userId, verifyUrl, codeParamName, code] {
     net::StatusResult result;
     std::wstring error;
-    bool called = net::CServicesApi::Instance().VerifyDispose(userId, verifyUrl, codeParamName, code, result, error);
+    bool called = api_.VerifyDispose(userId, verifyUrl, codeParamName, code, result, error);
     bool passed = called && result.ok;
     if (delegate_) delegate_->OnVerifyResult(key, passed, passed ? std::wstring() : called ? result.message : error);
   });

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "login/CFirewallVerifyControllerDelegate.h"
+#include "net/ServicesApi.h"
 
 namespace login {
 
 class CFirewallVerifyController {
  public:
-  explicit CFirewallVerifyController(CFirewallVerifyControllerDelegate* delegate = nullptr) : delegate_(delegate) {}
+  explicit CFirewallVerifyController(net::CServicesApi& api, CFirewallVerifyControllerDelegate* delegate = nullptr)
+      : api_(api), delegate_(delegate) {}
   ~CFirewallVerifyController();
   CFirewallVerifyController(const CFirewallVerifyController&) = delete;
   CFirewallVerifyController& operator=(const CFirewallVerifyController&) = delete;
@@ -28,6 +30,7 @@ class CFirewallVerifyController {
   static std::wstring PicturePath();
 
  private:
+  net::CServicesApi& api_;
   CFirewallVerifyControllerDelegate* delegate_;
   std::thread fetch_;
   std::thread submit_;

@@ -7,9 +7,7 @@
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
-#include "im/CEMClientManage.h"
 #include "login/QRCodeBuilder.h"
-#include "net/ServicesApi.h"
 
 namespace login {
 namespace {
@@ -28,7 +26,10 @@ std::wstring HeadPicturePath(const std::wstring& realname) {
 
 }  // namespace
 
-CLoginUIController::CLoginUIController(CLoginUIControllerDelegate* delegate) { shared_->delegate = delegate; }
+CLoginUIController::CLoginUIController(net::CServicesApi& api, IMLoginService& im, CLoginUIControllerDelegate* delegate)
+    : shared_(std::make_shared<Shared>(api, im)) {
+  shared_->delegate = delegate;
+}
 
 CLoginUIController::~CLoginUIController() {
   shared_->delegate = nullptr;
@@ -135,7 +136,7 @@ void CLoginUIController::StopIMLogin() {
     std::lock_guard<std::mutex> lock(slotsMutex_);
     StopSlot(imWorker_);
   }
-  if (auto client = im::CEMClientManage::GetInstance().GetClient()) client->logout();
+  shared_->im.Logout();
 }
 
 void CLoginUIController::StopQRLogin() {
@@ -151,7 +152,7 @@ void CLoginUIController::QRTask(const SharedPtr& s, Context& ctx) {
   net::StatusResult answer;
   std::wstring error, message;
   QRCodeBitmap bitmap;
-  if (!net::CServicesApi::Instance().GetQRCodeDetail(kQRPrompt, kClientId, info, answer, error)) {
+  if (!s->api.GetQRCodeDetail(kQRPrompt, kClientId, info, answer, error)) {
     message = L"无法获取到二维码\r\n请检查你的网络连接";
   } else if (!answer.ok) {
     message = L"无法获取到二维码";
@@ -175,7 +176,7 @@ bool CLoginUIController::QRSleep(const SharedPtr& s, int steps, Context& ctx) {
 }
 
 void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, Context& ctx) {
-  net::CServicesApi& api = net::CServicesApi::Instance();
+  net::CServicesApi& api = s->api;
   std::wstring realname, headPicture;
   bool headSaved = false;
   while (!s->qrStop.load() && !ctx.StopRequested()) {
@@ -217,13 +218,13 @@ void CLoginUIController::QRFinishTask(const SharedPtr& s, Context& ctx) {
   net::LoginUserRecord user;
   net::StatusResult status;
   std::wstring error;
-  if (!net::CServicesApi::Instance().GetLoginUserInfo(user, status, error)) {
+  if (!s->api.GetLoginUserInfo(user, status, error)) {
     user.userId = -1;
     status = net::StatusResult{false, error};
   } else {
     Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnBeforeIMLogin(); });
     std::wstring imError;
-    if (!IMLogin(user, imError)) status = net::StatusResult{false, imError};
+    if (!IMLogin(s, user, imError)) status = net::StatusResult{false, imError};
   }
   if (status.ok) {
     Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnLoginUser(user); });
@@ -236,7 +237,7 @@ void CLoginUIController::QRFinishTask(const SharedPtr& s, Context& ctx) {
 void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId, bool thirdLogin,
                                       const std::wstring& name, const std::wstring& password,
                                       const std::wstring& code, Context& ctx) {
-  net::CServicesApi& api = net::CServicesApi::Instance();
+  net::CServicesApi& api = s->api;
   net::LoginUserRecord user;
   net::VerifyRequest verify;
   std::wstring error;
@@ -273,7 +274,7 @@ void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, con
       user.imPassword = account.imPassword;
       Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnBeforeIMLogin(); });
       std::wstring imError;
-      status = IMLogin(user, imError) ? net::StatusResult{true, accountStatus.message}
+      status = IMLogin(s, user, imError) ? net::StatusResult{true, accountStatus.message}
                                             : net::StatusResult{false, imError};
     }
   }
@@ -283,9 +284,9 @@ void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, con
   Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnPasswordLoginResult(status); });
 }
 
-bool CLoginUIController::IMLogin(const net::LoginUserRecord& user, std::wstring& error) {
+bool CLoginUIController::IMLogin(const SharedPtr& s, const net::LoginUserRecord& user, std::wstring& error) {
   std::string imError;
-  if (im::CEMClientManage::GetInstance().Login(user.imUserName, user.imPassword, imError)) return true;
+  if (s->im.Login(user.imUserName, user.imPassword, imError)) return true;
   error = common::AnsiToWide(imError);
   return false;
 }
@@ -297,14 +298,14 @@ void CLoginUIController::CaptchaTask(const SharedPtr& s, Context& ctx) {
   common::MakeDirs(folder);
   std::wstring path = folder + L"verify.png";
   std::wstring error;
-  if (!net::CServicesApi::Instance().GetYzmInfo(path, error) || !common::FileExists(path)) path.clear();
+  if (!s->api.GetYzmInfo(path, error) || !common::FileExists(path)) path.clear();
   Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnCaptchaImage(path); });
   s->captchaIdle = true;
 }
 
 void CLoginUIController::UnitAddressTask(const SharedPtr& s, const std::wstring& fid, Context& ctx) {
   UnitLoginUrlResult result;
-  result.ok = net::CServicesApi::Instance().GetNewLoginUrl(fid, result.address, result.message);
+  result.ok = s->api.GetNewLoginUrl(fid, result.address, result.message);
   Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnUnitLoginUrl(result); });
 }
 
@@ -312,10 +313,10 @@ void CLoginUIController::IMTask(const SharedPtr& s, const std::string& callerTex
   net::LoginUserRecord user;
   net::StatusResult status;
   std::wstring error;
-  bool ok = net::CServicesApi::Instance().GetLoginUserInfoForEasemob2(user, status, error);
+  bool ok = s->api.GetLoginUserInfoForEasemob2(user, status, error);
   if (ok) {
     Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnBeforeIMLogin(); });
-    ok = IMLogin(user, error);
+    ok = IMLogin(s, user, error);
     if (ok) {
       Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnLoginUser(user); });
       return;

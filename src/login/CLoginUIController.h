@@ -12,7 +12,8 @@
 // reports; StopLoginWork and the destructor stop those too.
 //
 // Threads: the operations are called on the GUI thread (by the coordinator); the delegate is
-// called on the workers. Files: head pictures of QR scanners in <exe>/temp/<realname>.jpg, the
+// called on the workers. The server calls go to the given CServicesApi, the IM login to the given
+// IMLoginService. Files: head pictures of QR scanners in <exe>/temp/<realname>.jpg, the
 // code picture in <exe>/Temp/verify.png; logs logininfo.txt (name and user id, never a
 // password) and loginc.txt (failed IM logins for the browser).
 #include <atomic>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "login/CLoginUIControllerDelegate.h"
+#include "login/IMLoginService.h"
+#include "net/ServicesApi.h"
 #include "common/WindowWorker.h"
 
 namespace login {
@@ -31,7 +34,8 @@ class CLoginUIController {
   static constexpr const char* kClientId = "8821570";
   static constexpr const wchar_t* kQRPrompt = L"LumoPC客户端登录确认";
 
-  explicit CLoginUIController(CLoginUIControllerDelegate* delegate = nullptr);
+  // api and im outlive the controller (and any worker it leaves behind).
+  CLoginUIController(net::CServicesApi& api, IMLoginService& im, CLoginUIControllerDelegate* delegate = nullptr);
   ~CLoginUIController();
   CLoginUIController(const CLoginUIController&) = delete;
   CLoginUIController& operator=(const CLoginUIController&) = delete;
@@ -79,6 +83,9 @@ class CLoginUIController {
   // What the tasks share with the controller. A worker that was cut off may outlive the
   // controller, so tasks hold this (never the controller itself); the delegate is cleared first.
   struct Shared {
+    Shared(net::CServicesApi& a, IMLoginService& i) : api(a), im(i) {}
+    net::CServicesApi& api;
+    IMLoginService& im;
     std::atomic<CLoginUIControllerDelegate*> delegate{nullptr};
     std::atomic<bool> captchaIdle{true};
     std::atomic<bool> qrStop{false};
@@ -105,9 +112,9 @@ class CLoginUIController {
   static void UnitAddressTask(const SharedPtr& s, const std::wstring& fid, Context& ctx);
   static void IMTask(const SharedPtr& s, const std::string& callerText, Context& ctx);
   // The IM login of the account; false with the IM error text.
-  static bool IMLogin(const net::LoginUserRecord& user, std::wstring& error);
+  static bool IMLogin(const SharedPtr& s, const net::LoginUserRecord& user, std::wstring& error);
 
-  SharedPtr shared_ = std::make_shared<Shared>();
+  SharedPtr shared_;
   std::mutex slotsMutex_;  // the slots and the replaced workers (GUI thread and destructor)
   Slot qrWorker_, loginWorker_, imWorker_, spareWorker1_, spareWorker2_;
   std::vector<Slot> retired_;

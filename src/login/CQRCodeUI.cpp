@@ -1,11 +1,10 @@
 #include "login/CQRCodeUI.h"
 
-#include <QImage>
-#include <QPainter>
 #include <cstdlib>
 
 #include "common/DebugSwitches.h"
 #include "common/Strings.h"
+#include "platform/kit/PixelPainting.h"
 
 namespace login {
 
@@ -28,24 +27,16 @@ void CQRCodeUI::Paint(QPainter& p) {
     common::DebugEcho("DrawDibDraw Init Error!\r\n");
     return;
   }
-  // A positive height means the rows are read bottom-up; the mirrored mapping below turns them
-  // upright again, so the first buffer row ends up on top, as built.
+  // A positive height means the rows are read bottom-up, and the target's y axis is mirrored for
+  // it: the two cancel out, so the first buffer row is drawn on top, as built.
   bitmap_.header.biHeight = std::abs(bitmap_.header.biHeight);
   const QRect target = Target();
   common::DebugEcho(common::FormatNarrow("DoPostPaint %d,%d,%d,%d \r\n", target.left(), target.top(),
                                          target.left() + target.width(), target.top() + target.height()));
+  // Drawn in this control's own coordinates, over the parent's whole area.
   const QRect local = target.translated(-GetPos().topLeft());
-  p.fillRect(QRect(0, 0, GetWidth(), GetHeight()), Qt::white);
-  QImage image(bitmap_.pixels->data(), bitmap_.Width(), bitmap_.Height(), static_cast<qsizetype>(bitmap_.Stride()),
-               QImage::Format_BGR888);
-  // Bottom-up picture in a y-mirrored target: upright on screen.
-  QImage bottomUp = image.mirrored(false, true);
-  p.save();
-  p.translate(0, local.top() + local.top() + local.height());
-  p.scale(1, -1);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawImage(local, bottomUp);
-  p.restore();
+  kit::BgrPixels pixels{bitmap_.pixels->data(), bitmap_.Width(), bitmap_.Height(), bitmap_.Stride()};
+  kit::PaintBgrPixelsOnWhite(p, QRect(0, 0, GetWidth(), GetHeight()), local, pixels);
 }
 
 }  // namespace login

@@ -98,6 +98,16 @@ class Recorder : public login::CLoginUIControllerDelegate {
   std::vector<Call> calls_;
 };
 
+// The program's IM login: the one IM client of the process.
+struct ProcessIMLogin : login::IMLoginService {
+  bool Login(const std::string& user, const std::string& password, std::string& error) override {
+    return im::CEMClientManage::GetInstance().Login(user, password, error);
+  }
+  void Logout() override {
+    if (auto client = im::CEMClientManage::GetInstance().GetClient()) client->logout();
+  }
+};
+
 class LoginController : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,8 +125,15 @@ class LoginController : public ::testing::Test {
   static testsupport::SimFixture& sim() { return *env().sim; }
   static size_t Polls() { return sim().Events("/api/qrloginmonitor").size(); }
 
+  static ProcessIMLogin& imLogin() {
+    static ProcessIMLogin login;
+    return login;
+  }
   Recorder rec;
-  std::unique_ptr<CLoginUIController> controller = std::make_unique<CLoginUIController>(&rec);
+  // The environment first: the endpoints read the installation's settings once, when first used.
+  logintest::LoginEnv& installed = env();
+  std::unique_ptr<CLoginUIController> controller =
+      std::make_unique<CLoginUIController>(net::CServicesApi::Instance(), imLogin(), &rec);
 };
 
 struct PasswordCase {

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 class StandIn : public Window, public CFirewallVerifyUIDelegate, public CFirewallVerifyControllerDelegate {
  public:
-  StandIn() : controller(this) {}
+  StandIn() : controller(net::CServicesApi::Instance(), this) {}
   std::intptr_t HandleMessage(Message& msg) override {
     if (msg.id == ui::WM_WINDOW_DESTROYED) destroyedKeys.push_back(msg.lParam);
     if (msg.id == ui::WM_CAPTCHA_RESULT) outcomes.push_back({static_cast<int>(msg.wParam), msg.lParam != 0});
@@ -93,6 +93,8 @@ class VerifyWindow : public ::testing::Test {
     SimulateClick(*w, L"identify_code_submit_btn");
   }
 
+  // The environment first: the endpoints read the installation's settings once, when first used.
+  logintest::LoginEnv& installed = env();
   StandIn coordinator;
   std::unique_ptr<CFirewallVerifyUI> w;
 };
