@@ -100,6 +100,7 @@ class Recorder : public login::CLoginUIControllerDelegate {
 
 // The program's IM login: the one IM client of the process.
 struct ProcessIMLogin : login::IMLoginService {
+  virtual ~ProcessIMLogin() = default;
   bool Login(const std::string& user, const std::string& password, std::string& error) override {
     return im::CEMClientManage::GetInstance().Login(user, password, error);
   }

@@ -36,11 +36,11 @@ class StandIn : public Window, public CFirewallVerifyUIDelegate, public CFirewal
   void OnVerifyClosed(int key, bool passed) override {
     PostMessage(handle(), ui::WM_CAPTCHA_RESULT, static_cast<std::uintptr_t>(key), passed ? 1 : 0);
   }
-  void OnVerifyImage(int key, std::wstring path) override {
+  void OnVerifyImage(int, std::wstring path) override {
     images++;
     PostMessage(window, WM_VERIFY_IMAGE, 0, 0, MakePayload(path));
   }
-  void OnVerifyResult(int key, bool passed, std::wstring message) override {
+  void OnVerifyResult(int, bool passed, std::wstring message) override {
     PostMessage(window, WM_VERIFY_RESULT, 0, 0, MakePayload(VerifyResultRecord{passed, message}));
   }
 
