@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/Paths.h"
 #include "common/Strings.h"
@@ -97,8 +99,14 @@ void WriteLog(const wchar_t* logName, const std::string& text) {
   std::wstring folder = GetExeDir() + L"log/";
   MakeDirs(folder);
   std::tm tm = LocalNow();
-  std::FILE* f = std::fopen(NativePath(LogPathFor(folder, tm, logName)).c_str(), "a+");
-  if (!f) return;
+  // Logs name accounts and addresses: readable by this user only.
+  int fd = ::open(NativePath(LogPathFor(folder, tm, logName)).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::FILE* f = ::fdopen(fd, "a");
+  if (!f) {
+    ::close(fd);
+    return;
+  }
   std::string header = Utf8ToAnsi(FormatNarrow("时间:%02d:%02d:%02d\r\n", tm.tm_hour, tm.tm_min, tm.tm_sec));
   std::string body = RemovePasswords(text);
   std::fwrite("\r\n", 1, 2, f);

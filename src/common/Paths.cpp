@@ -22,6 +22,12 @@ std::wstring WithSlash(std::wstring dir) {
 
 bool IsWritableDir(const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; }
 
+// A real folder (not a link) owned by this user.
+bool IsOwnFolder(const std::string& dir) {
+  struct stat st {};
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 std::string NativePath(const std::wstring& path) { return WideToUtf8(path); }
@@ -48,19 +54,25 @@ void SetExeDirForTesting(const std::wstring& dir) {
 }
 
 std::wstring GetCommonAppDataDir() {
+  // The folder holds the login cookies and the IM data: only its owner may enter it. A shared
+  // /var/lib/TavroWebExamSystem of another user is therefore not used.
+  const std::string shared = "/var/lib/TavroWebExamSystem";
   std::wstring dir;
   std::string env = os::GetEnv("TAVRO_COMMON_APPDATA");
   if (!env.empty()) {
     dir = WithSlash(Utf8ToWide(env));
-  } else if (IsWritableDir("/var/lib/TavroWebExamSystem") ||
-             (IsWritableDir("/var/lib") && ::mkdir("/var/lib/TavroWebExamSystem", 0755) == 0)) {
-    dir = L"/var/lib/TavroWebExamSystem/";
+  } else if ((IsOwnFolder(shared) && IsWritableDir(shared)) ||
+             (IsWritableDir("/var/lib") && ::mkdir(shared.c_str(), 0700) == 0)) {
+    dir = Utf8ToWide(shared + "/");
   } else {
     std::string base = os::GetEnv("XDG_DATA_HOME");
     if (base.empty()) base = WideToUtf8(GetHomeDir()) + ".local/share";
     dir = WithSlash(Utf8ToWide(base)) + L"TavroWebExamSystem/";
   }
-  MakeDirs(dir);
+  MakeDirs(dir.substr(0, dir.rfind(L'/', dir.size() - 2) + 1));  // the folders above it
+  std::string native = NativePath(dir.substr(0, dir.size() - 1));
+  ::mkdir(native.c_str(), 0700);
+  if (IsOwnFolder(native)) ::chmod(native.c_str(), 0700);
   return dir;
 }
 

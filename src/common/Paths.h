@@ -10,8 +10,9 @@ std::wstring GetExeDir();
 // Tests only: makes GetExeDir answer dir (with or without trailing "/"); empty restores.
 void SetExeDirForTesting(const std::wstring& dir);
 
-// TAVRO_COMMON_APPDATA if set, else /var/lib/TavroWebExamSystem/ when writable, else
-// $XDG_DATA_HOME (default ~/.local/share) + /TavroWebExamSystem/; created if missing.
+// TAVRO_COMMON_APPDATA if set, else /var/lib/TavroWebExamSystem/ when this user owns it (or can
+// create it), else $XDG_DATA_HOME (default ~/.local/share) + /TavroWebExamSystem/; created if
+// missing, and kept at mode 0700 (it holds cookies and IM data).
 std::wstring GetCommonAppDataDir();
 std::wstring GetTempDir();     // $TMPDIR or /tmp/, with a trailing "/"
 std::wstring GetHomeDir();     // $HOME, with a trailing "/"

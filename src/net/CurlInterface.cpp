@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/DebugSwitches.h"
 #include "common/Log.h"
@@ -120,9 +123,19 @@ void ApplyCaBundle(CURL* curl) {
   if (!caBundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.c_str());
 }
 
+// The jar holds the login session: it exists at 0600 before libcurl writes it (libcurl keeps
+// the mode of an existing jar, a new one would get the umask's 0644).
+void MakePrivateFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  ::fchmod(fd, 0600);
+  ::close(fd);
+}
+
 void SetCookieOptions(CURL* curl, const std::string& readFile, const std::string& jarFile) {
   if (!readFile.empty()) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, readFile.c_str());
   if (!jarFile.empty()) {
+    MakePrivateFile(jarFile);
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_COOKIEJAR, jarFile.c_str());
   }

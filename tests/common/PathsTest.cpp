@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <sys/stat.h>
 
 #include "common/IniFile.h"
+#include "common/Log.h"
 #include "common/Paths.h"
 #include "common/ServerAddress.h"
 #include "common/Strings.h"
@@ -26,6 +28,31 @@ TEST(Paths, CommonAppDataFromEnvironment) {
   EXPECT_EQ(GetCommonAppDataDir(), dir.wpath() + L"appdata/");
   EXPECT_TRUE(FileExists(dir.wpath() + L"appdata/"));
   ::unsetenv("TAVRO_COMMON_APPDATA");
+}
+
+// The app-data folder (cookies, IM data) and the logs are this user's alone, whatever the umask
+// and whatever mode an earlier version left the folder in.
+TEST(Paths, AppDataFolderAndLogsArePrivate) {
+  TempDir dir;
+  mode_t oldMask = ::umask(0);
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 07777u;
+  };
+  os::SetEnv("TAVRO_COMMON_APPDATA", dir.path() + "a/new");
+  GetCommonAppDataDir();
+  EXPECT_EQ(mode(dir.File("a/new")), 0700u);
+  ::mkdir(dir.File("old").c_str(), 0755);
+  os::SetEnv("TAVRO_COMMON_APPDATA", dir.path() + "old");
+  GetCommonAppDataDir();
+  EXPECT_EQ(mode(dir.File("old")), 0700u);
+  ::unsetenv("TAVRO_COMMON_APPDATA");
+
+  SetExeDirForTesting(dir.wpath());
+  WriteLog(L"app.txt", "x");
+  EXPECT_EQ(mode(NativePath(LogFilePath(L"app.txt"))), 0600u);
+  SetExeDirForTesting(L"");
+  ::umask(oldMask);
 }
 
 TEST(Paths, MakeDirsFileExistsDeleteTree) {

@@ -111,6 +111,12 @@ TEST_F(Transport, QRCookieFileStaysApartFromTheMainOne) {
   std::string main = testsupport::ReadFile(curl().MainCookieFile());
   EXPECT_NE(main.find("qr\t1"), std::string::npos);
   EXPECT_NE(main.find("main\t2"), std::string::npos);
+  // Both jars hold a login session: only this user may read them.
+  for (const std::string& jar : {curl().QRCookieFile(), curl().MainCookieFile()}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(jar.c_str(), &st), 0) << jar;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << jar;
+  }
 
   // The cookie-string form sends the given cookies instead of the file's.
   ASSERT_TRUE(curl().CurlGetRequest(sim().HttpBase() + "/sim/echo", "", "", body, error, std::string("s=9;"), false,
