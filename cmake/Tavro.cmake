@@ -15,7 +15,10 @@ function(tavro_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tavro_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  # Under a private session bus that ends with the test: nothing in the test (Qt, IBus, the
+  # client it starts) finds no bus and autolaunches a dbus-launch of its own that outlives it.
+  find_program(TAVRO_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+  add_test(NAME ${name} COMMAND ${TAVRO_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
   # Each test binary gets its own common application-data folder, so parallel tests never share
   # cookie files, debug switches or IM data (tests that need another one set it themselves).
   set(env "QT_QPA_PLATFORM=offscreen" "TAVRO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

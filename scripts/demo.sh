@@ -4,6 +4,12 @@
 # against it. With no display, the client runs under a private Xvfb and a screenshot of the
 # screen is saved every few seconds to build/demo/screens/; DEMO_SECONDS (default 60) ends it.
 set -euo pipefail
+# The client, the simulator and Xvfb run under a private session bus that ends with the demo, so
+# nothing autolaunches a bus of its own (a dbus-launch left behind).
+if [ -z "${TAVRO_DEMO_BUS:-}" ]; then
+  export TAVRO_DEMO_BUS=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
 BUILD=${1:-build}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"

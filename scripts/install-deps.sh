@@ -32,7 +32,7 @@ PACKAGES=(
   # run and test
   fonts-noto-cjk                           # the Chinese texts of every window
   xvfb                                     # the X server of the desktop tests and the headless demo
-  xdotool                                  # keyboard hook tests type through XTEST like a keyboard
+  xdotool                                  # keyboard hook tests type through XTEST; the app test clicks the real program
   prosody                                  # the IM tests' server
   sqlcipher                                # store tests read the database as a peer would
   libgl1-mesa-dri                          # software OpenGL for the browser under Xvfb
@@ -40,6 +40,7 @@ PACKAGES=(
   openssl                                  # test certificates of the simulator and prosody
   ibus                                     # the input-method daemon the input layer talks to
   zbar-tools                               # zbarimg: the login tests read the QR symbol on screen back
+  dbus-daemon                              # private session bus of every test and the demo (dbus-run-session)
 )
 
 missing=()

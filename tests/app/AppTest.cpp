@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -9,6 +17,7 @@
 #include "platform/os/Os.h"
 #include "platform/os/SingleInstanceLock.h"
 #include "support/TestSupport.h"
+#include "support/XvfbFixture.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -26,21 +35,31 @@ struct Installation {
     fs::permissions(dir.File("runtime"), fs::perms::owner_all);
   }
 
+  // Environment changes for the program on top of its own folders (nullopt: unset).
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+
   // Runs it with its own runtime and application-data folders. Returns the exit code; a program
   // still running after limit gets SIGTERM (terminated is set) and its exit code is returned;
-  // -1 when it did not end even then.
-  int Run(std::chrono::seconds limit = std::chrono::seconds(30), bool* terminated = nullptr) {
+  // -1 when it did not end even then, -2 when a signal ended it. ready, when given, is asked
+  // while the program runs: SIGTERM goes out as soon as it says true.
+  int Run(std::chrono::seconds limit = std::chrono::seconds(30), bool* terminated = nullptr,
+          std::function<bool()> ready = nullptr) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("XDG_RUNTIME_DIR", dir.File("runtime").c_str(), 1);
       ::setenv("TAVRO_COMMON_APPDATA", dir.File("appdata").c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      for (const auto& [name, value] : env) {
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+        else ::unsetenv(name.c_str());
+      }
       ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (terminated && !*terminated && ready && ready()) deadline = std::chrono::steady_clock::now();
       if (std::chrono::steady_clock::now() > deadline) {
         if (terminated && !*terminated) {
           *terminated = true;
@@ -55,6 +74,30 @@ struct Installation {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  }
+
+  // Processes still alive that inherited this installation's environment (the program's own
+  // children: an autolaunched bus, a helper), as "pid cmdline" lines.
+  std::string LeftBehind() const {
+    const std::string marker = std::string("TAVRO_COMMON_APPDATA=") + dir.File("appdata");
+    std::string found;
+    for (auto& e : fs::directory_iterator("/proc")) {
+      std::string name = e.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
+      std::string environ = testsupport::ReadFile(e.path().string() + "/environ");
+      for (size_t p = 0; p < environ.size();) {
+        size_t end = environ.find('\0', p);
+        if (end == std::string::npos) end = environ.size();
+        if (environ.compare(p, end - p, marker) == 0) {
+          std::string cmd = testsupport::ReadFile(e.path().string() + "/cmdline");
+          std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+          found += name + " " + cmd + "\n";
+          break;
+        }
+        p = end + 1;
+      }
+    }
+    return found;
   }
 
   std::string Logs() const {
@@ -82,6 +125,54 @@ TEST(App, SecondInstanceExitsWithoutStarting) {
   EXPECT_TRUE(fs::exists(inst.dir.File("appdata/debug_level.ini")));
 }
 
+// No runtime folder: the lock falls back to a private folder under $TMPDIR, and a second copy
+// still finds the first one there.
+TEST(App, SecondInstanceIsFoundWithoutARuntimeFolder) {
+  Installation inst;
+  const std::vector<std::pair<std::string, std::optional<std::string>>> env = {
+      {"XDG_RUNTIME_DIR", inst.dir.File("no-such-folder")}, {"TMPDIR", inst.dir.File("tmp")}};
+  fs::create_directories(inst.dir.File("tmp"));
+  std::map<std::string, std::string> saved;
+  for (const auto& [name, value] : env) {
+    saved[name] = os::GetEnv(name);
+    ::setenv(name.c_str(), value->c_str(), 1);
+  }
+  os::SingleInstanceLock first("TavroWebExamSystem.exe");
+  ASSERT_EQ(first.Acquire(), os::SingleInstanceLock::Result::Acquired) << first.Error();
+  for (const auto& [name, value] : saved) {
+    if (value.empty()) ::unsetenv(name.c_str()); else ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  inst.env = env;
+  EXPECT_EQ(inst.Run(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(inst.Logs().find("InitInstance"), std::string::npos) << inst.Logs();
+}
+
+// A lock that cannot be set up (the fallback folder can be written by anybody) is an error: it
+// is logged and shown, and the program does not start. The prompt waits for the candidate; a
+// termination signal still ends the program through its normal return.
+TEST(App, LockFailureIsLoggedAndShownAndSigtermEndsThePrompt) {
+  Installation inst;
+  const std::string fallback = inst.dir.File("tmp/TavroWebExamSystem-") + std::to_string(::geteuid());
+  fs::create_directories(fallback);
+  ::chmod(fallback.c_str(), 0777);
+  inst.env = {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", inst.dir.File("tmp")}};
+  bool terminated = false;
+  auto promptUp = [&] { return inst.Logs().find("can be written by other users") != std::string::npos; };
+  auto started = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> seen;
+  EXPECT_EQ(inst.Run(std::chrono::seconds(20), &terminated, [&] {
+    // Logged, and still up a second later: the prompt is waiting for the candidate.
+    if (!seen && promptUp()) seen = std::chrono::steady_clock::now();
+    return seen && std::chrono::steady_clock::now() - *seen > std::chrono::seconds(1);
+  }), 1);
+  EXPECT_TRUE(terminated);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+  std::string logs = inst.Logs();
+  EXPECT_NE(logs.find("fun:[CTavroWebExamSystemApp::InitInstance],err:["), std::string::npos) << logs;
+  EXPECT_NE(logs.find(fallback), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("InitInstance],path:["), std::string::npos) << "the program must not start: " << logs;
+}
+
 TEST(App, FirstInstanceWaitsForTheCandidateAndEndsCleanlyOnSigterm) {
   Installation inst;
   // Nobody answers the first window, so the program is still running when SIGTERM asks it to
@@ -91,8 +182,86 @@ TEST(App, FirstInstanceWaitsForTheCandidateAndEndsCleanlyOnSigterm) {
   EXPECT_TRUE(terminated);
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],path:["), std::string::npos) << inst.Logs();
+  // Nothing the program started outlives it (a session bus it autolaunched, a helper).
+  EXPECT_EQ(inst.LeftBehind(), "");
   std::string ini = testsupport::ReadFile(inst.dir.File("appdata/debug_level.ini"));
   EXPECT_NE(ini.find("[DEBUG_LEVEL]"), std::string::npos);
   EXPECT_NE(ini.find("easemob_level=0"), std::string::npos);
   EXPECT_NE(ini.find("output_level=0"), std::string::npos);
+}
+
+namespace {
+
+// The visible top-level windows of the display, as "name WxH" lines (xdotool).
+std::vector<std::pair<std::string, std::pair<int, int>>> VisibleWindows(std::vector<std::string>* ids) {
+  std::vector<std::pair<std::string, std::pair<int, int>>> windows;
+  std::string list;
+  testsupport::XvfbFixture::Run({"xdotool", "search", "--onlyvisible", "--name", ""}, &list);
+  std::istringstream in(list);
+  std::string id;
+  while (in >> id) {
+    std::string name, geometry;
+    testsupport::XvfbFixture::Run({"xdotool", "getwindowname", id}, &name);
+    testsupport::XvfbFixture::Run({"xdotool", "getwindowgeometry", "--shell", id}, &geometry);
+    int w = 0, h = 0;
+    size_t pw = geometry.find("WIDTH="), ph = geometry.find("HEIGHT=");
+    if (pw != std::string::npos) w = std::atoi(geometry.c_str() + pw + 6);
+    if (ph != std::string::npos) h = std::atoi(geometry.c_str() + ph + 7);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    windows.push_back({name, {w, h}});
+    if (ids) ids->push_back(id);
+  }
+  return windows;
+}
+
+}  // namespace
+
+// The real program on a real X display: the candidate passes the input check, the unit's
+// database cannot be opened, and the "访问数据库失败！" prompt (no owner window) is up when SIGTERM
+// arrives. The program ends through its exit procedure at once; nobody has to click OK.
+TEST(App, SigtermEndsTheProgramUnderAPromptWithoutOwner) {
+  testsupport::XvfbFixture xvfb;
+  ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+  Installation inst;
+  const std::string bin = testsupport::BinDir();
+  fs::copy_file(bin + "libHwStamp.so", inst.dir.File("libHwStamp.so"));
+  fs::copy_file(bin + "dummy_cmd", inst.dir.File("dummy_cmd"));
+  fs::create_directories(inst.dir.File("models"));
+  testsupport::WriteFile(inst.dir.File("UserExamInfo.db"), std::string(4096, '\x5a'));  // not a database
+  inst.env = {{"QT_QPA_PLATFORM", "xcb"}};
+
+  enum class Step { kInputCheck, kPrompt } step = Step::kInputCheck;
+  auto lastClick = std::chrono::steady_clock::time_point{};
+  std::optional<std::chrono::steady_clock::time_point> promptSince;
+  bool terminated = false;
+  int code = inst.Run(std::chrono::seconds(40), &terminated, [&] {
+    std::vector<std::string> ids;
+    auto windows = VisibleWindows(&ids);
+    bool prompt = false;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const auto& [name, size] = windows[i];
+      if (name == "HintUI") prompt = true;
+      // The input check's error view: "继续考试" is the left one of the two buttons at the
+      // bottom (layout 600x320, button centre 224,263, scaled with the window).
+      if (step == Step::kInputCheck && name == "TavroWebExamSystem" && size.first > 0 &&
+          std::chrono::steady_clock::now() - lastClick > std::chrono::seconds(1)) {
+        double scale = size.first / 600.0;
+        testsupport::XvfbFixture::Run({"xdotool", "mousemove", "--window", ids[i], std::to_string(int(224 * scale)),
+                                       std::to_string(int(263 * scale)), "click", "1"});
+        lastClick = std::chrono::steady_clock::now();
+      }
+    }
+    if (prompt && !promptSince) {
+      step = Step::kPrompt;
+      promptSince = std::chrono::steady_clock::now();
+    }
+    // Up for a second and the store's failure logged: the candidate is looking at the prompt.
+    return promptSince && std::chrono::steady_clock::now() - *promptSince > std::chrono::seconds(1) &&
+           inst.Logs().find("is not a database") != std::string::npos;
+  });
+  ASSERT_TRUE(promptSince) << "the prompt never came up: " << inst.Logs();
+  EXPECT_TRUE(terminated);
+  EXPECT_EQ(code, 0) << inst.Logs();
+  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
+  EXPECT_EQ(inst.LeftBehind(), "");
 }

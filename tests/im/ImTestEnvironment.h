@@ -13,6 +13,7 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/Strings.h"
+#include "im/CEMClientManage.h"
 #include "im/CEasemobControllerDelegate.h"
 #include "support/ProsodyFixture.h"
 #include "support/TestSupport.h"
@@ -44,7 +45,11 @@ class ImEnvironment : public ::testing::Environment {
     WriteSettings(server.domain());
   }
 
-  void TearDown() override { server.Stop(); }
+  // The client goes before the server and before the process's static clean-up, as the program does.
+  void TearDown() override {
+    im::CEMClientManage::Shutdown();
+    server.Stop();
+  }
 
   // settings.ini of the test installation with the given IM domain.
   void WriteSettings(const std::string& domain) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,8 +79,82 @@ TEST(Os, SingleInstanceLockIsExclusiveAcrossProcesses) {
   }
   os::SingleInstanceLock again("Exam.exe");  // released with its owner
   EXPECT_EQ(again.Acquire(), os::SingleInstanceLock::Result::Acquired);
-  os::SetEnv("XDG_RUNTIME_DIR", "/nonexistent/folder");
-  os::SingleInstanceLock broken("Exam.exe");
-  EXPECT_EQ(broken.Acquire(), os::SingleInstanceLock::Result::Failed);
   if (saved.empty()) ::unsetenv("XDG_RUNTIME_DIR"); else os::SetEnv("XDG_RUNTIME_DIR", saved);
+}
+
+namespace {
+// Whether a second process (a fork) is refused the lock that this process holds.
+bool SecondProcessIsRefused() {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    os::SingleInstanceLock second("Exam.exe");
+    ::_exit(second.Acquire() == os::SingleInstanceLock::Result::AlreadyRunning ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}  // namespace
+
+// Without a usable runtime folder the lock lives in a folder of this user under $TMPDIR that
+// nobody else can write; when that folder is not such a folder, the lock fails with a reason
+// instead of letting a second copy run or another user's file decide.
+TEST(Os, SingleInstanceLockFallsBackToAPrivateFolder) {
+  TempDir dir;
+  std::string savedRuntime = os::GetEnv("XDG_RUNTIME_DIR"), savedTmp = os::GetEnv("TMPDIR");
+  os::SetEnv("TMPDIR", dir.path());
+  const std::string fallback = dir.path() + "TavroWebExamSystem-" + std::to_string(::geteuid());
+  ::mkdir(dir.File("shared").c_str(), 0777);
+  ::chmod(dir.File("shared").c_str(), 0777);
+  enum class Prepare { kNothing, kWorldWritable, kOtherOwner, kLink };
+  const struct {
+    const char* name;
+    const char* runtime;  // nullptr: unset
+    Prepare fallbackState;
+    bool acquired;
+    const char* reason;
+  } cases[] = {
+      {"runtime folder missing", "/nonexistent/folder", Prepare::kNothing, true, ""},
+      {"runtime folder writable by all", "shared", Prepare::kNothing, true, ""},
+      {"no runtime folder", nullptr, Prepare::kNothing, true, ""},
+      {"fallback writable by all", nullptr, Prepare::kWorldWritable, false, "can be written by other users"},
+      {"fallback of another user", nullptr, Prepare::kOtherOwner, false, "belongs to another user"},
+      {"fallback is a link", nullptr, Prepare::kLink, false, "is not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(fallback);
+    if (c.runtime == nullptr) ::unsetenv("XDG_RUNTIME_DIR");
+    else os::SetEnv("XDG_RUNTIME_DIR", c.runtime[0] == '/' ? c.runtime : dir.File(c.runtime));
+    switch (c.fallbackState) {
+      case Prepare::kNothing: break;
+      case Prepare::kWorldWritable:
+        ::mkdir(fallback.c_str(), 0700);
+        ::chmod(fallback.c_str(), 0777);
+        break;
+      case Prepare::kOtherOwner:
+        if (::geteuid() != 0) continue;  // only root can make a folder of another user here
+        ::mkdir(fallback.c_str(), 0700);
+        ASSERT_EQ(::chown(fallback.c_str(), 65534, 65534), 0);
+        break;
+      case Prepare::kLink:
+        ::mkdir(dir.File("elsewhere").c_str(), 0700);
+        ASSERT_EQ(::symlink(dir.File("elsewhere").c_str(), fallback.c_str()), 0);
+        break;
+    }
+    os::SingleInstanceLock lock("Exam.exe");
+    EXPECT_EQ(lock.Acquire() == os::SingleInstanceLock::Result::Acquired, c.acquired);
+    if (c.acquired) {
+      EXPECT_EQ(lock.LockPath(), fallback + "/Exam.exe.lock");
+      struct stat st {};
+      ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+      EXPECT_TRUE(SecondProcessIsRefused());
+    } else {
+      EXPECT_NE(lock.Error().find(c.reason), std::string::npos) << lock.Error();
+      EXPECT_NE(lock.Error().find(fallback), std::string::npos) << lock.Error();
+    }
+  }
+  if (savedRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR"); else os::SetEnv("XDG_RUNTIME_DIR", savedRuntime);
+  if (savedTmp.empty()) ::unsetenv("TMPDIR"); else os::SetEnv("TMPDIR", savedTmp);
 }
