@@ -265,3 +265,53 @@ TEST(App, SigtermEndsTheProgramUnderAPromptWithoutOwner) {
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
   EXPECT_EQ(inst.LeftBehind(), "");
 }
+
+namespace {
+
+// State letter of a process ("R", "S", "Z", ...), or "" when it is gone.
+std::string ProcessState(pid_t pid) {
+  std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? "" : stat.substr(paren + 2, 1);
+}
+
+}  // namespace
+
+// A test process that dies without running its destructors (a crash, CTest's time-out kill)
+// takes the X server of its fixture with it: nothing of a test outlives it.
+TEST(Harness, XvfbDiesWithItsTest) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t test = ::fork();
+  if (test == 0) {
+    ::close(fds[0]);
+    testsupport::XvfbFixture xvfb;
+    char ok = xvfb.ok() ? 1 : 0;
+    if (::write(fds[1], &ok, 1) != 1) ::_exit(1);
+    ::pause();  // killed by the parent
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char ok = 0;
+  ASSERT_EQ(::read(fds[0], &ok, 1), 1);
+  ::close(fds[0]);
+  ASSERT_EQ(ok, 1);
+  pid_t server = 0;
+  for (auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string status = testsupport::ReadFile(e.path().string() + "/status");
+    if (status.find("\nPPid:\t" + std::to_string(test) + "\n") != std::string::npos) server = std::stoi(name);
+  }
+  ASSERT_GT(server, 0) << "the fixture's Xvfb was not found";
+  ::kill(test, SIGKILL);
+  ::waitpid(test, nullptr, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string state = ProcessState(server);
+  while ((state != "" && state != "Z") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    state = ProcessState(server);
+  }
+  EXPECT_TRUE(state == "" || state == "Z") << "Xvfb " << server << " still running, state " << state;
+  if (state != "" && state != "Z") ::kill(server, SIGKILL);
+}

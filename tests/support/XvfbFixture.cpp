@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,15 +40,31 @@ XvfbFixture::XvfbFixture(const std::string& screen) {
   std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
                                    "tcp", "-screen", "0", screen, "-noreset"};
   std::vector<char*> argv = ArgvOf(args);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // The server dies with the test process, even when the test crashes (or CTest kills it on a
+  // time-out) before the fixture stops it: fork, the parent-death signal, then exec.
+  std::string program;
+  for (std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"; program.empty();) {
+    size_t colon = dirs.find(':');
+    std::string candidate = dirs.substr(0, colon) + "/Xvfb";
+    if (::access(candidate.c_str(), X_OK) == 0) program = candidate;
+    if (colon == std::string::npos) break;
+    dirs.erase(0, colon + 1);
+  }
+  pid_t parent = ::getpid();
+  pid_t pid = program.empty() ? -1 : ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execve(program.c_str(), argv.data(), environ);
+    ::_exit(127);
+  }
   ::close(fds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     ::close(fds[0]);
     error_ = "cannot start Xvfb";
     return;
