@@ -84,6 +84,7 @@ BrowserHost::BrowserHost(Browser& owner, QWebEngineProfile* profile, QWidget* pa
     : owner_(owner) {
   int id = owner.GetIdentifier();
   view_ = new QWebEngineView(parent);
+  viewObject_ = view_.data();
   page_ = new BrowserPage(id, profile, view_);
   view_->setPage(page_);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -128,6 +129,8 @@ BrowserHost::BrowserHost(Browser& owner, QWebEngineProfile* profile, QWidget* pa
   // The kit window deletes its child widgets with it: a browser whose view went that way is
   // closed like any other (OnBeforeClose, then destruction).
   connect(view_, &QObject::destroyed, this, [this] {
+    view_ = nullptr;  // it is only a QObject by now
+    viewObject_ = nullptr;
     page_ = nullptr;
     channel_ = nullptr;
     FinishClose();
@@ -162,11 +165,11 @@ bool BrowserHost::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::ChildAdded:
     case QEvent::ChildPolished:
-      if (watched == view_) WatchInput(static_cast<QChildEvent*>(event)->child());
+      if (watched == viewObject_) WatchInput(static_cast<QChildEvent*>(event)->child());
       return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-      if (watched == view_ && view_->focusProxy()) return false;  // seen at the focus proxy
+      if (watched == viewObject_ && view_ && view_->focusProxy()) return false;  // seen at the focus proxy
       auto* ke = static_cast<QKeyEvent*>(event);
       int vk = VirtualKey(ke->key());
       if (event->type() == QEvent::KeyRelease) {

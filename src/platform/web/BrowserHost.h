@@ -49,6 +49,9 @@ class BrowserHost : public QObject {
 
   Browser& owner_;
   QPointer<QWebEngineView> view_;
+  // The view as a plain object, for comparisons: the filter still sees events of it while
+  // ~QWidget runs, when it is no longer a QWebEngineView.
+  const QObject* viewObject_ = nullptr;
   BrowserPage* page_ = nullptr;
   QWebChannel* channel_ = nullptr;
   QPointer<QWebEngineView> devTools_;
