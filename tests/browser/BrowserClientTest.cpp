@@ -494,8 +494,15 @@ TEST_F(Client, TheLoginCookiesReachTheNewBrowserAsTheyAre) {
   sess.path = "/";
   sess.expires = "Wed, 21 Oct 2026 07:28:00 GMT";
   net::LoginCookieList::Instance().Replace({sess});
-  int id = Open(Site("/exam/pages/content.html"));
+  Sim().ClearEvents();
+  int id = Open(Site("/exam/pages/content.html?first=1"));
   ASSERT_NE(id, 0);
+  // The very first request of the browser already carries it (the exam site knows the candidate).
+  std::vector<testsupport::SimEvent> first;
+  for (const testsupport::SimEvent& e : Sim().Events())
+    if (e.target == "/exam/pages/content.html?first=1") first.push_back(e);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NE(first[0].cookie.find("sess=s1"), std::string::npos) << first[0].cookie;
   web::CookieManager* m = web::CookieManager::Global();
   std::vector<web::Cookie> seen;
   ASSERT_TRUE(WaitUntil([&] {
