@@ -1,22 +1,27 @@
 #pragma once
-// The coordinator creates every window through this factory: one maker per window id. A window
-// class registers its maker once (RegisterStandardWindows); tests register small stand-ins. The
-// coordinator keeps all bookkeeping (members, re-show, modal runs, deletion); a maker only
-// allocates the object, hands it the request's data and creates (shows) it.
+// The makers of the window table: one per window id. The program's wiring registers the real
+// window classes (ProgramWiring::RegisterWindows); tests register small stand-ins. The
+// coordinator keeps all bookkeeping (members, live-window rules, modal runs, deletion) as its
+// window table says; a maker only allocates the object, hands it the request's data and its
+// delegates (the flows), and creates (shows) it.
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "coordinator/UnitStoreService.h"
+#include "net/Records.h"
 #include "platform/kit/Window.h"
 
-class CTavroWebExamSystemDlg;
+struct Flows;
 
 struct WindowRequest {
-  int id = 0;                                  // window table id
-  kit::Handle parent = 0;                      // chosen by the coordinator's parent rules
-  kit::Handle notify = 0;                      // receives WM_WINDOW_DESTROYED
-  const kit::Message* message = nullptr;       // the WM_OPEN_WINDOW request (payload, lParam)
-  CTavroWebExamSystemDlg* coordinator = nullptr;  // the delegate of every window
+  int id = 0;                              // window table id
+  kit::Handle parent = 0;                  // chosen by the row's parent rule
+  kit::Handle notify = 0;                  // receives WM_WINDOW_DESTROYED (the coordinator)
+  const kit::Message* message = nullptr;   // the WM_OPEN_WINDOW request (payload, lParam)
+  Flows* flows = nullptr;                  // the delegates of every window
+  const UnitData* unit = nullptr;          // unit name and third-login flag (login window)
+  net::LoginUserRecord user;               // copy of the current user (the face window's name)
 };
 
 class WindowFactory {

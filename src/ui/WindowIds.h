@@ -26,7 +26,8 @@ enum WindowId : int {
   IDW_EXAM_CHECK = 1019,
 };
 
-// Messages handled by the coordinator (posted to it, never sent).
+// Messages handled by the coordinator (posted to it, never sent). Every message number of the
+// program is listed in coordinator/MessageList.h, which refuses two of one receiver.
 enum CoordinatorMessage : unsigned {
   WM_OPEN_WINDOW = 0x5F5,        // wParam window id, payload window-specific record
   WM_WINDOW_DESTROYED = 0x5F6,   // wParam window id, lParam verify key for 1002
@@ -35,7 +36,10 @@ enum CoordinatorMessage : unsigned {
   WM_EXIT_REQUEST = 0x1A28,
   WM_UPDATE_CHOICE = 0x1A2A,     // lParam 1 update now, 0 continue
   WM_CAPTCHA_RESULT = 0x621,     // wParam verify key, lParam 1 passed, 0 not passed
-  WM_EXAM_CHECK_DONE = 0x1A2C,
+  WM_EXAM_CHECK_DONE = 0x1A2C,    // lParam 1 proceed, 0 leave
+  // Like WM_OPEN_WINDOW, for a flow that brings a window back on purpose (the exam browser after
+  // a log-out and a new login): the row's reopen rule applies to a live window instead.
+  WM_REOPEN_WINDOW = 0x5F7,
 };
 
 // Coordinator timer that keeps the desktop locked.

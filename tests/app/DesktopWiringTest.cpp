@@ -16,11 +16,11 @@ TEST(DesktopWiring, TaskbarAndTaskManagerWatchReachTheDesktop) {
   desktop::WindowId taskManager = desktop.AddWindow("任务管理器");
   desktop::WindowId editor = desktop.AddWindow("notes");
   ProgramWiring wiring(desktop);
-  CoordinatorServices services = wiring.MakeServices();
+  CoordinatorServices services = wiring.Services();
 
-  services.showHideTaskBar(true);
-  services.showHideTaskBar(false);
-  services.taskManagerTick();
+  services.desktop.ShowHideTaskBar(true);
+  services.desktop.ShowHideTaskBar(false);
+  services.desktop.WatchTaskManager();
   EXPECT_EQ(desktop.taskbarCalls, (std::vector<std::string>{"hide", "show"}));
   EXPECT_TRUE(desktop.windows[taskManager].askedToClose);
   EXPECT_FALSE(desktop.windows[taskManager].visible);
@@ -29,7 +29,7 @@ TEST(DesktopWiring, TaskbarAndTaskManagerWatchReachTheDesktop) {
   EXPECT_EQ(testsupport::ReadFile(errinfo), "");
 
   desktop.SetTaskbar(false);
-  services.showHideTaskBar(true);
+  services.desktop.ShowHideTaskBar(true);
   EXPECT_NE(testsupport::ReadFile(errinfo).find(common::Utf8ToAnsi(
                 "fun:[CTavroWebExamSystemDlg::gShowHideTaskBar],查找到的任务栏窗口Shell_TrayWnd为空\r\n")),
             std::string::npos);

@@ -11,7 +11,9 @@
 #include "coordinator/CTavroWebExamSystemDlg.h"
 #include "support/kit/SkinTestDriver.h"
 #include "platform/os/Os.h"
+#include "common/Strings.h"
 #include "support/FakeDesktop.h"
+#include "support/kit/ModalGuard.h"
 #include "support/TestSupport.h"
 #include "ui/CHintUI.h"
 
@@ -48,15 +50,17 @@ struct InstallFolder {
   ~InstallFolder() { common::SetExeDirForTesting(L""); }
 };
 
-// Clicks through whatever the candidate is shown until stop() says the run reached its goal.
-std::unique_ptr<QTimer> DriveCandidate(CTavroWebExamSystemDlg& dlg, std::function<bool()> stop,
-                                       std::vector<std::wstring>* prompts, bool answerPrompts = true) {
+// Clicks through whatever the candidate is shown: a prompt gets the button answer() names for its
+// text (null: the prompt is left alone), the input-method check is skipped, and stepHook sees
+// every tick. The driver never ends the run: the program must, through its own exit procedure.
+using Answer = std::function<const wchar_t*(const std::wstring& text)>;
+std::unique_ptr<QTimer> DriveCandidate(CTavroWebExamSystemDlg& dlg, Answer answer,
+                                       std::function<void()> stepHook = [] {}) {
   auto owned = std::make_unique<QTimer>();
-  QTimer* timer = owned.get();
-  QObject::connect(timer, &QTimer::timeout, [&dlg, timer, stop, prompts, answerPrompts] {
-    if (CHintUI* hint = answerPrompts ? CHintUI::Current() : nullptr) {
-      if (auto* label = hint->FindControl(L"HintContentInfo")) prompts->push_back(label->GetText());
-      kit::SimulateClick(*hint, L"HintOnlyOkBtn");
+  QObject::connect(owned.get(), &QTimer::timeout, [&dlg, answer, stepHook] {
+    if (CHintUI* hint = CHintUI::Current()) {
+      auto* label = hint->FindControl(L"HintContentInfo");
+      if (const wchar_t* button = answer(label ? label->GetText() : L"")) kit::SimulateClick(*hint, button);
       return;
     }
     if (auto* input = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_INPUT_CHECK))) {
@@ -64,14 +68,13 @@ std::unique_ptr<QTimer> DriveCandidate(CTavroWebExamSystemDlg& dlg, std::functio
       auto* jump = input->FindControl(L"check_jump_btn");
       if (jump && jump->IsVisible()) kit::SimulateClick(jump);
     }
-    if (stop()) {
-      timer->stop();
-      kit::PostMessage(dlg.handle(), WM_EXIT_REQUEST);
-    }
+    stepHook();
   });
-  timer->start(20);
+  owned->start(20);
   return owned;
 }
+
+const std::wstring kRetryPrompt = L"打开应用失败，是否重试？";
 
 }  // namespace
 
@@ -81,21 +84,28 @@ TEST(StartSequence, ChecksThenLocalStoreThenStartWindow) {
   ProgramWiring wiring(desktop);
   WindowFactory factory;
   wiring.RegisterWindows(factory);
-  CoordinatorServices services = wiring.MakeServices();
-  std::vector<std::string> taskbar;
-  services.showHideTaskBar = [&](bool hide) { taskbar.push_back(hide ? "hide" : "show"); };
-  CTavroWebExamSystemDlg dlg(factory, services);
-  std::vector<std::wstring> prompts;
-  bool sawStart = false;
-  auto driver = DriveCandidate(dlg, [&] { return sawStart = dlg.HandleOf(IDW_START) != 0; }, &prompts);
-  QTimer::singleShot(30000, [&] { kit::PostMessage(dlg.handle(), WM_EXIT_REQUEST); });
+  CTavroWebExamSystemDlg dlg(factory, wiring.Services(), wiring.ControllerSet());
+  std::vector<std::wstring> otherPrompts;
+  bool startWindowUnderRetry = false;
+  // This build cannot fetch the unit's address: the start window offers a retry, and the
+  // candidate leaves there ("否"), which ends the run.
+  auto driver = DriveCandidate(dlg, [&](const std::wstring& text) -> const wchar_t* {
+    if (text == kRetryPrompt) {
+      startWindowUnderRetry = dlg.HandleOf(IDW_START) != 0;
+      return L"HintCancleBtn";
+    }
+    otherPrompts.push_back(text);
+    return L"HintOnlyOkBtn";
+  });
+  testsupport::ModalGuard guard(std::chrono::seconds(30));
   dlg.DoModal();
-  EXPECT_TRUE(sawStart);
-  EXPECT_TRUE(prompts.empty());
+  EXPECT_FALSE(guard.Fired());
+  EXPECT_TRUE(startWindowUnderRetry);
+  EXPECT_TRUE(otherPrompts.empty());
   EXPECT_EQ(dlg.unit().unitId, L"1001");
   EXPECT_EQ(dlg.unit().unitName, L"示范学校");
   EXPECT_TRUE(dlg.unit().thirdLogin);
-  EXPECT_EQ(taskbar, (std::vector<std::string>{"hide", "show"}));
+  EXPECT_EQ(desktop.taskbarCalls, (std::vector<std::string>{"hide", "show"}));
 }
 
 TEST(StartSequence, MissingFilesEndTheRunAtTheFileCheck) {
@@ -104,21 +114,33 @@ TEST(StartSequence, MissingFilesEndTheRunAtTheFileCheck) {
   ProgramWiring wiring(desktop);
   WindowFactory factory;
   wiring.RegisterWindows(factory);
-  CoordinatorServices services = wiring.MakeServices();
-  services.showHideTaskBar = [](bool) {};
-  CTavroWebExamSystemDlg dlg(factory, services);
+  CTavroWebExamSystemDlg dlg(factory, wiring.Services(), wiring.ControllerSet());
+  std::vector<std::wstring> listed;
   std::vector<std::wstring> prompts;
-  bool sawFileCheckFaults = false;
-  auto driver = DriveCandidate(dlg, [&] {
-    auto* fc = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_FILE_CHECK));
-    if (!fc) return false;
-    for (auto* c = fc->FindControl(L"file_name_label"); c; c = nullptr) sawFileCheckFaults = true;
-    return sawFileCheckFaults;
-  }, &prompts);
-  QTimer::singleShot(30000, [&] { kit::PostMessage(dlg.handle(), WM_EXIT_REQUEST); });
+  // The candidate reads the fault list and presses "确定": the program leaves by itself.
+  auto driver = DriveCandidate(
+      dlg,
+      [&](const std::wstring& text) -> const wchar_t* {
+        prompts.push_back(text);
+        return L"HintOnlyOkBtn";
+      },
+      [&] {
+        auto* fc = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_FILE_CHECK));
+        if (!fc || !listed.empty()) return;
+        auto* name = fc->FindControl(L"file_name_label");
+        if (!name) return;
+        listed.push_back(name->GetText());
+        kit::SimulateClick(*fc, L"check_ok_btn");
+      });
+  testsupport::ModalGuard guard(std::chrono::seconds(30));
   dlg.DoModal();
+  EXPECT_FALSE(guard.Fired());
+  ASSERT_EQ(listed.size(), 1u);  // the fault list was shown
+  EXPECT_NE(listed[0].find(L"UserExamInfo.db"), std::wstring::npos) << common::WideToUtf8(listed[0]);
+  EXPECT_TRUE(prompts.empty());
   EXPECT_EQ(dlg.HandleOf(IDW_START), 0u);
   EXPECT_TRUE(dlg.unit().unitId.empty());
+  EXPECT_EQ(desktop.taskbarCalls, std::vector<std::string>{"show"});  // the exit procedure's unlock only
 }
 
 TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
@@ -127,9 +149,7 @@ TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
   ProgramWiring wiring(desktop);
   WindowFactory factory;
   wiring.RegisterWindows(factory);
-  CoordinatorServices services = wiring.MakeServices();
-  services.showHideTaskBar = [](bool) {};
-  CTavroWebExamSystemDlg dlg(factory, services);
+  CTavroWebExamSystemDlg dlg(factory, wiring.Services(), wiring.ControllerSet());
   std::vector<std::wstring> prompts;
   int retryPrompts = 0;
   // The candidate answers the retry prompt "是" once, then "否", which leaves the program.
@@ -145,11 +165,12 @@ TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
         kit::SimulateClick(*open, retry ? L"HintOkBtn" : L"HintCancleBtn");
     });
   });
-  auto driver = DriveCandidate(dlg, [] { return false; }, &prompts, false);
-  QTimer::singleShot(30000, [&] { kit::PostMessage(dlg.handle(), WM_EXIT_REQUEST); });
+  auto driver = DriveCandidate(dlg, [](const std::wstring&) -> const wchar_t* { return nullptr; });
+  testsupport::ModalGuard guard(std::chrono::seconds(30));
   dlg.DoModal();
   kit::SkinWindow::SetCreatedHookForTesting(nullptr);
+  EXPECT_FALSE(guard.Fired());
   EXPECT_EQ(retryPrompts, 2);
   ASSERT_GE(prompts.size(), 2u);
-  EXPECT_EQ(prompts[0], L"打开应用失败，是否重试？");
+  EXPECT_EQ(prompts[0], kRetryPrompt);
 }

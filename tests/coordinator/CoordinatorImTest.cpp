@@ -6,8 +6,10 @@
 #include <atomic>
 #include <optional>
 
+#include "common/Time.h"
 #include "coordinator/CTavroWebExamSystemDlg.h"
 #include "im/CEMClientManage.h"
+#include "support/FakeCoordinatorServices.h"
 #include "../im/ImTestEnvironment.h"
 
 using namespace ui;
@@ -16,15 +18,19 @@ namespace {
 
 auto* const g_env = ::testing::AddGlobalTestEnvironment(new imtest::ImEnvironment);
 
-// Counts what the IM controller reports, then lets the coordinator handle it.
-class CountingCoordinator : public CTavroWebExamSystemDlg {
+// Counts what the IM controller reports, then lets the coordinator's IM flow handle it.
+class CountingDelegate : public im::CEasemobControllerDelegate {
  public:
-  using CTavroWebExamSystemDlg::CTavroWebExamSystemDlg;
+  explicit CountingDelegate(ImFlow& flow) : flow_(flow) {}
+  void OnCaptureCommand(std::string config) override { flow_.OnCaptureCommand(std::move(config)); }
   void OnAlertMessage(ui::AppAlertRecord alert) override {
-    CTavroWebExamSystemDlg::OnAlertMessage(std::move(alert));
+    flow_.OnAlertMessage(std::move(alert));
     ++reported;
   }
   std::atomic<int> reported{0};
+
+ private:
+  ImFlow& flow_;
 };
 
 struct Shown {
@@ -63,9 +69,11 @@ class CoordinatorImTest : public ::testing::Test {
       QTimer::singleShot(10, [h] { kit::PostMessage(h, kit::WM_CLOSE, 1); });
       return w;
     });
-    dlg = std::make_unique<CountingCoordinator>(factory, CoordinatorServices{});
+    dlg = std::make_unique<CTavroWebExamSystemDlg>(factory, fake.Services(), Controllers{clients, easemob});
+    counting = std::make_unique<CountingDelegate>(dlg->flows().im);
+    easemob.SetDelegate(counting.get());
     dlg->Create();
-    dlg->OnBeforeIMLogin();
+    dlg->flows().im.OnBeforeIMLogin();
     std::string error;
     ASSERT_TRUE(im::CEMClientManage::GetInstance().Login(imtest::kCandidate, imtest::kCandidatePassword, error)) << error;
     proctor.emplace(imtest::ImEnvironment::instance->Proctor());
@@ -86,7 +94,11 @@ class CoordinatorImTest : public ::testing::Test {
 
   Shown shown;
   WindowFactory factory;
-  std::unique_ptr<CountingCoordinator> dlg;
+  testsupport::FakeCoordinatorServices fake;
+  im::CEMClientManage& clients = im::CEMClientManage::GetInstance();
+  im::CEasemobController easemob{clients, common::NowMillis};
+  std::unique_ptr<CTavroWebExamSystemDlg> dlg;
+  std::unique_ptr<CountingDelegate> counting;
   std::optional<sim::Proctor> proctor;
 };
 
@@ -106,12 +118,12 @@ TEST_F(CoordinatorImTest, AlertOpensTheAlertWindowOverTheExamBrowser) {
 
 TEST_F(CoordinatorImTest, AlertIsDroppedWithoutBrowserOrDuringFaceCollection) {
   SendAlert("no browser");
-  ASSERT_TRUE(testsupport::WaitFor([&] { return dlg->reported == 1; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return counting->reported == 1; }));
   kit::PostMessage(dlg->handle(), WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
   kit::PostMessage(dlg->handle(), WM_OPEN_WINDOW, IDW_FACE_COLLECT);
   kit::ProcessPostedMessages();
   SendAlert("face window open");
-  ASSERT_TRUE(testsupport::WaitFor([&] { return dlg->reported == 2; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return counting->reported == 2; }));
   kit::ProcessPostedMessages();
   EXPECT_TRUE(shown.alerts.empty());
   kit::SendMessage(dlg->HandleOf(IDW_FACE_COLLECT), kit::WM_CLOSE);

@@ -1,33 +1,53 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
-#include <atomic>
 #include <map>
 #include <thread>
 #include <vector>
 
+#include "common/Time.h"
 #include "coordinator/CTavroWebExamSystemDlg.h"
+#include "coordinator/MessageList.h"
+#include "support/FakeCoordinatorServices.h"
+#include "support/FakeImClients.h"
+#include "support/kit/ModalGuard.h"
 #include "support/TestSupport.h"
 
 using namespace ui;
 
 namespace {
 
-// A stand-in window: remembers its parent and the messages it got, closes on WM_CLOSE with the
-// code in wParam and reports its end to the coordinator like every real window.
+// What a stand-in window received: the message with both values and whether a record came along.
+struct Received {
+  unsigned id = 0;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+  bool payload = false;
+  bool operator==(const Received&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Received& r) {
+  return os << "{0x" << std::hex << r.id << std::dec << "," << r.wParam << "," << r.lParam << ","
+            << (r.payload ? "record" : "-") << "}";
+}
+
 struct Journal {
-  std::map<int, int> made;                // id -> how many were made
-  std::map<int, kit::Handle> parents;     // id -> parent handle at creation
-  std::map<int, std::vector<unsigned>> messages;
+  std::map<int, int> made;                 // id -> how many were made
+  std::map<int, kit::Handle> parents;      // id -> parent handle at the last creation
+  std::map<int, std::wstring> userNames;   // id -> current user's name handed to the maker
+  std::map<int, std::vector<Received>> messages;
   std::map<int, int> closeCodes;
+  std::map<int, bool> ranModal;            // id -> was in a modal loop when made
 };
 
+// A stand-in window: remembers the messages it got, closes on WM_CLOSE with the code in wParam and
+// reports its end to the coordinator like every real window.
 class TestWindow : public kit::Window {
  public:
   TestWindow(int id, kit::Handle notify, std::intptr_t key, Journal& journal)
       : id_(id), notify_(notify), key_(key), journal_(journal) {}
   std::intptr_t HandleMessage(kit::Message& msg) override {
-    if (msg.id != kit::WM_DESTROY) journal_.messages[id_].push_back(msg.id);
+    if (msg.id != kit::WM_DESTROY)
+      journal_.messages[id_].push_back(Received{msg.id, msg.wParam, msg.lParam, msg.payload != nullptr});
     if (msg.id == kit::WM_CLOSE) journal_.closeCodes[id_] = static_cast<int>(msg.wParam);
     return kit::Window::HandleMessage(msg);
   }
@@ -49,44 +69,26 @@ class TestWindow : public kit::Window {
 struct Fixture {
   Journal journal;
   WindowFactory factory;
-  std::vector<std::string> calls;
-  bool unitLoads = true;
-  std::vector<std::pair<std::wstring, int>> prompts;
+  testsupport::FakeCoordinatorServices fake;
+  testsupport::FakeImClients imClients;
+  im::CEasemobController easemob{imClients, common::NowMillis};
 
   Fixture() {
     for (int id = IDW_LOGIN; id <= IDW_EXAM_CHECK; ++id) {
       factory.Register(id, [this](const WindowRequest& r) {
-        auto w = std::make_unique<TestWindow>(r.id, r.notify,
-                                              r.id == IDW_CAPTCHA ? r.message->Get<VerifyWindowRecord>()->key : 0,
-                                              journal);
+        const auto* verify = r.message->Get<VerifyWindowRecord>();
+        auto w = std::make_unique<TestWindow>(r.id, r.notify, verify ? verify->key : 0, journal);
         w->Create();
         journal.made[r.id]++;
         journal.parents[r.id] = r.parent;
+        journal.userNames[r.id] = r.user.name;
+        journal.ranModal[r.id] = false;
         return w;
       });
     }
   }
-
-  CoordinatorServices Services() {
-    CoordinatorServices s;
-    s.initInputMethods = [this] { calls.push_back("initInput"); };
-    s.restoreInputMethods = [this] { calls.push_back("restoreInput"); };
-    s.showHideTaskBar = [this](bool hide) { calls.push_back(hide ? "hideTaskbar" : "showTaskbar"); };
-    s.taskManagerTick = [this] { calls.push_back("tick"); };
-    s.loadUnitData = [this](UnitData* u, std::wstring* err) {
-      if (!unitLoads) {
-        *err = L"缺失数据库文件！";
-        return false;
-      }
-      u->unitId = L"42";
-      u->unitName = L"测试学校";
-      return true;
-    };
-    s.showPrompt = [this](const std::wstring& t, int type) {
-      prompts.emplace_back(t, type);
-      return 2;
-    };
-    return s;
+  std::unique_ptr<CTavroWebExamSystemDlg> Make() {
+    return std::make_unique<CTavroWebExamSystemDlg>(factory, fake.Services(), Controllers{imClients, easemob});
   }
 };
 
@@ -96,163 +98,184 @@ void Post(CTavroWebExamSystemDlg& dlg, unsigned id, std::uintptr_t w = 0, std::i
   kit::ProcessPostedMessages();
 }
 
+using Calls = std::vector<std::string>;
+
 }  // namespace
 
 TEST(Coordinator, StartSequenceUpToTheStartWindow) {
   Fixture f;
-  CTavroWebExamSystemDlg dlg(f.factory, f.Services());
+  auto dlg = f.Make();
+  testsupport::ModalGuard guard;
+  const auto lockCalls = {"InitInputMethods", "RestoreInputMethods", "ShowHideTaskBar", "WatchTaskManager"};
   QTimer::singleShot(0, [&] {
     kit::ProcessPostedMessages();
     // No newer version: input methods first, then the input-method check window.
-    EXPECT_EQ(f.calls, std::vector<std::string>{"initInput"});
-    ASSERT_NE(dlg.HandleOf(IDW_INPUT_CHECK), 0u);
-    EXPECT_EQ(f.journal.parents[IDW_INPUT_CHECK], dlg.handle());
+    EXPECT_EQ(f.fake.CallsOf(lockCalls), Calls{"InitInputMethods()"});
+    ASSERT_NE(dlg->HandleOf(IDW_INPUT_CHECK), 0u);
+    EXPECT_EQ(f.journal.parents[IDW_INPUT_CHECK], dlg->handle());
 
-    dlg.OnInputCheckFinished(true);
+    dlg->flows().start.OnInputCheckFinished(true);
     kit::ProcessPostedMessages();
     kit::ProcessPostedMessages();
-    EXPECT_NE(dlg.HandleOf(IDW_FILE_CHECK), 0u);
+    EXPECT_NE(dlg->HandleOf(IDW_FILE_CHECK), 0u);
     EXPECT_EQ(f.journal.closeCodes[IDW_INPUT_CHECK], 1);
-    EXPECT_EQ(dlg.WindowOf(IDW_INPUT_CHECK), nullptr);  // deleted on its WM_WINDOW_DESTROYED
+    EXPECT_EQ(dlg->WindowOf(IDW_INPUT_CHECK), nullptr);  // deleted on its WM_WINDOW_DESTROYED
 
-    dlg.OnFileCheckFinished(0);
+    dlg->flows().start.OnFileCheckFinished(0);
     kit::ProcessPostedMessages();
     kit::ProcessPostedMessages();
-    EXPECT_EQ(dlg.unit().unitName, L"测试学校");
-    EXPECT_TRUE(dlg.DesktopLocked());
-    EXPECT_NE(dlg.HandleOf(IDW_START), 0u);
+    EXPECT_EQ(dlg->unit().unitName, L"测试学校");
+    EXPECT_TRUE(dlg->DesktopLocked());
+    EXPECT_NE(dlg->HandleOf(IDW_START), 0u);
     EXPECT_EQ(f.journal.closeCodes[IDW_FILE_CHECK], 1);
-    EXPECT_EQ(f.calls.back(), "hideTaskbar");
+    EXPECT_EQ(f.fake.CallsOf(lockCalls).back(), "ShowHideTaskBar(1)");
 
     // Timer 2000 runs the task-manager watch while locked.
-    kit::SendMessage(dlg.handle(), kit::WM_TIMER, kLockTimerId);
-    EXPECT_EQ(f.calls.back(), "tick");
-    Post(dlg, WM_EXIT_REQUEST);
+    kit::SendMessage(dlg->handle(), kit::WM_TIMER, kLockTimerId);
+    EXPECT_EQ(f.fake.CallsOf(lockCalls).back(), "WatchTaskManager()");
+    Post(*dlg, WM_EXIT_REQUEST);
   });
-  dlg.DoModal();
+  dlg->DoModal();
+  EXPECT_FALSE(guard.Fired());
   // The exit procedure closed the start window, unlocked and restored the input methods.
   EXPECT_EQ(f.journal.closeCodes[IDW_START], 1);
-  std::vector<std::string> tail(f.calls.end() - 2, f.calls.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"showTaskbar", "restoreInput"}));
-  EXPECT_TRUE(f.prompts.empty());
+  Calls calls = f.fake.CallsOf(lockCalls);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(Calls(calls.end() - 2, calls.end()), (Calls{"ShowHideTaskBar(0)", "RestoreInputMethods()"}));
+  EXPECT_TRUE(f.fake.CallsOf({"ShowPrompt"}).empty());
+  // The start window asked for the unit's address with the unit id from the store.
+  EXPECT_EQ(f.fake.CallsOf({"RequestUnitLoginUrl"}), Calls{});  // the stand-in never reports ready
+  dlg->flows().start.OnStartWindowReady();
+  EXPECT_EQ(f.fake.CallsOf({"RequestUnitLoginUrl"}), Calls{"RequestUnitLoginUrl(42)"});
 }
 
 TEST(Coordinator, LocalStoreFailurePromptsThenExits) {
   Fixture f;
-  f.unitLoads = false;
-  CTavroWebExamSystemDlg dlg(f.factory, f.Services());
-  QTimer::singleShot(0, [&] { Post(dlg, WM_FILE_CHECK_DONE, 0, 0); });
-  dlg.DoModal();
-  ASSERT_EQ(f.prompts.size(), 1u);
-  EXPECT_EQ(f.prompts[0], (std::pair<std::wstring, int>{L"缺失数据库文件！", 1}));
+  f.fake.unitLoads = false;
+  auto dlg = f.Make();
+  testsupport::ModalGuard guard;
+  QTimer::singleShot(0, [&] { Post(*dlg, WM_FILE_CHECK_DONE, 0, 0); });
+  dlg->DoModal();
+  EXPECT_FALSE(guard.Fired());
+  EXPECT_EQ(f.fake.CallsOf({"ShowPrompt"}), Calls{"ShowPrompt(缺失数据库文件！,1)"});
   EXPECT_EQ(f.journal.made.count(IDW_START), 0u);
 }
 
 TEST(Coordinator, FailedFileCheckOrRefusedInputCheckExits) {
   for (auto [msg, lparam] : {std::pair<unsigned, int>{WM_FILE_CHECK_DONE, 2}, {WM_INPUT_CHECK_DONE, 0}}) {
     Fixture f;
-    CTavroWebExamSystemDlg dlg(f.factory, f.Services());
-    QTimer::singleShot(0, [&, msg = msg, lparam = lparam] { Post(dlg, msg, 0, lparam); });
-    dlg.DoModal();  // returns: the exit procedure posted WM_CLOSE
+    auto dlg = f.Make();
+    testsupport::ModalGuard guard;
+    QTimer::singleShot(0, [&, msg = msg, lparam = lparam] { Post(*dlg, msg, 0, lparam); });
+    dlg->DoModal();  // returns: the exit procedure posted WM_CLOSE
+    EXPECT_FALSE(guard.Fired()) << msg;
     EXPECT_EQ(f.journal.made.count(IDW_START), 0u);
     EXPECT_EQ(f.journal.made.count(IDW_FILE_CHECK), 0u);
+    EXPECT_EQ(f.fake.CallsOf({"LoadUnitData"}), Calls{});
   }
 }
 
 TEST(Coordinator, SecondLoginRequestOnlyReshows) {
   Fixture f;
-  CTavroWebExamSystemDlg dlg(f.factory, f.Services());
-  dlg.Create();
-  Post(dlg, WM_OPEN_WINDOW, IDW_LOGIN);
-  Post(dlg, WM_OPEN_WINDOW, IDW_LOGIN);
+  auto dlg = f.Make();
+  dlg->Create();
+  Post(*dlg, WM_OPEN_WINDOW, IDW_LOGIN);
+  Post(*dlg, WM_OPEN_WINDOW, IDW_LOGIN);
   kit::ProcessPostedMessages();
   EXPECT_EQ(f.journal.made[IDW_LOGIN], 1);
-  EXPECT_EQ(f.journal.messages[IDW_LOGIN], std::vector<unsigned>{0x675});
+  EXPECT_EQ(f.journal.messages[IDW_LOGIN], (std::vector<Received>{{WM_LOGIN_RESHOW, 0, 0, false}}));
   // Once it is gone a new one is made.
-  kit::SendMessage(dlg.HandleOf(IDW_LOGIN), kit::WM_CLOSE);
+  kit::SendMessage(dlg->HandleOf(IDW_LOGIN), kit::WM_CLOSE);
   kit::ProcessPostedMessages();
-  EXPECT_EQ(dlg.WindowOf(IDW_LOGIN), nullptr);
-  Post(dlg, WM_OPEN_WINDOW, IDW_LOGIN);
+  EXPECT_EQ(dlg->WindowOf(IDW_LOGIN), nullptr);
+  Post(*dlg, WM_OPEN_WINDOW, IDW_LOGIN);
   EXPECT_EQ(f.journal.made[IDW_LOGIN], 2);
-  dlg.Destroy();
+  dlg->Destroy();
 }
 
 TEST(Coordinator, DestroyedNoticesForMissingOrModalMembersDoNothing) {
   Fixture f;
-  CTavroWebExamSystemDlg dlg(f.factory, f.Services());
-  dlg.Create();
-  Post(dlg, WM_WINDOW_DESTROYED, IDW_FACE_MONITOR);  // member already null
-  Post(dlg, WM_WINDOW_DESTROYED, IDW_CAPTCHA, 9);    // unknown key
-  Post(dlg, WM_OPEN_WINDOW, IDW_START);
-  kit::Handle start = dlg.HandleOf(IDW_START);
-  Post(dlg, WM_WINDOW_DESTROYED, IDW_START);  // still alive: the notice is not about it
-  EXPECT_EQ(dlg.HandleOf(IDW_START), start);
-  EXPECT_NE(dlg.WindowOf(IDW_START), nullptr);
-  dlg.Destroy();
+  auto dlg = f.Make();
+  dlg->Create();
+  Post(*dlg, WM_WINDOW_DESTROYED, IDW_FACE_MONITOR);  // member already null
+  Post(*dlg, WM_WINDOW_DESTROYED, IDW_CAPTCHA, 9);    // unknown key
+  Post(*dlg, WM_WINDOW_DESTROYED, 4711);              // not a window id
+  Post(*dlg, WM_OPEN_WINDOW, IDW_START);
+  kit::Handle start = dlg->HandleOf(IDW_START);
+  Post(*dlg, WM_WINDOW_DESTROYED, IDW_START);  // still alive: the notice is not about it
+  EXPECT_EQ(dlg->HandleOf(IDW_START), start);
+  EXPECT_NE(dlg->WindowOf(IDW_START), nullptr);
+  dlg->Destroy();
 }
 
 TEST(Coordinator, ParentRulesAndKeyedVerifyWindows) {
   Fixture f;
-  CTavroWebExamSystemDlg dlg(f.factory, f.Services());
-  dlg.Create();
+  auto dlg = f.Make();
+  dlg->Create();
   // Without a browser or face window the face windows fall back as the table says.
-  Post(dlg, WM_OPEN_WINDOW, IDW_LOAD_WAITING);
-  EXPECT_EQ(f.journal.parents[IDW_LOAD_WAITING], dlg.handle());
-  Post(dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://127.0.0.1/")));
-  kit::Handle browser = dlg.HandleOf(IDW_EXAM_BROWSER);
+  Post(*dlg, WM_OPEN_WINDOW, IDW_LOAD_WAITING);
+  EXPECT_EQ(f.journal.parents[IDW_LOAD_WAITING], dlg->handle());
+  Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://127.0.0.1/")));
+  kit::Handle browser = dlg->HandleOf(IDW_EXAM_BROWSER);
   ASSERT_NE(browser, 0u);
-  Post(dlg, WM_OPEN_WINDOW, IDW_FACE_COLLECT);
-  kit::Handle face = dlg.HandleOf(IDW_FACE_COLLECT);
+  Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_COLLECT);
+  kit::Handle face = dlg->HandleOf(IDW_FACE_COLLECT);
   EXPECT_EQ(f.journal.parents[IDW_FACE_COLLECT], browser);
   EXPECT_EQ(f.journal.parents[IDW_TOP], face);  // the top window comes with it
-  Post(dlg, WM_OPEN_WINDOW, IDW_FACE_COLLECT);
+  Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_COLLECT);
   EXPECT_EQ(f.journal.made[IDW_FACE_COLLECT], 1);  // a live window stays
-  Post(dlg, WM_OPEN_WINDOW, IDW_COLLECT_HINT);
+  Post(*dlg, WM_OPEN_WINDOW, IDW_COLLECT_HINT);
   EXPECT_EQ(f.journal.parents[IDW_COLLECT_HINT], face);
-  Post(dlg, WM_OPEN_WINDOW, IDW_FLOAT_BUTTON);
+  Post(*dlg, WM_OPEN_WINDOW, IDW_FLOAT_BUTTON);
   EXPECT_EQ(f.journal.parents[IDW_FLOAT_BUTTON], browser);
 
-  Post(dlg, WM_OPEN_WINDOW, IDW_CAPTCHA, 0, kit::MakePayload(VerifyWindowRecord{0, "a", "b", "c"}));
-  Post(dlg, WM_OPEN_WINDOW, IDW_CAPTCHA, 0, kit::MakePayload(VerifyWindowRecord{5, "a", "b", "c"}));
-  EXPECT_EQ(dlg.VerifyWindowCount(), 2u);
-  Post(dlg, WM_WINDOW_DESTROYED, IDW_CAPTCHA, 5);
-  EXPECT_FALSE(dlg.HasVerifyWindow(5));
-  EXPECT_TRUE(dlg.HasVerifyWindow(0));
+  Post(*dlg, WM_OPEN_WINDOW, IDW_CAPTCHA, 0, kit::MakePayload(VerifyWindowRecord{0, "a", "b", "c"}));
+  Post(*dlg, WM_OPEN_WINDOW, IDW_CAPTCHA, 0, kit::MakePayload(VerifyWindowRecord{5, "a", "b", "c"}));
+  EXPECT_EQ(dlg->VerifyWindowCount(), 2u);
+  Post(*dlg, WM_WINDOW_DESTROYED, IDW_CAPTCHA, 5);
+  EXPECT_FALSE(dlg->HasVerifyWindow(5));
+  EXPECT_TRUE(dlg->HasVerifyWindow(0));
 
-  // Closing the monitoring windows posts WM_CLOSE to each that exists.
-  dlg.CloseMonitoringWindows();
+  // Closing the monitoring windows stops the controllers' workers and posts WM_CLOSE to each
+  // monitoring window that exists.
+  dlg->CloseMonitoringWindows();
   kit::ProcessPostedMessages();
   kit::ProcessPostedMessages();
   for (int id : {IDW_FACE_COLLECT, IDW_FLOAT_BUTTON, IDW_COLLECT_HINT, IDW_LOAD_WAITING})
-    EXPECT_EQ(dlg.WindowOf(id), nullptr) << id;
-  EXPECT_NE(dlg.WindowOf(IDW_EXAM_BROWSER), nullptr);
-  dlg.Destroy();
+    EXPECT_EQ(dlg->WindowOf(id), nullptr) << id;
+  EXPECT_NE(dlg->WindowOf(IDW_EXAM_BROWSER), nullptr);
+  const Calls stops{"StopFaceWorkers()", "StopLoginWorkers()"};
+  EXPECT_EQ(f.fake.CallsOf({"StopFaceWorkers", "StopLoginWorkers"}), stops);
+  dlg->Destroy();
 }
 
 TEST(Coordinator, ModalWindowsAreDeletedByTheirCreator) {
   Fixture f;
-  CTavroWebExamSystemDlg dlg(f.factory, f.Services());
-  dlg.Create();
+  auto dlg = f.Make();
+  dlg->Create();
+  testsupport::ModalGuard guard;
   QTimer::singleShot(0, [&] {
-    kit::Handle h = dlg.HandleOf(IDW_CAMERA_CHECK);
+    kit::Handle h = dlg->HandleOf(IDW_CAMERA_CHECK);
     EXPECT_NE(h, 0u);
     EXPECT_TRUE(kit::InModalLoop(h));
     kit::PostMessage(h, kit::WM_CLOSE, 1);
   });
-  Post(dlg, WM_OPEN_WINDOW, IDW_CAMERA_CHECK);
+  Post(*dlg, WM_OPEN_WINDOW, IDW_CAMERA_CHECK);
+  EXPECT_FALSE(guard.Fired());
   EXPECT_EQ(f.journal.made[IDW_CAMERA_CHECK], 1);
-  EXPECT_EQ(dlg.WindowOf(IDW_CAMERA_CHECK), nullptr);
-  dlg.Destroy();
+  EXPECT_EQ(dlg->WindowOf(IDW_CAMERA_CHECK), nullptr);
+  dlg->Destroy();
 }
 
 TEST(Coordinator, UnknownStartWindowEndsTheRunCleanly) {
+  Fixture f;
   WindowFactory empty;
-  std::vector<std::string> calls;
-  CoordinatorServices s;
-  s.restoreInputMethods = [&] { calls.push_back("restore"); };
-  CTavroWebExamSystemDlg dlg(empty, s);
+  CTavroWebExamSystemDlg dlg(empty, f.fake.Services(), Controllers{f.imClients, f.easemob});
+  testsupport::ModalGuard guard(std::chrono::seconds(10));
   dlg.DoModal();  // nothing can be shown: the exit procedure ends the dialog
-  EXPECT_EQ(calls, std::vector<std::string>{"restore"});
+  EXPECT_FALSE(guard.Fired());
+  EXPECT_EQ(f.fake.CallsOf({"RestoreInputMethods"}), Calls{"RestoreInputMethods()"});
+  EXPECT_EQ(f.fake.CallsOf({"ShowHideTaskBar"}), Calls{"ShowHideTaskBar(0)"});
 }
 
 TEST(Coordinator, NewerVersionOffersTheUpdateFirst) {
@@ -264,15 +287,10 @@ TEST(Coordinator, NewerVersionOffersTheUpdateFirst) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    CoordinatorServices s = f.Services();
-    s.checkForUpdate = [](std::wstring* version, std::wstring* message) {
-      *version = L"4.1.0";
-      *message = L"修复若干问题";
-      return true;
-    };
-    s.startUpdater = [&] { return c.updaterStarts; };
-    std::vector<std::pair<std::wstring, std::wstring>> boxes;
-    s.showMessageBox = [&](const std::wstring& t, const std::wstring& cap) { boxes.emplace_back(t, cap); };
+    f.fake.newerVersion = true;
+    f.fake.newVersion = L"4.1.0";
+    f.fake.releaseNotes = L"修复若干问题";
+    f.fake.updaterStarts = c.updaterStarts;
     UpdateWindowRecord seen;
     f.factory.Register(IDW_UPDATE, [&](const WindowRequest& r) {
       seen = *r.message->Get<UpdateWindowRecord>();
@@ -281,63 +299,235 @@ TEST(Coordinator, NewerVersionOffersTheUpdateFirst) {
       f.journal.made[r.id]++;
       return w;
     });
-    CTavroWebExamSystemDlg dlg(f.factory, s);
+    auto dlg = f.Make();
+    testsupport::ModalGuard guard;
     QTimer::singleShot(0, [&] {
       kit::ProcessPostedMessages();
       EXPECT_EQ(f.journal.made[IDW_UPDATE], 1);
       EXPECT_EQ(f.journal.made.count(IDW_INPUT_CHECK), 0u);
-      EXPECT_TRUE(f.calls.empty());  // input methods only after the choice
-      Post(dlg, WM_UPDATE_CHOICE, 0, c.choice);
+      EXPECT_TRUE(f.fake.CallsOf({"InitInputMethods"}).empty());  // input methods only after the choice
+      Post(*dlg, WM_UPDATE_CHOICE, 0, c.choice);
       if (c.expectInputCheck) {
-        EXPECT_NE(dlg.HandleOf(IDW_INPUT_CHECK), 0u);
-        Post(dlg, WM_EXIT_REQUEST);
+        EXPECT_NE(dlg->HandleOf(IDW_INPUT_CHECK), 0u);
+        Post(*dlg, WM_EXIT_REQUEST);
       }
     });
-    dlg.DoModal();
+    dlg->DoModal();
+    EXPECT_FALSE(guard.Fired()) << c.choice;
     EXPECT_EQ(seen.version, L"4.1.0");
     EXPECT_EQ(seen.message, L"修复若干问题");
     EXPECT_EQ(f.journal.made.count(IDW_INPUT_CHECK) != 0, c.expectInputCheck) << c.choice;
+    EXPECT_EQ(f.fake.CallsOf({"StartUpdater"}).size(), c.choice == 1 ? 1u : 0u);
     if (c.expectBox) {
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0], (std::pair<std::wstring, std::wstring>{L"启动更新程序失败", L"提示"}));
+      EXPECT_EQ(f.fake.CallsOf({"ShowMessageBox"}), Calls{"ShowMessageBox(启动更新程序失败,提示)"});
     } else {
-      EXPECT_TRUE(boxes.empty());
+      EXPECT_TRUE(f.fake.CallsOf({"ShowMessageBox"}).empty());
     }
   }
 }
 
 TEST(Coordinator, FaceMonitorRequestsUpdateTheLiveWindowsInterval) {
   Fixture f;
-  CoordinatorServices s = f.Services();
-  s.faceMonitorInterval = [] { return 30000; };
-  s.autoCaptureInterval = [] { return -1; };  // not set: nothing is posted for it
-  CTavroWebExamSystemDlg dlg(f.factory, s);
-  dlg.Create();
-  Post(dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, 0);
+  f.fake.faceMonitorInterval = 30000;
+  f.fake.autoCaptureInterval = -1;  // not set: nothing is posted for it
+  auto dlg = f.Make();
+  dlg->Create();
+  Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, 0);
   EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
-  for (int l : {0, 1, 5}) Post(dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, l);
+  for (int l : {0, 1, 5}) Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, l);
+  f.fake.autoCaptureInterval = 5000;
+  Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, 1);
   EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
-  EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR], std::vector<unsigned>{0x66F});
-  dlg.Destroy();
+  EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR],
+            (std::vector<Received>{{WM_FACE_MONITOR_INTERVAL, 0, 30000, false},
+                                   {WM_FACE_MONITOR_INTERVAL, 1, 5000, false}}));
+  dlg->Destroy();
 }
 
 TEST(Coordinator, ProctorCaptureOnlyOverTheExamBrowserAfterItsFaceCheck) {
   Fixture f;
-  CoordinatorServices s = f.Services();
-  std::atomic<bool> faceCheckDone{false};
-  std::vector<std::string> captures;
-  s.examFaceCheckDone = [&] { return faceCheckDone.load(); };
-  s.captureByCommand = [&](const std::string& config) { captures.push_back(config); };
-  CTavroWebExamSystemDlg dlg(f.factory, s);
-  dlg.Create();
+  auto dlg = f.Make();
+  dlg->Create();
+  net::LoginUserRecord user;
+  user.userId = 7;
+  dlg->currentUser().Set(user);
+  ImFlow& im = dlg->flows().im;
   const std::string order = R"({"enable":true,"interval":0})";
-  dlg.OnCaptureCommand(order);  // no exam browser
-  Post(dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
-  dlg.OnCaptureCommand(order);  // face check not done yet
-  EXPECT_TRUE(captures.empty());
-  faceCheckDone = true;
-  std::thread imThread([&] { dlg.OnCaptureCommand(order); });
+  im.OnCaptureCommand(order);  // no exam browser
+  Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
+  im.OnCaptureCommand(order);  // face check not done yet
+  EXPECT_TRUE(f.fake.CallsOf({"CaptureByCommand"}).empty());
+  f.fake.faceCheckDone = true;
+  std::thread imThread([&] { im.OnCaptureCommand(order); });
   imThread.join();
-  EXPECT_EQ(captures, std::vector<std::string>{order});
-  dlg.Destroy();
+  EXPECT_EQ(f.fake.CallsOf({"CaptureByCommand"}), Calls{"CaptureByCommand(" + order + ",7)"});
+  dlg->Destroy();
+}
+
+// Every row of the window table through the coordinator: the parent it gets with and without the
+// exam browser and the face window, what a second request does while the window lives (for
+// WM_OPEN_WINDOW and WM_REOPEN_WINDOW), whether it runs modally and whether it is keyed.
+namespace {
+
+enum class Parent { Coordinator, Browser, Face, None };
+enum class Live { Keep, Reshow, Forward, Update, Replace };
+
+struct RowCase {
+  int id;
+  Parent alone;      // no other window exists
+  Parent inContext;  // the exam browser and the face window live
+  Live live;
+  Live reopen;
+  bool modal;
+  bool keyed;
+  unsigned liveMessage;
+};
+
+std::unique_ptr<kit::Payload> RecordFor(int id, int key = 3) {
+  if (id == IDW_CAPTCHA) return kit::MakePayload(VerifyWindowRecord{key, "a", "b", "c"});
+  if (id == IDW_APP_ALERT) return kit::MakePayload(ui::AppAlertRecord{L"t", L"c", L"ok", 1});
+  if (id == IDW_EXAM_BROWSER_URL) return kit::MakePayload(std::wstring(L"http://127.0.0.1/"));
+  return nullptr;
+}
+
+kit::Handle Expected(Parent p, CTavroWebExamSystemDlg& dlg, kit::Handle browser, kit::Handle face) {
+  switch (p) {
+    case Parent::Coordinator: return dlg.handle();
+    case Parent::Browser: return browser;
+    case Parent::Face: return face;
+    case Parent::None: return 0;
+  }
+  return 0;
+}
+
+// What the live window of the case received after a second request, and how many were made.
+void ExpectLiveBehaviour(const RowCase& c, Live rule, Fixture& f, CTavroWebExamSystemDlg& dlg, unsigned open) {
+  SCOPED_TRACE(open == WM_REOPEN_WINDOW ? "reopen" : "open");
+  kit::Handle first = dlg.HandleOf(c.id);
+  f.journal.messages[c.id].clear();
+  int madeBefore = f.journal.made[c.id];
+  Post(dlg, open, c.id, 0, RecordFor(c.id));
+  std::vector<Received> expected;
+  if (rule == Live::Reshow) expected = {{c.liveMessage, 0, 0, false}};
+  if (rule == Live::Forward) expected = {{c.liveMessage, 0, 0, true}};
+  if (rule == Live::Update) expected = {{c.liveMessage, 0, 1234, false}};
+  if (rule == Live::Replace) {
+    EXPECT_EQ(f.journal.made[c.id], madeBefore + 1);
+    EXPECT_NE(dlg.HandleOf(c.id), first);
+    EXPECT_NE(dlg.HandleOf(c.id), 0u);
+    EXPECT_FALSE(kit::IsWindow(first));  // the old object was deleted with its window
+  } else {
+    EXPECT_EQ(f.journal.made[c.id], madeBefore);
+    EXPECT_EQ(dlg.HandleOf(c.id), first);
+    EXPECT_EQ(f.journal.messages[c.id], expected);
+  }
+}
+
+}  // namespace
+
+TEST(Coordinator, EveryWindowTableRow) {
+  using P = Parent;
+  using L = Live;
+  const RowCase cases[] = {
+      {IDW_LOGIN, P::Coordinator, P::Coordinator, L::Reshow, L::Reshow, false, false, WM_LOGIN_RESHOW},
+      {IDW_CAPTCHA, P::Coordinator, P::Coordinator, L::Keep, L::Keep, false, true, 0},
+      {IDW_FILE_CHECK, P::Coordinator, P::Coordinator, L::Keep, L::Keep, false, false, 0},
+      {IDW_EXAM_BROWSER, P::Coordinator, P::Coordinator, L::Keep, L::Replace, false, false, 0},
+      {IDW_FACE_COLLECT, P::None, P::Browser, L::Keep, L::Keep, false, false, 0},
+      {IDW_CAMERA_CHECK, P::Coordinator, P::Face, L::Keep, L::Keep, true, false, 0},
+      {IDW_CAMERA_LIST, P::Coordinator, P::Face, L::Keep, L::Keep, true, false, 0},
+      {IDW_FACE_MONITOR, P::Coordinator, P::Browser, L::Update, L::Update, false, false, WM_FACE_MONITOR_INTERVAL},
+      {IDW_FLOAT_BUTTON, P::None, P::Browser, L::Replace, L::Replace, false, false, 0},
+      {IDW_LOAD_WAITING, P::Coordinator, P::Face, L::Keep, L::Keep, false, false, 0},
+      {IDW_COLLECT_HINT, P::Coordinator, P::Face, L::Keep, L::Keep, false, false, 0},
+      {IDW_OPEN_CAMERA_HINT, P::Coordinator, P::Face, L::Keep, L::Keep, false, false, 0},
+      {IDW_APP_ALERT, P::None, P::Browser, L::Forward, L::Forward, true, false, WM_APP_ALERT_UPDATE},
+      {IDW_START, P::Coordinator, P::Coordinator, L::Keep, L::Keep, false, false, 0},
+      {IDW_EXAM_BROWSER_URL, P::Coordinator, P::Coordinator, L::Keep, L::Replace, false, false, 0},
+      {IDW_INPUT_CHECK, P::Coordinator, P::Coordinator, L::Keep, L::Keep, false, false, 0},
+      {IDW_UPDATE, P::Coordinator, P::Coordinator, L::Keep, L::Keep, false, false, 0},
+      {IDW_TOP, P::Coordinator, P::Face, L::Keep, L::Keep, false, false, 0},
+      {IDW_EXAM_CHECK, P::Coordinator, P::Coordinator, L::Keep, L::Keep, false, false, 0},
+  };
+  ASSERT_EQ(std::size(cases), windowtable::Rows().size());  // a new row needs its case here
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.id));
+    const bool browserRow = c.id == IDW_EXAM_BROWSER || c.id == IDW_EXAM_BROWSER_URL;
+    for (bool inContext : {false, true}) {
+      SCOPED_TRACE(inContext ? "with browser and face window" : "alone");
+      Fixture f;
+      f.fake.faceMonitorInterval = 1234;
+      auto dlg = f.Make();
+      dlg->Create();
+      net::LoginUserRecord user;
+      user.name = L"张三";
+      dlg->currentUser().Set(user);
+      kit::Handle browser = 0, face = 0;
+      if (inContext) {
+        if (!browserRow) Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, RecordFor(IDW_EXAM_BROWSER_URL));
+        if (c.id != IDW_FACE_COLLECT) Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_COLLECT);
+        if (c.id == IDW_TOP) kit::SendMessage(dlg->HandleOf(IDW_TOP), kit::WM_CLOSE);
+        kit::ProcessPostedMessages();
+        browser = dlg->HandleOf(IDW_EXAM_BROWSER);
+        face = dlg->HandleOf(IDW_FACE_COLLECT);
+        ASSERT_EQ(browser != 0, !browserRow);
+        ASSERT_EQ(face != 0, c.id != IDW_FACE_COLLECT);
+        ASSERT_EQ(dlg->HandleOf(c.id), 0u);
+      }
+      f.journal.made.clear();
+
+      if (c.modal) {
+        testsupport::ModalGuard guard(std::chrono::seconds(20));
+        bool wasModal = false;
+        QTimer::singleShot(0, [&] {
+          kit::Handle h = dlg->HandleOf(c.id);
+          wasModal = h != 0 && kit::InModalLoop(h);
+          if (!inContext) ExpectLiveBehaviour(c, c.live, f, *dlg, WM_OPEN_WINDOW);
+          kit::PostMessage(h, kit::WM_CLOSE, 1);
+        });
+        Post(*dlg, WM_OPEN_WINDOW, c.id, 0, RecordFor(c.id));
+        EXPECT_FALSE(guard.Fired());
+        EXPECT_TRUE(wasModal);
+        EXPECT_EQ(dlg->WindowOf(c.id), nullptr);  // deleted by the coordinator after its run
+      } else {
+        Post(*dlg, WM_OPEN_WINDOW, c.id, 0, RecordFor(c.id));
+        if (c.keyed) {
+          ASSERT_TRUE(dlg->HasVerifyWindow(3));
+        } else {
+          ASSERT_NE(dlg->HandleOf(c.id), 0u);
+          EXPECT_FALSE(kit::InModalLoop(dlg->HandleOf(c.id)));
+        }
+      }
+      EXPECT_EQ(f.journal.made[c.id], 1);
+      EXPECT_EQ(f.journal.parents[c.id], Expected(inContext ? c.inContext : c.alone, *dlg, browser, face));
+      EXPECT_EQ(f.journal.userNames[c.id], L"张三");  // every maker sees the current user
+      if (c.id == IDW_FACE_COLLECT) {
+        EXPECT_EQ(f.journal.parents[IDW_TOP], dlg->HandleOf(IDW_FACE_COLLECT));  // the top comes with it
+      }
+
+      if (!inContext && c.keyed) {
+        Post(*dlg, WM_OPEN_WINDOW, c.id, 0, RecordFor(c.id, 3));  // same key: the live one stays
+        EXPECT_EQ(f.journal.made[c.id], 1);
+        Post(*dlg, WM_OPEN_WINDOW, c.id, 0, RecordFor(c.id, 4));  // another key: a second window
+        EXPECT_EQ(f.journal.made[c.id], 2);
+        EXPECT_EQ(dlg->VerifyWindowCount(), 2u);
+      } else if (!inContext && !c.modal) {
+        ExpectLiveBehaviour(c, c.live, f, *dlg, WM_OPEN_WINDOW);
+        ExpectLiveBehaviour(c, c.reopen, f, *dlg, WM_REOPEN_WINDOW);
+      }
+      dlg->Destroy();
+    }
+  }
+}
+
+TEST(Coordinator, MessageListRefusesTwoMessagesOfOneReceiver) {
+  using messagelist::Entry;
+  EXPECT_TRUE(messagelist::NoClash(messagelist::kMessages));
+  // One number at two receivers is fine; at one receiver, or on a kit message's number, it is not.
+  const Entry twoReceivers[] = {{0x659, IDW_INPUT_CHECK, "a"}, {0x659, IDW_FILE_CHECK, "b"}};
+  const Entry oneReceiver[] = {{0x665, IDW_TOP, "a"}, {0x665, IDW_TOP, "b"}};
+  const Entry onKitNumber[] = {{kit::WM_CLOSE, messagelist::kEveryWindow, "a"}, {kit::WM_CLOSE, IDW_START, "b"}};
+  EXPECT_TRUE(messagelist::NoClash(twoReceivers));
+  EXPECT_FALSE(messagelist::NoClash(oneReceiver));
+  EXPECT_FALSE(messagelist::NoClash(onKitNumber));
 }

@@ -1,5 +1,8 @@
 #include "support/ProsodyFixture.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <sys/stat.h>
@@ -194,6 +197,28 @@ void ProsodyFixture::Freeze() {
 
 void ProsodyFixture::Thaw() {
   if (pid_ > 0 && ::kill(pid_, SIGCONT) == 0) frozen_ = false;
+}
+
+int ProsodyFixture::UnreadClientConnections() const {
+  int count = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+      // "sl local_address rem_address st tx_queue:rx_queue ...", addresses as HEX:PORT.
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      if (!(fields >> slot >> local >> remote >> state >> queues)) continue;
+      size_t colon = local.rfind(':');
+      size_t queueColon = queues.find(':');
+      if (colon == std::string::npos || queueColon == std::string::npos) continue;
+      int localPort = static_cast<int>(std::stoul(local.substr(colon + 1), nullptr, 16));
+      unsigned long unread = std::stoul(queues.substr(queueColon + 1), nullptr, 16);
+      if (localPort == port_ && state == "01" && unread > 0) ++count;
+    }
+  }
+  return count;
 }
 
 bool ProsodyFixture::RegisterUser(const std::string& user, const std::string& password) {

@@ -29,6 +29,9 @@ class ProsodyFixture {
   }
   void Freeze();  // SIGSTOP
   void Thaw();    // SIGCONT
+  // Client connections to the server's port whose bytes the server has not read yet (from the
+  // kernel's socket table): while frozen, a client that connected and began to speak.
+  int UnreadClientConnections() const;
 
   // Adds an account (prosodyctl with the same configuration); works while running or stopped.
   bool RegisterUser(const std::string& user, const std::string& password);

@@ -234,6 +234,14 @@ void EndModalLoop(Handle handle, int code) {
 
 bool InModalLoop(Handle handle) { return g_modal.count(handle) != 0; }
 
+void EndAllModalLoops(int code) {
+  for (auto& [handle, state] : g_modal) {
+    state->code = code;
+    state->ended = true;
+    if (state->loop) state->loop->exit(code);
+  }
+}
+
 void ProcessPostedMessages() {
   // Messages posted by handlers during a round are delivered in the next one.
   for (int round = 0; round < 64 && g_pendingPosts.load() > 0; ++round)

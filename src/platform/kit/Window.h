@@ -82,6 +82,9 @@ bool HasTimer(Handle handle, unsigned id);
 int RunModalLoop(Handle handle);
 void EndModalLoop(Handle handle, int code);
 bool InModalLoop(Handle handle);
+// GUI thread. Ends every modal loop that runs now with code (a test that failed must not leave
+// one running).
+void EndAllModalLoops(int code);
 
 // GUI thread. Delivers every message posted so far (tests and teardown).
 void ProcessPostedMessages();

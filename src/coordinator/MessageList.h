@@ -1,0 +1,89 @@
+#pragma once
+// Every message number of the program in one list, with the window (or the coordinator) that
+// handles it. Each constant is defined in the header of its receiver; this list only names them,
+// and the static_assert below refuses two messages with one number at the same receiver (a
+// number may serve two receivers: messages go to one window, not to all). Kit messages reach
+// every window, so no window message may take their numbers.
+//
+// Adding a message: define it in the receiver's header, add one line here.
+#include <span>
+
+#include "checks/CFileCheckUI.h"
+#include "platform/kit/Message.h"
+#include "ui/CAppAlertUI.h"
+#include "ui/CInputCheckUI.h"
+#include "ui/CStartUI.h"
+#include "ui/CTopUI.h"
+#include "ui/WindowIds.h"
+
+namespace ui {
+// Messages of windows whose classes are not built yet; each moves to its window's header when
+// the window arrives (keep the name and the number).
+constexpr unsigned WM_LOGIN_RESHOW = 0x675;           // login window: show again and reset
+constexpr unsigned WM_FACE_MONITOR_INTERVAL = 0x66F;  // face monitor: wParam 0 monitor, 1 capture; lParam ms
+constexpr unsigned WM_EXAM_LOCK_MODE = 0x672;         // exam browser: lParam 1 lock mode on, 0 off
+}  // namespace ui
+
+namespace messagelist {
+
+constexpr int kCoordinator = 0;   // receiver: the coordinator
+constexpr int kEveryWindow = -1;  // receiver: any window (kit messages)
+
+struct Entry {
+  unsigned value;
+  int receiver;  // a window id, kCoordinator or kEveryWindow
+  const char* name;
+};
+
+#define TAVRO_MESSAGE(receiver, name) Entry{static_cast<unsigned>(name), receiver, #name}
+inline constexpr Entry kMessages[] = {
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_DESTROY),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_CLOSE),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_SHOWWINDOW),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_WINDOWPOSCHANGING),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_KEYDOWN),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_SYSKEYDOWN),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_SYSCOMMAND),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_TIMER),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_LBUTTONDBLCLK),
+    TAVRO_MESSAGE(kEveryWindow, kit::WM_DPICHANGED),
+
+    TAVRO_MESSAGE(kCoordinator, ui::WM_OPEN_WINDOW),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_WINDOW_DESTROYED),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_REOPEN_WINDOW),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_INPUT_CHECK_DONE),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_FILE_CHECK_DONE),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_EXIT_REQUEST),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_UPDATE_CHOICE),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_CAPTCHA_RESULT),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_EXAM_CHECK_DONE),
+
+    TAVRO_MESSAGE(ui::IDW_LOGIN, ui::WM_CAPTCHA_RESULT),
+    TAVRO_MESSAGE(ui::IDW_LOGIN, ui::WM_LOGIN_RESHOW),
+    TAVRO_MESSAGE(ui::IDW_FILE_CHECK, checks::WM_FILE_CHECK_RESULT),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, ui::WM_EXAM_LOCK_MODE),
+    TAVRO_MESSAGE(ui::IDW_FACE_MONITOR, ui::WM_FACE_MONITOR_INTERVAL),
+    TAVRO_MESSAGE(ui::IDW_APP_ALERT, ui::WM_APP_ALERT_UPDATE),
+    TAVRO_MESSAGE(ui::IDW_START, ui::WM_START_RESULT),
+    TAVRO_MESSAGE(ui::IDW_INPUT_CHECK, ui::WM_INPUT_CHECK_RESULT),
+    TAVRO_MESSAGE(ui::IDW_TOP, ui::WM_TOP_START_SCAN),
+    TAVRO_MESSAGE(ui::IDW_TOP, ui::WM_TOP_SCAN_CONTROL),
+};
+#undef TAVRO_MESSAGE
+
+// True when no two entries clash: the same number at the same receiver, or any message on a kit
+// message's number (the coordinator is a window too).
+constexpr bool NoClash(std::span<const Entry> list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t j = i + 1; j < list.size(); ++j) {
+      if (list[i].value != list[j].value) continue;
+      bool kitInvolved = list[i].receiver == kEveryWindow || list[j].receiver == kEveryWindow;
+      if (list[i].receiver == list[j].receiver || kitInvolved) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(NoClash(kMessages), "two messages of one receiver share a number (see MessageList.h)");
+
+}  // namespace messagelist

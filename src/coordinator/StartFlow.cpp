@@ -1,0 +1,88 @@
+#include "coordinator/StartFlow.h"
+
+using namespace ui;
+
+void StartFlow::Begin() {
+  std::wstring version, message;
+  if (context_.services().updater.CheckForUpdate(&version, &message)) {
+    context_.OpenWindow(IDW_UPDATE, 0, kit::MakePayload(UpdateWindowRecord{version, message}));
+    return;
+  }
+  OpenInputCheck();
+}
+
+void StartFlow::OpenInputCheck() {
+  context_.services().inputMethods.InitInputMethods();
+  context_.OpenWindow(IDW_INPUT_CHECK);
+}
+
+bool StartFlow::HandleMessage(kit::Message& msg) {
+  switch (msg.id) {
+    case WM_UPDATE_CHOICE:
+      OnUpdateChoice(msg.lParam);
+      return true;
+    case WM_INPUT_CHECK_DONE:
+      OnInputCheckDone(msg.lParam);
+      return true;
+    case WM_FILE_CHECK_DONE:
+      OnFileCheckDone(msg.lParam);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void StartFlow::OnUpdateChoice(std::intptr_t choice) {
+  if (choice != 1) {
+    OpenInputCheck();
+    return;
+  }
+  if (!context_.services().updater.StartUpdater())
+    context_.services().prompts.ShowMessageBox(L"启动更新程序失败", L"提示");
+  context_.PostToCoordinator(kit::WM_CLOSE, 0, 0, nullptr);
+}
+
+void StartFlow::OnInputCheckDone(std::intptr_t passed) {
+  if (passed != 1) {
+    context_.RunExitProcedure();
+    return;
+  }
+  context_.OpenWindow(IDW_FILE_CHECK);
+  context_.CloseWindow(IDW_INPUT_CHECK, 1);
+}
+
+void StartFlow::OnFileCheckDone(std::intptr_t failed) {
+  if (failed != 0) {
+    context_.RunExitProcedure();
+    return;
+  }
+  std::wstring error;
+  UnitData unit;
+  if (!context_.services().unitStore.LoadUnitData(&unit, &error)) {
+    context_.services().prompts.ShowPrompt(error, 1);
+    context_.RunExitProcedure();
+    return;
+  }
+  context_.unit() = unit;
+  context_.SetDesktopLock(true);
+  context_.OpenWindow(IDW_START);
+  context_.CloseWindow(IDW_FILE_CHECK, 1);
+}
+
+void StartFlow::OnInputCheckFinished(bool passed) {
+  context_.PostToCoordinator(WM_INPUT_CHECK_DONE, 0, passed ? 1 : 0, nullptr);
+}
+
+void StartFlow::OnFileCheckFinished(int failedCount) {
+  context_.PostToCoordinator(WM_FILE_CHECK_DONE, 0, failedCount, nullptr);
+}
+
+void StartFlow::OnStartWindowReady() {
+  if (context_.services().login.RequestUnitLoginUrl(context_.unit().unitId)) return;
+  // Nobody can fetch the address in this build: the start window shows its failure prompt, so
+  // the candidate can retry or leave instead of facing a waiting screen that never ends.
+  context_.PostToWindow(IDW_START, WM_START_RESULT, 0, 0,
+                        kit::MakePayload(StartWindowResult{false, L"无法获取考试地址"}));
+}
+
+void StartFlow::OnStartWindowExit() { context_.RunExitProcedure(); }

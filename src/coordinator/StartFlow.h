@@ -1,0 +1,39 @@
+#pragma once
+// The start sequence: update offer, input-method check, client file check, local store, desktop
+// lock, start window. GUI thread throughout.
+#include "checks/CFileCheckUI.h"
+#include "coordinator/CoordinatorFlow.h"
+#include "coordinator/FlowContext.h"
+#include "ui/CInputCheckUI.h"
+#include "ui/CStartUI.h"
+
+// Request record of WM_OPEN_WINDOW 1017: the new version and its release notes.
+struct UpdateWindowRecord {
+  std::wstring version;
+  std::wstring message;
+};
+
+class StartFlow : public CoordinatorFlow,
+                  public ui::CInputCheckUIDelegate,
+                  public checks::CFileCheckUIDelegate,
+                  public ui::CStartUIDelegate {
+ public:
+  explicit StartFlow(FlowContext& context) : context_(context) {}
+
+  // The coordinator's start: offer the update, or set the input methods up and open the check.
+  void Begin();
+  bool HandleMessage(kit::Message& msg) override;
+
+  void OnInputCheckFinished(bool passed) override;
+  void OnFileCheckFinished(int failedCount) override;
+  void OnStartWindowReady() override;
+  void OnStartWindowExit() override;
+
+ private:
+  void OnUpdateChoice(std::intptr_t choice);
+  void OnInputCheckDone(std::intptr_t passed);
+  void OnFileCheckDone(std::intptr_t failed);
+  void OpenInputCheck();
+
+  FlowContext& context_;
+};
