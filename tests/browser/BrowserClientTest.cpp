@@ -274,11 +274,27 @@ TEST_F(Client, BackspaceEditsTextButNeverGoesBackNorDoesTheHistory) {
   ASSERT_TRUE(WaitUntil([&] { return b.CanGoBack(); }));
   std::string here = Url(id);
 
-  // In the text box Backspace deletes.
-  Eval(b, "var box = document.getElementById('box'); box.focus(); box.setSelectionRange(6, 6); 1");
-  ASSERT_TRUE(WaitUntil([&] { return b.InputWidget()->inputMethodQuery(Qt::ImEnabled).toBool(); }));
-  PressKey(b, Qt::Key_Backspace);
-  EXPECT_TRUE(WaitUntil([&] { return Eval(b, "document.getElementById('box').value") == "\"abcde\""; }));
+  // In a text box, a password box and an editable area Backspace deletes.
+  struct Field {
+    const char* focus;
+    const char* value;
+    const char* expected;
+  } fields[] = {
+      {"var e = document.getElementById('box'); e.focus(); e.setSelectionRange(6, 6); 1",
+       "document.getElementById('box').value", "\"abcde\""},
+      {"var e = document.getElementById('secret'); e.focus(); e.setSelectionRange(4, 4); 1",
+       "document.getElementById('secret').value", "\"pas\""},
+      {"var e = document.getElementById('editable'); e.focus(); getSelection().collapse(e.firstChild, 4); 1",
+       "document.getElementById('editable').textContent", "\"edi\""},
+  };
+  for (const Field& f : fields) {
+    Eval(b, f.focus);
+    ASSERT_TRUE(WaitUntil([&] { return b.InputWidget()->inputMethodQuery(Qt::ImEnabled).toBool(); })) << f.value;
+    PressKey(b, Qt::Key_Backspace);
+    EXPECT_TRUE(WaitUntil([&] { return Eval(b, f.value) == f.expected; })) << f.value << " " << Eval(b, f.value);
+    Eval(b, "document.activeElement.blur(); 1");
+    WaitUntil([&] { return !b.InputWidget()->inputMethodQuery(Qt::ImEnabled).toBool(); });
+  }
 
   // Outside it, and with Alt+Left or the mouse's back button, the page stays.
   Eval(b, "document.activeElement.blur(); 1");
