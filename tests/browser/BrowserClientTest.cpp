@@ -391,6 +391,27 @@ TEST_F(Client, AScriptIsSavedButNeverOpened) {
   EXPECT_TRUE(CBrowserClientEx::LooksRunnable(dir.File("setup.sh")));
 }
 
+TEST_F(Client, ClosingTheTabEndsItsDownload) {
+  Dialogs dialogs;
+  testsupport::TempDir dir;
+  dialogs.nextSavePath = common::Utf8ToWide(dir.File("report.pdf"));
+  int id = Open(Site("/exam/pages/downloads.html"));
+  ASSERT_NE(id, 0);
+  Eval(B(id), "document.getElementById('slow').click(); 1");
+  ASSERT_TRUE(WaitUntil([&] { return !fs::is_empty(dir.path()); }));
+  client.SetCloseMode(1);
+  client.CloseBrowser(id);
+  ASSERT_TRUE(WaitUntil([&] { return client.BrowserCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(dir.path()); }));  // the partial file is gone
+  // Its target is free again for the next tab.
+  int next = Open(Site("/exam/pages/downloads.html"), 7);
+  ASSERT_NE(next, 0);
+  Eval(B(next), "document.getElementById('pdf').click(); 1");
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir.File("report.pdf")); }));
+  EXPECT_TRUE(dialogs.boxes.empty()) << common::WideToUtf8(dialogs.boxes.front());
+  EXPECT_FALSE(fs::exists(dir.File("report.qvdownload")));
+}
+
 TEST(DownloadPaths, TemporaryPathReplacesTheFileNamesExtension) {
   EXPECT_EQ(CBrowserClientEx::TemporaryDownloadPath("/a/report.pdf"), "/a/report.qvdownload");
   EXPECT_EQ(CBrowserClientEx::TemporaryDownloadPath("/a/archive.tar.gz"), "/a/archive.tar.qvdownload");

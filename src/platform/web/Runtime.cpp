@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +31,8 @@ namespace {
 
 struct State {
   bool started = false;
+  // Downloads that run, by the browser they came from.
+  std::multimap<int, QPointer<QWebEngineDownloadRequest>> downloads;
   RuntimeSettings settings;
   QWebEngineProfile* profile = nullptr;
   std::map<int, std::unique_ptr<Browser>> browsers;
@@ -114,6 +117,7 @@ void RouteDownload(QWebEngineDownloadRequest* request) {
   QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, request, report);
   QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, request, report);
   QObject::connect(request, &QWebEngineDownloadRequest::interruptReasonChanged, request, report);
+  S().downloads.emplace(id, QPointer<QWebEngineDownloadRequest>(request));
   request->accept();
 }
 
@@ -261,6 +265,20 @@ void Runtime::DestroyBrowser(int id) {
   auto it = S().browsers.find(id);
   if (it == S().browsers.end()) return;
   Browser* b = it->second.get();
+  // Its running downloads end with it, reported as cancelled while its handler still listens.
+  auto range = S().downloads.equal_range(id);
+  std::vector<QPointer<QWebEngineDownloadRequest>> running;
+  for (auto d = range.first; d != range.second; ++d) running.push_back(d->second);
+  S().downloads.erase(range.first, range.second);
+  for (const QPointer<QWebEngineDownloadRequest>& d : running) {
+    if (!d || d->isFinished() || d->property("givenUp").toBool()) continue;
+    d->setProperty("givenUp", true);
+    DownloadRecord r = RecordOf(d);
+    r.isInProgress = r.isInterrupted = r.isComplete = false;
+    r.isCanceled = true;
+    if (b->handler()) b->handler()->OnDownloadUpdated(*b, r);
+    d->cancel();
+  }
   if (b->handler()) b->handler()->OnBeforeClose(*b);
   // The handler may have shut the runtime down meanwhile.
   it = S().browsers.find(id);
