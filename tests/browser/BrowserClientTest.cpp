@@ -540,6 +540,15 @@ TEST_F(Client, TheLoginCookiesReachTheNewBrowserAsTheyAre) {
     if (e.target == "/exam/pages/content.html?first=1") first.push_back(e);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_NE(first[0].cookie.find("sess=s1"), std::string::npos) << first[0].cookie;
+  // And the client's user agent and language.
+  std::map<std::string, std::string> headers;
+  for (const auto& [k, v] : first[0].headers) {
+    std::string key = k;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    headers[key] = v;
+  }
+  EXPECT_EQ(headers["user-agent"], "TavroWebExamSystem-test");
+  EXPECT_EQ(headers["accept-language"].rfind("zh-CN", 0), 0u) << headers["accept-language"];
   web::CookieManager* m = web::CookieManager::Global();
   std::vector<web::Cookie> seen;
   ASSERT_TRUE(WaitUntil([&] {
@@ -572,6 +581,12 @@ TEST_F(Client, NotificationCollectsThePagesCookiesAndLogOutDeletesThem) {
   EXPECT_EQ(FindCookie(list, "page_a")->httpOnly + FindCookie(list, "page_a")->secure, 0);
   EXPECT_EQ(FindCookie(list, "page_a")->domain, "127.0.0.1");
   EXPECT_EQ(reports.Last("CookiesCollected"), "CookiesCollected []");
+  // The candidate's session never reaches the disk: no file of the profile holds it.
+  for (auto& e : fs::recursive_directory_iterator(WorkDir() + "cache")) {
+    if (e.is_regular_file()) {
+      EXPECT_EQ(testsupport::ReadFile(e.path().string()).find("page_h"), std::string::npos) << e.path();
+    }
+  }
 
   // A second visit replaces the list instead of adding to it.
   Eval(B(id), "cef.notificationClient(); 1");
