@@ -9,6 +9,8 @@
 #include <span>
 
 #include "checks/CFileCheckUI.h"
+#include "login/CFirewallVerifyUI.h"
+#include "login/CLoginUI.h"
 #include "platform/kit/Message.h"
 #include "ui/CAppAlertUI.h"
 #include "ui/CInputCheckUI.h"
@@ -17,9 +19,10 @@
 #include "ui/WindowIds.h"
 
 namespace ui {
+// The login window's re-show message lives in its header (login/CLoginUI.h), under this name too.
+using login::WM_LOGIN_RESHOW;
 // Messages of windows whose classes are not built yet; each moves to its window's header when
 // the window arrives (keep the name and the number).
-constexpr unsigned WM_LOGIN_RESHOW = 0x675;           // login window: show again and reset
 constexpr unsigned WM_FACE_MONITOR_INTERVAL = 0x66F;  // face monitor: wParam 0 monitor, 1 capture; lParam ms
 constexpr unsigned WM_EXAM_LOCK_MODE = 0x672;         // exam browser: lParam 1 lock mode on, 0 off
 }  // namespace ui
@@ -60,6 +63,15 @@ inline constexpr Entry kMessages[] = {
 
     TAVRO_MESSAGE(ui::IDW_LOGIN, ui::WM_CAPTCHA_RESULT),
     TAVRO_MESSAGE(ui::IDW_LOGIN, ui::WM_LOGIN_RESHOW),
+    TAVRO_MESSAGE(ui::IDW_LOGIN, login::WM_LOGIN_CAPTCHA_IMAGE),
+    TAVRO_MESSAGE(ui::IDW_LOGIN, login::WM_LOGIN_QR_IMAGE),
+    TAVRO_MESSAGE(ui::IDW_LOGIN, login::WM_LOGIN_QR_STATE),
+    TAVRO_MESSAGE(ui::IDW_LOGIN, login::WM_LOGIN_QR_ERROR),
+    TAVRO_MESSAGE(ui::IDW_LOGIN, login::WM_LOGIN_QR_FAILED),
+    TAVRO_MESSAGE(ui::IDW_LOGIN, login::WM_LOGIN_PASSWORD_FAILED),
+    TAVRO_MESSAGE(ui::IDW_LOGIN, login::WM_LOGIN_HIDE),
+    TAVRO_MESSAGE(ui::IDW_CAPTCHA, login::WM_VERIFY_IMAGE),
+    TAVRO_MESSAGE(ui::IDW_CAPTCHA, login::WM_VERIFY_RESULT),
     TAVRO_MESSAGE(ui::IDW_FILE_CHECK, checks::WM_FILE_CHECK_RESULT),
     TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, ui::WM_EXAM_LOCK_MODE),
     TAVRO_MESSAGE(ui::IDW_FACE_MONITOR, ui::WM_FACE_MONITOR_INTERVAL),

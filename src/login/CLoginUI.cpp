@@ -279,7 +279,7 @@ std::intptr_t CLoginUI::HandleMessage(Message& msg) {
       SetKeepVisible(false);
       ShowWindow(false, false);
       return 0;
-    case WM_LOGIN_RESET:
+    case WM_LOGIN_RESHOW:
       OnReset();
       return 0;
     case ui::WM_CAPTCHA_RESULT:

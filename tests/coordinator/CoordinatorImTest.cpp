@@ -8,6 +8,7 @@
 
 #include "common/Time.h"
 #include "coordinator/CTavroWebExamSystemDlg.h"
+#include "support/FakeIMLogin.h"
 #include "im/CEMClientManage.h"
 #include "support/FakeCoordinatorServices.h"
 #include "../im/ImTestEnvironment.h"
@@ -69,7 +70,7 @@ class CoordinatorImTest : public ::testing::Test {
       QTimer::singleShot(10, [h] { kit::PostMessage(h, kit::WM_CLOSE, 1); });
       return w;
     });
-    dlg = std::make_unique<CTavroWebExamSystemDlg>(factory, fake.Services(), Controllers{clients, easemob});
+    dlg = std::make_unique<CTavroWebExamSystemDlg>(factory, fake.Services(), Controllers{clients, easemob, login});
     counting = std::make_unique<CountingDelegate>(dlg->flows().im);
     easemob.SetDelegate(counting.get());
     dlg->Create();
@@ -97,6 +98,8 @@ class CoordinatorImTest : public ::testing::Test {
   testsupport::FakeCoordinatorServices fake;
   im::CEMClientManage& clients = im::CEMClientManage::GetInstance();
   im::CEasemobController easemob{clients, common::NowMillis};
+  testsupport::FakeIMLogin imLogin;
+  login::CLoginUIController login{net::CServicesApi::Instance(), imLogin};
   std::unique_ptr<CTavroWebExamSystemDlg> dlg;
   std::unique_ptr<CountingDelegate> counting;
   std::optional<sim::Proctor> proctor;

@@ -9,6 +9,7 @@
 #include "coordinator/CTavroWebExamSystemDlg.h"
 #include "coordinator/MessageList.h"
 #include "support/FakeCoordinatorServices.h"
+#include "support/FakeIMLogin.h"
 #include "support/FakeImClients.h"
 #include "support/kit/ModalGuard.h"
 #include "support/TestSupport.h"
@@ -72,6 +73,8 @@ struct Fixture {
   testsupport::FakeCoordinatorServices fake;
   testsupport::FakeImClients imClients;
   im::CEasemobController easemob{imClients, common::NowMillis};
+  testsupport::FakeIMLogin imLogin;
+  login::CLoginUIController login{net::CServicesApi::Instance(), imLogin};
 
   Fixture() {
     for (int id = IDW_LOGIN; id <= IDW_EXAM_CHECK; ++id) {
@@ -88,7 +91,7 @@ struct Fixture {
     }
   }
   std::unique_ptr<CTavroWebExamSystemDlg> Make() {
-    return std::make_unique<CTavroWebExamSystemDlg>(factory, fake.Services(), Controllers{imClients, easemob});
+    return std::make_unique<CTavroWebExamSystemDlg>(factory, fake.Services(), Controllers{imClients, easemob, login});
   }
 };
 
@@ -270,7 +273,7 @@ TEST(Coordinator, ModalWindowsAreDeletedByTheirCreator) {
 TEST(Coordinator, UnknownStartWindowEndsTheRunCleanly) {
   Fixture f;
   WindowFactory empty;
-  CTavroWebExamSystemDlg dlg(empty, f.fake.Services(), Controllers{f.imClients, f.easemob});
+  CTavroWebExamSystemDlg dlg(empty, f.fake.Services(), Controllers{f.imClients, f.easemob, f.login});
   testsupport::ModalGuard guard(std::chrono::seconds(10));
   dlg.DoModal();  // nothing can be shown: the exit procedure ends the dialog
   EXPECT_FALSE(guard.Fired());

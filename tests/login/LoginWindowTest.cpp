@@ -305,7 +305,7 @@ TEST_F(LoginWindow, HideAndResetMessages) {
   PostPlain(WM_LOGIN_HIDE);
   EXPECT_FALSE(w->IsVisible());
   int codes = rec.Count("OnRefreshCaptcha");
-  PostPlain(WM_LOGIN_RESET);
+  PostPlain(WM_LOGIN_RESHOW);
   EXPECT_TRUE(w->IsVisible());
   EXPECT_FALSE(w->IsPhoneTab());
   EXPECT_TRUE(w->Find<Option>(L"fid_opt")->IsSelected());
