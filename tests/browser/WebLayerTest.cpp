@@ -266,3 +266,25 @@ TEST_F(WebLayer, CookieStoreMirrorSeesServerAndSetCookies) {
     return seen.empty();
   }));
 }
+
+TEST(WebLayerTwoBrowsers, EachCallReachesTheBrowserItCameFrom) {
+  HostWindow window;
+  Recorder first, second;
+  auto frameOf = [](const std::string& arg) {
+    std::string inner = Site("/exam/pages/api.html?call=ShowClientTitle&arg=" + arg);
+    return Site("/exam/pages/api.html?call=OpenFaceMonitor&arg=" + arg + "&frame=" + common::UrlEncode(inner));
+  };
+  ASSERT_TRUE(web::Runtime::CreateBrowser({window.handle(), {0, 0, 400, 600}, frameOf("one"), &first}));
+  ASSERT_TRUE(web::Runtime::CreateBrowser({window.handle(), {400, 0, 800, 600}, frameOf("two"), &second}));
+  auto both = [](const Recorder& r) { return r.Has("OpenFaceMonitor") && r.Has("ShowClientTitle"); };
+  ASSERT_TRUE(WaitUntil([&] { return both(first) && both(second); }));
+  Spin(std::chrono::milliseconds(50));
+  for (auto [r, arg] : {std::pair<Recorder*, const char*>{&first, "one"}, {&second, "two"}}) {
+    ASSERT_EQ(r->calls.size(), 2u) << arg;
+    for (const Call& c : r->calls) EXPECT_EQ(c.args.at(0).text, arg) << c.name;  // main frame and sub-frame
+  }
+  for (Recorder* r : {&first, &second}) {
+    web::Runtime::FromId(r->id)->Close(true);
+    WaitUntil([&] { return r->closed; });
+  }
+}
