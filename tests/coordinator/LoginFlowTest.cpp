@@ -10,6 +10,7 @@
 #include "coordinator/CTavroWebExamSystemDlg.h"
 #include "coordinator/VerificationWindow.h"
 #include "login/CLoginUI.h"
+#include "login/CFirewallVerifyController.h"
 #include "support/FakeCoordinatorServices.h"
 #include "support/FakeImClients.h"
 #include "support/SimFixture.h"
@@ -126,7 +127,18 @@ class LoginFlowTest : public ::testing::Test {
     sim().ClearEvents();
     for (int id = IDW_LOGIN; id <= IDW_EXAM_CHECK; ++id) {
       if (id == IDW_CAPTCHA) continue;
-      factory.Register(id, [this](const WindowRequest& r) {
+      factory.Register(id, [this](const WindowRequest& r) -> std::unique_ptr<kit::Window> {
+        if (r.id == IDW_LOGIN && realLoginWindow) {
+          auto w = std::make_unique<login::CLoginUI>();
+          w->SetDelegate(&r.flows->login);
+          w->SetSchoolName(r.unit->unitName);
+          w->SetThirdLogin(r.unit->thirdLogin);
+          w->SetShowQR(false);
+          if (!w->CreateCentered(IDW_LOGIN, L"LoginUI", L"UserLogin.xml", r.parent, L"")) return nullptr;
+          loginWindow = w.get();
+          journal.made[r.id]++;
+          return w;
+        }
         auto w = std::make_unique<StandIn>(r.id, r.notify, journal);
         w->Create();
         journal.made[r.id]++;
@@ -171,6 +183,8 @@ class LoginFlowTest : public ::testing::Test {
 
   Journal journal;
   VerificationWindow* lastVerify = nullptr;
+  bool realLoginWindow = false;      // 1001 is the real login window (else a stand-in)
+  login::CLoginUI* loginWindow = nullptr;
   WindowFactory factory;
   testsupport::FakeCoordinatorServices fake;
   testsupport::FakeImClients imClients;
@@ -313,6 +327,46 @@ TEST_F(LoginFlowTest, VerificationDemandOpensOneWindowPerKeyAndReportsTheOutcome
   EXPECT_EQ(dlg->VerifyWindowCount(), 0u);
   EXPECT_EQ(journal.got[IDW_LOGIN], (std::vector<Got>{G(WM_CAPTCHA_RESULT, 1, 1)}));
   EXPECT_EQ(sim().Events("/verify/submit").size(), 1u);
+}
+
+// The candidate's path through the real windows: the login window asks for a code picture, the
+// server wants a verification first, the verification window takes the code, the login window
+// submits again by itself, and the exam page comes back while the login window steps aside.
+TEST_F(LoginFlowTest, LoginThroughAVerificationDemandAsTheCandidateSeesIt) {
+  realLoginWindow = true;
+  sim().Configure("login.verify_nth", "1");
+  Open(IDW_LOGIN);
+  ASSERT_NE(loginWindow, nullptr);
+  auto* codeButton = loginWindow->FindControl(L"yzm_btn");
+  ASSERT_TRUE(testsupport::WaitFor([&] { return codeButton->IsEnabled(); }));
+  EXPECT_NE(codeButton->GetBkImage(), L"re_button.png");
+  loginWindow->FindControl(L"uname_redit")->SetText(L"li si");
+  loginWindow->FindControl(L"pwd_redit")->SetText(L"p@ss w&rd");
+  loginWindow->FindControl(L"yzm_redit")->SetText(common::Utf8ToWide(sim().LastCode()));
+  kit::SimulateClick(*loginWindow, L"userLoginBtn");
+  ASSERT_TRUE(testsupport::WaitFor([&] { return lastVerify != nullptr; })) << "no verification window";
+  EXPECT_FALSE(loginWindow->FindControl(L"userLoginBtn")->IsEnabled()) << "the login waits for the verification";
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    return lastVerify->FindControl(L"identify_code_btn")->GetBkImage() == login::CFirewallVerifyController::PicturePath();
+  }));
+  lastVerify->FindControl(L"identify_code_redit")->SetText(common::Utf8ToWide(sim().LastVerifyCode()));
+  kit::SimulateClick(*lastVerify, L"identify_code_submit_btn");
+  ASSERT_TRUE(testsupport::WaitFor([&] { return journal.made[IDW_EXAM_BROWSER] == 1; }, 10s));
+  Pump();
+  EXPECT_FALSE(loginWindow->IsVisible()) << "the login window steps aside";
+  EXPECT_TRUE(loginWindow->IsAlive());
+  EXPECT_EQ(dlg->currentUser().UserId(), 10002);
+  EXPECT_EQ(dlg->currentUser().Name(), L"李四");
+  EXPECT_EQ(sim().Events("/login/account").size(), 2u) << "the demand, then the login again";
+  EXPECT_EQ(dlg->VerifyWindowCount(), 0u);
+  sim().Configure("login.verify_nth", "");
+
+  // The next log-out asks for the login window again: the same window comes back, reset.
+  Open(IDW_LOGIN);
+  Pump();
+  EXPECT_EQ(journal.made[IDW_LOGIN], 1);
+  EXPECT_TRUE(loginWindow->IsVisible());
+  EXPECT_EQ(loginWindow->FindControl(L"uname_redit")->GetText(), L"");
 }
 
 }  // namespace
