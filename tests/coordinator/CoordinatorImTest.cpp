@@ -11,6 +11,7 @@
 #include "support/FakeIMLogin.h"
 #include "im/CEMClientManage.h"
 #include "support/FakeCoordinatorServices.h"
+#include "support/kit/ModalGuard.h"
 #include "../im/ImTestEnvironment.h"
 
 using namespace ui;
@@ -102,6 +103,8 @@ class CoordinatorImTest : public ::testing::Test {
   login::CLoginUIController login{net::CServicesApi::Instance(), imLogin};
   std::unique_ptr<CTavroWebExamSystemDlg> dlg;
   std::unique_ptr<CountingDelegate> counting;
+  // The alert runs modally inside the coordinator: a failure there ends it at once.
+  testsupport::ModalGuard guard{std::chrono::seconds(60)};
   std::optional<sim::Proctor> proctor;
 };
 

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -533,4 +534,19 @@ TEST(Coordinator, MessageListRefusesTwoMessagesOfOneReceiver) {
   EXPECT_TRUE(messagelist::NoClash(twoReceivers));
   EXPECT_FALSE(messagelist::NoClash(oneReceiver));
   EXPECT_FALSE(messagelist::NoClash(onKitNumber));
+}
+
+TEST(ModalGuard, EndsALoopThatOutlivesItsLimit) {
+  kit::Window w;
+  kit::Handle h = w.Create();
+  int code = 0;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_NONFATAL_FAILURE(
+      {
+        testsupport::ModalGuard guard(std::chrono::milliseconds(50));
+        code = kit::RunModalLoop(h);
+      },
+      "did not end within 50 ms");
+  EXPECT_EQ(code, -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/kit/ModalGuard.h"
 #include "support/kit/SkinTestDriver.h"
 #include "support/TestSupport.h"
 #include "ui/CAppAlertUI.h"
@@ -19,7 +20,8 @@ namespace {
 using namespace kit;
 using namespace ui;
 
-// Answers every prompt that appears with the given action, then removes itself.
+// Answers every prompt that appears with the given action, then removes itself. A prompt the
+// action fails to end (or a failed check in it) ends at once through the guard.
 class PromptAnswerer {
  public:
   explicit PromptAnswerer(std::function<void(SkinWindow&)> action) {
@@ -28,6 +30,9 @@ class PromptAnswerer {
     });
   }
   ~PromptAnswerer() { SkinWindow::SetCreatedHookForTesting(nullptr); }
+
+ private:
+  testsupport::ModalGuard guard_{std::chrono::seconds(20)};
 };
 
 bool Shown(SkinWindow& w, const wchar_t* name) {
@@ -316,6 +321,7 @@ TEST(PresentationTest, AlertShowsItsRecordTakesReplacementsAndClosesWith1) {
   EXPECT_EQ(alert.FindControl(L"exce_btn")->GetText(), L"我知道了");
   EXPECT_FALSE(alert.IsTopMost());
   EXPECT_EQ(alert.GetWindowRect(), PrimaryScreenRect());
+  testsupport::ModalGuard guard(std::chrono::seconds(20));
   QTimer::singleShot(0, [&] {
     PostMessage(alert.handle(), WM_APP_ALERT_UPDATE, 0, 0, MakePayload(AppAlertRecord{L"新提醒", L"内容", L"好的", 8}));
     ProcessPostedMessages();

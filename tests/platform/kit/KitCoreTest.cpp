@@ -132,6 +132,20 @@ TEST(KitCore, ModalLoopEndsWithCodeOrDestruction) {
   EXPECT_EQ(RunModalLoop(h), 0);
 }
 
+TEST(KitCore, EndAllModalLoopsEndsNestedLoops) {
+  RecordingWindow outer, inner;
+  Handle o = outer.Create(), i = inner.Create();
+  int innerCode = 0;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [] { EndAllModalLoops(-1); });
+    innerCode = RunModalLoop(i);
+  });
+  EXPECT_EQ(RunModalLoop(o), -1);
+  EXPECT_EQ(innerCode, -1);
+  EXPECT_FALSE(InModalLoop(o));
+  EXPECT_FALSE(InModalLoop(i));
+}
+
 namespace {
 class TestDialog : public Dialog {
  public:

@@ -3,7 +3,7 @@
 // failed assertion anywhere (a timer callback, a handler inside a nested loop) or the end of its
 // time limit ends every modal loop at once, so the test reports its failure instead of spinning
 // until the CTest limit. Code after the loop then runs on and the test fails where it asserts.
-// GUI thread; one guard at a time.
+// GUI thread; guards may nest (each ends every loop).
 #include <chrono>
 #include <memory>
 
