@@ -7,9 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "coordinator/UnitStoreService.h"
-#include "net/Records.h"
 #include "platform/kit/Window.h"
 
 struct Flows;
@@ -21,7 +21,7 @@ struct WindowRequest {
   const kit::Message* message = nullptr;   // the WM_OPEN_WINDOW request (payload, lParam)
   Flows* flows = nullptr;                  // the delegates of every window
   const UnitData* unit = nullptr;          // unit name and third-login flag (login window)
-  net::LoginUserRecord user;               // copy of the current user (the face window's name)
+  std::wstring candidateName;              // the current user's name (the face window shows it)
 };
 
 class WindowFactory {

@@ -85,7 +85,7 @@ struct Fixture {
         w->Create();
         journal.made[r.id]++;
         journal.parents[r.id] = r.parent;
-        journal.userNames[r.id] = r.user.name;
+        journal.userNames[r.id] = r.candidateName;
         journal.ranModal[r.id] = false;
         return w;
       });
