@@ -1,98 +1,75 @@
-// libFuzzer entry for the server-answer parsers, the Set-Cookie parser and the header-block
-// splitter. One binary; FUZZ_TARGET (environment) picks what the input goes to.
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+// The server-answer parsers, the Set-Cookie parser and the header-block splitter.
 #include <string>
 
+#include "FuzzTarget.h"
 #include "net/CurlInterface.h"
 #include "net/LoginCookies.h"
 #include "net/ResponseParsers.h"
 
-namespace {
-
-enum Target { kQrDetail, kQrState, kLoginResult, kIMAccount, kVerifyRequest, kVerifyResult, kCloudToken,
-              kObjectId, kLoginUrl, kSetCookie, kHeaderBlock, kCount };
-
-int SelectedTarget() {
-  static const char* names[kCount] = {"qr_detail", "qr_state", "login_result", "im_account", "verify_request",
-                                      "verify_result", "cloud_token", "object_id", "login_url", "set_cookie",
-                                      "header_block"};
-  static int selected = [] {
-    const char* env = std::getenv("FUZZ_TARGET");
-    for (int i = 0; env && i < kCount; ++i)
-      if (std::strcmp(env, names[i]) == 0) return i;
-    std::abort();  // an unknown target is a set-up error, not a finding
-  }();
-  return selected;
+TAVRO_FUZZ_TARGET(qr_detail) {
+  net::QRCodeInfo info;
+  net::StatusResult result;
+  std::wstring error;
+  net::ParseQRCodeDetail(input, info, result, error);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string input(reinterpret_cast<const char*>(data), size);
+TAVRO_FUZZ_TARGET(qr_state) {
+  net::QRCodeState state;
   std::wstring error;
-  switch (SelectedTarget()) {
-    case kQrDetail: {
-      net::QRCodeInfo info;
-      net::StatusResult result;
-      net::ParseQRCodeDetail(input, info, result, error);
-      break;
-    }
-    case kQrState: {
-      net::QRCodeState state;
-      net::ParseQRCodeState(input, state, error);
-      break;
-    }
-    case kLoginResult: {
-      net::LoginUserRecord user;
-      net::ParseLoginResult(input, user, error);
-      break;
-    }
-    case kIMAccount: {
-      net::LoginUserRecord user;
-      net::StatusResult result;
-      net::ParseIMAccount(input, user, result, error);
-      break;
-    }
-    case kVerifyRequest: {
-      net::VerifyRequest request;
-      net::ParseVerifyRequest(input, request, error);
-      break;
-    }
-    case kVerifyResult: {
-      net::StatusResult result;
-      net::ParseVerifyResult(input, result, error);
-      break;
-    }
-    case kCloudToken: {
-      std::string token;
-      net::ParseCloudToken(input, token, error);
-      break;
-    }
-    case kObjectId: {
-      std::string id;
-      net::ParseObjectId(input, id, error);
-      break;
-    }
-    case kLoginUrl: {
-      std::wstring url;
-      net::ParseLoginUrl(input, url, error);
-      break;
-    }
-    case kSetCookie: {
-      net::LoginCookies list;
-      net::ParseSetCookie(input, list);
-      net::BuildCookieHeader(list);
-      break;
-    }
-    case kHeaderBlock: {
-      net::ResponseHeaders headers;
-      net::SplitHeaderBlock(input, headers);
-      net::LoginCookies list;
-      net::CollectSetCookies(headers, list);
-      break;
-    }
-  }
-  return 0;
+  net::ParseQRCodeState(input, state, error);
+}
+
+TAVRO_FUZZ_TARGET(login_result) {
+  net::LoginUserRecord user;
+  std::wstring error;
+  net::ParseLoginResult(input, user, error);
+}
+
+TAVRO_FUZZ_TARGET(im_account) {
+  net::LoginUserRecord user;
+  net::StatusResult result;
+  std::wstring error;
+  net::ParseIMAccount(input, user, result, error);
+}
+
+TAVRO_FUZZ_TARGET(verify_request) {
+  net::VerifyRequest request;
+  std::wstring error;
+  net::ParseVerifyRequest(input, request, error);
+}
+
+TAVRO_FUZZ_TARGET(verify_result) {
+  net::StatusResult result;
+  std::wstring error;
+  net::ParseVerifyResult(input, result, error);
+}
+
+TAVRO_FUZZ_TARGET(cloud_token) {
+  std::string token;
+  std::wstring error;
+  net::ParseCloudToken(input, token, error);
+}
+
+TAVRO_FUZZ_TARGET(object_id) {
+  std::string id;
+  std::wstring error;
+  net::ParseObjectId(input, id, error);
+}
+
+TAVRO_FUZZ_TARGET(login_url) {
+  std::wstring url, error;
+  net::ParseLoginUrl(input, url, error);
+}
+
+TAVRO_FUZZ_TARGET(set_cookie) {
+  net::LoginCookies list;
+  net::ParseSetCookie(input, list);
+  net::BuildCookieHeader(list);
+}
+
+TAVRO_FUZZ_TARGET(header_block) {
+  net::ResponseHeaders headers;
+  net::SplitHeaderBlock(input, headers);
+  net::LoginCookies list;
+  net::CollectSetCookies(headers, list);
 }

@@ -1,0 +1,78 @@
+// The configuration files delivered with an installation: the INI reader and writer, the
+// settings reader and the protected-value decoder.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "FuzzTarget.h"
+#include "common/IniFile.h"
+#include "common/Md5.h"
+#include "common/Paths.h"
+#include "common/ProtectedValue.h"
+#include "common/Settings.h"
+#include "common/Strings.h"
+
+namespace {
+
+// One file per process in a folder of its own, removed at exit; the readers take paths.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tavro-fuzz-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    dir_ = tmpl;
+    path_ = dir_ + "/file.ini";
+  }
+  ~ScratchFile() {
+    ::unlink(path_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::wstring Write(const std::string& data) const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << data;
+    return common::Utf8ToWide(path_);
+  }
+
+ private:
+  std::string dir_, path_;
+};
+
+const ScratchFile& Scratch() {
+  static ScratchFile file;
+  return file;
+}
+
+}  // namespace
+
+TAVRO_FUZZ_TARGET(ini_file) {
+  std::wstring path = Scratch().Write(input);
+  for (const wchar_t* section : {L"URL", L"PORT", L"PATH", L"USE_INPUT", L""}) {
+    common::IniFile::ReadString(path, section, L"Host");
+    common::IniFile::ReadInt(path, section, L"Port", -1);
+  }
+  // A value written is the value read back, whatever else the file holds.
+  if (!common::IniFile::WriteString(path, L"Fuzz", L"key", L"value 1")) std::abort();
+  if (common::IniFile::ReadString(path, L"Fuzz", L"key") != L"value 1") std::abort();
+}
+
+TAVRO_FUZZ_TARGET(settings) {
+  common::Settings& settings = common::Settings::Instance();
+  settings.LoadFrom(Scratch().Write(input));
+  settings.GetString(L"services", L"qr_server", L"");
+  settings.GetUtf8(L"store", L"pass_phrase", "");
+  settings.GetInt(L"im", L"port", 0);
+  settings.GetInt(L"im", L"login_timeout_ms", 0);
+}
+
+TAVRO_FUZZ_TARGET(protected_value) {
+  static const common::ProtectionKeys keys = common::ProtectionKeys::Defaults();
+  common::DecodeProtectedValue(input, keys);
+  // With its digest appended, so that the input reaches the salt, key and cipher steps.
+  common::DecodeProtectedValue(input + common::Md5HexUpper(input + keys.programKey), keys);
+  std::string bytes;
+  if (common::HexToBytes(input, &bytes) && common::BytesToHex(bytes).size() != input.size()) std::abort();
+  std::string key;
+  common::DeriveProtectionKey(keys, input.substr(0, 4), &key);
+}

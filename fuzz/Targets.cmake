@@ -1,0 +1,27 @@
+# The fuzz targets, one line each: the name (its TAVRO_FUZZ_TARGET entry in a fuzz/*.cpp file and
+# its seed folder seeds/<name>/), the program sources the entry needs, relative to the source
+# root, and after LIBS the system libraries it links. Sources named by several targets are
+# compiled once.
+set(net_parsers src/common/JsonMembers.cpp src/net/ResponseParsers.cpp src/common/Strings.cpp src/platform/os/Os.cpp)
+set(net_cookies src/net/LoginCookies.cpp src/net/HeaderBlock.cpp src/common/Strings.cpp src/platform/os/Os.cpp)
+set(common_files src/common/IniFile.cpp src/common/Settings.cpp src/common/Paths.cpp src/common/Strings.cpp
+                 src/platform/os/Os.cpp)
+
+tavro_fuzz_target(qr_detail ${net_parsers})
+tavro_fuzz_target(qr_state ${net_parsers})
+tavro_fuzz_target(login_result ${net_parsers})
+tavro_fuzz_target(im_account ${net_parsers})
+tavro_fuzz_target(verify_request ${net_parsers})
+tavro_fuzz_target(verify_result ${net_parsers})
+tavro_fuzz_target(cloud_token ${net_parsers})
+tavro_fuzz_target(object_id ${net_parsers})
+tavro_fuzz_target(login_url ${net_parsers})
+tavro_fuzz_target(set_cookie ${net_cookies})
+tavro_fuzz_target(header_block ${net_cookies})
+tavro_fuzz_target(app_alert src/im/AppAlertParser.cpp ${net_parsers})
+tavro_fuzz_target(ini_file ${common_files})
+tavro_fuzz_target(settings ${common_files})
+tavro_fuzz_target(protected_value src/common/ProtectedValue.cpp src/common/Md5.cpp ${common_files})
+tavro_fuzz_target(identify_serial hwstamp/SerialNumber.cpp)
+tavro_fuzz_target(xmpp_message src/platform/chat/CommandWire.cpp LIBS strophe)
+tavro_fuzz_target(delay_stamp src/platform/chat/CommandWire.cpp LIBS strophe)
