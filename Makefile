@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Warnings are errors in `make test` (and so in CI); other targets only show them.
 WERROR ?= OFF
 
-.PHONY: all deps build test demo bench screenshots asan clean
+.PHONY: all deps build test demo bench screenshots asan tsan fuzz clean
 
 all: build
 
@@ -29,11 +29,23 @@ bench: build
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
 
-# The kit and coordinator tests under AddressSanitizer (payloads freed on dead handles, etc.).
+# The whole suite under AddressSanitizer + UBSan + LeakSanitizer (suppressions: tests/sanitizers/).
 asan: deps
-	cmake -S . -B build-asan -G Ninja -DTAVRO_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build-asan -G Ninja -DTAVRO_SANITIZE=address $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L asan
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900
+
+# The threaded tests (label tsan, cmake/Tavro.cmake lists them) under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DTAVRO_SANITIZE=thread $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -L tsan
+
+# Every fuzz target for FUZZ_SECONDS seconds (make test runs each for 2).
+FUZZ_SECONDS ?= 60
+fuzz: build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L fuzz \
+	  --timeout $$(( $(FUZZ_SECONDS) + 300 ))
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-tsan

@@ -9,6 +9,19 @@ function(tavro_library name)
   endif()
 endfunction()
 
+# The tests whose code runs on several threads: `make tsan` runs them under ThreadSanitizer.
+set(TAVRO_THREADED_TESTS
+  test_kit_core test_coordinator test_coordinator_im test_platform_chat test_platform_chat_proctor
+  test_im test_im_first_start test_net_transport test_net_services test_start_sequence)
+
+# What every test process (and what it starts) gets in a sanitizer build: the suppression files of
+# tests/sanitizers/ and reports that fail the test.
+set(TAVRO_SANITIZER_ENV
+  "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1")
+
 # tavro_test(NAME SOURCES... [LIBS ...] [LABELS ...] [ENV ...]): one GoogleTest executable that CTest
 # runs as a whole; window tests get the offscreen platform unless they say otherwise.
 function(tavro_test name)
@@ -23,6 +36,12 @@ function(tavro_test name)
   # cookie files, debug switches or IM data (tests that need another one set it themselves).
   set(env "QT_QPA_PLATFORM=offscreen" "TAVRO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
           "TAVRO_COMMON_APPDATA=${CMAKE_BINARY_DIR}/test-appdata/${name}" ${ARG_ENV})
+  if(TAVRO_SANITIZE)
+    list(APPEND env ${TAVRO_SANITIZER_ENV})
+  endif()
+  if(name IN_LIST TAVRO_THREADED_TESTS)
+    list(APPEND ARG_LABELS tsan)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
