@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Warnings are errors in `make test` (and so in CI); other targets only show them.
 WERROR ?= OFF
 
-.PHONY: all deps build test demo bench screenshots asan tsan fuzz clean
+.PHONY: all deps build test demo bench screenshots asan tsan fuzz secrets-check clean
 
 all: build
 
@@ -46,6 +46,10 @@ FUZZ_SECONDS ?= 60
 fuzz: build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L fuzz \
 	  --timeout $$(( $(FUZZ_SECONDS) + 300 ))
+
+# The whole suite with its temporary folders kept, searched for the simulator's secrets.
+secrets-check: build
+	JOBS=$(JOBS) bash scripts/secrets-check.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

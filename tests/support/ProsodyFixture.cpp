@@ -222,6 +222,7 @@ int ProsodyFixture::UnreadClientConnections() const {
 }
 
 bool ProsodyFixture::RegisterUser(const std::string& user, const std::string& password) {
+  RecordSecret("im_password", password);
   if (!Prepare(nullptr)) return false;
   return RunTo({"/usr/bin/prosodyctl", "--config", dir_.File("prosody.cfg.lua"), "register", user, domain_, password},
                dir_.File("prosodyctl.txt")) == 0;

@@ -24,9 +24,18 @@ TempDir::TempDir() {
   path_ = tmpl + "/";
 }
 
-TempDir::~TempDir() { common::DeleteDirTree(wpath(), true); }
+TempDir::~TempDir() {
+  if (os::GetEnv("TAVRO_KEEP_TEMP") == "1") return;
+  common::DeleteDirTree(wpath(), true);
+}
 
 std::wstring TempDir::wpath() const { return common::Utf8ToWide(path_); }
+
+void RecordSecret(const std::string& kind, const std::string& value) {
+  std::string file = os::GetEnv("TAVRO_SECRETS_FILE");
+  if (file.empty() || value.empty()) return;
+  std::ofstream(file, std::ios::app) << kind << '\t' << value << '\n';
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

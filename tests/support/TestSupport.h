@@ -7,6 +7,8 @@
 
 namespace testsupport {
 
+// Removed with everything in it when the object goes, unless TAVRO_KEEP_TEMP=1 (the secrets check
+// keeps every folder of a run to search it).
 class TempDir {
  public:
   TempDir();
@@ -21,6 +23,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Appends "kind<TAB>value" to the file TAVRO_SECRETS_FILE names, when set: secrets a fixture
+// hands to a server (the simulator records its own), for scripts/secrets-check.sh.
+void RecordSecret(const std::string& kind, const std::string& value);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);

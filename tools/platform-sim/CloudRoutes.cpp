@@ -34,6 +34,7 @@ void RegisterCloudRoutes(Router& router) {
       return;
     }
     std::string token = ctx.ConfigFlag("cloud.empty_token") ? "" : SimContext::RandomToken(32);
+    SimContext::RecordSecret("cloud_token", token);
     if (!token.empty()) {
       std::lock_guard<std::mutex> lock(state.mutex);
       state.tokens[token] = user->uid;

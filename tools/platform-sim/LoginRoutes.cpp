@@ -245,6 +245,7 @@ void RegisterLoginRoutes(Router& router) {
     char date[32];
     std::snprintf(date, sizeof date, "%d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     std::string expected = Md5Hex(schoolId + name + date + ctx.encKey);
+    SimContext::RecordSecret("enc", expected);
     bool ok = expected == req.get_param_value("enc");
     SimContext::Note("enc_expected", expected);
     SimContext::Note("enc_ok", ok ? "1" : "0");

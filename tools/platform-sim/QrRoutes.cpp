@@ -49,6 +49,7 @@ void RegisterQrRoutes(Router& router) {
       w.Key("mes"); w.String("参数错误");
     } else {
       std::string qrid = SimContext::RandomToken(16), enc = SimContext::RandomToken(32);
+      SimContext::RecordSecret("qr_enc", enc);
       {
         std::lock_guard<std::mutex> lock(state.mutex);
         QrSession session;

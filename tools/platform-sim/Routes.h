@@ -96,6 +96,10 @@ class SimContext {
   static std::string RequestCookie(const httplib::Request& req, const std::string& name);
   // Annotates the event of the request being handled on this thread (members of "notes").
   static void Note(const std::string& key, const std::string& value);
+  // Appends "kind<TAB>value" to the file TAVRO_SECRETS_FILE names (when set): every password,
+  // token and enc value the simulator knows or hands out, so that a check can look for them in
+  // what the client and the tests leave behind (scripts/secrets-check.sh).
+  static void RecordSecret(const std::string& kind, const std::string& value);
 
  private:
   mutable std::mutex mutex_;

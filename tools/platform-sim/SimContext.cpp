@@ -4,6 +4,8 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <regex>
@@ -225,6 +227,7 @@ bool SimContext::ConsumeAllowance(const std::string& target) {
 }
 
 void SimContext::SetConfig(const std::string& key, const std::string& value) {
+  if (key.find("password") != std::string::npos) RecordSecret(key, value);
   std::lock_guard<std::mutex> lock(mutex_);
   if (value.empty())
     config_.erase(key);
@@ -239,6 +242,8 @@ std::string SimContext::Config(const std::string& key, const std::string& fallba
 }
 
 void SimContext::AddUser(const User& user) {
+  RecordSecret("password", user.password);
+  RecordSecret("im_password", user.imPassword);
   std::lock_guard<std::mutex> lock(mutex_);
   for (User& u : users_) {
     if (u.name == user.name) {
@@ -320,6 +325,14 @@ std::string SimContext::RequestCookie(const httplib::Request& req, const std::st
 
 void SimContext::Note(const std::string& key, const std::string& value) {
   if (t_notes) (*t_notes)[key] = value;
+}
+
+void SimContext::RecordSecret(const std::string& kind, const std::string& value) {
+  static const char* file = std::getenv("TAVRO_SECRETS_FILE");
+  if (!file || !*file || value.empty()) return;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::ofstream(file, std::ios::app) << kind << '\t' << value << '\n';
 }
 
 void Router::Get(const std::string& path, Handler handler, bool regex) {
