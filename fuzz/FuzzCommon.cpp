@@ -2,6 +2,7 @@
 // settings reader and the protected-value decoder.
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -47,12 +48,18 @@ const ScratchFile& Scratch() {
 }  // namespace
 
 TAVRO_FUZZ_TARGET(ini_file) {
+  // Files without a byte-order mark that are not UTF-8 are read in the locale's encoding: the
+  // one of an installation in China.
+  static const bool localeSet = std::setlocale(LC_ALL, "zh_CN.gbk") || std::setlocale(LC_ALL, "");
+  (void)localeSet;
+  common::IniFile::DecodeText(input);
   std::wstring path = Scratch().Write(input);
   for (const wchar_t* section : {L"URL", L"PORT", L"PATH", L"USE_INPUT", L""}) {
     common::IniFile::ReadString(path, section, L"Host");
     common::IniFile::ReadInt(path, section, L"Port", -1);
   }
-  // A value written is the value read back, whatever else the file holds.
+  // A value written is the value read back, whatever else the file holds and in whichever
+  // encoding it is kept.
   if (!common::IniFile::WriteString(path, L"Fuzz", L"key", L"value 1")) std::abort();
   if (common::IniFile::ReadString(path, L"Fuzz", L"key") != L"value 1") std::abort();
 }
@@ -62,8 +69,8 @@ TAVRO_FUZZ_TARGET(settings) {
   settings.LoadFrom(Scratch().Write(input));
   settings.GetString(L"services", L"qr_server", L"");
   settings.GetUtf8(L"store", L"pass_phrase", "");
-  settings.GetInt(L"im", L"port", 0);
-  settings.GetInt(L"im", L"login_timeout_ms", 0);
+  settings.GetInt(L"im", L"port", 5222, 1, 65535);
+  settings.GetInt(L"im", L"login_timeout_ms", 10000, 1, 600000);
 }
 
 TAVRO_FUZZ_TARGET(protected_value) {

@@ -4,8 +4,8 @@
 # compiled once.
 set(net_parsers src/common/JsonMembers.cpp src/net/ResponseParsers.cpp src/common/Strings.cpp src/platform/os/Os.cpp)
 set(net_cookies src/net/LoginCookies.cpp src/net/HeaderBlock.cpp src/common/Strings.cpp src/platform/os/Os.cpp)
-set(common_files src/common/IniFile.cpp src/common/Settings.cpp src/common/Paths.cpp src/common/Strings.cpp
-                 src/platform/os/Os.cpp)
+set(common_files src/common/IniFile.cpp src/common/Settings.cpp src/common/Log.cpp src/common/Paths.cpp
+                 src/common/Strings.cpp src/platform/os/Os.cpp)
 
 tavro_fuzz_target(qr_detail ${net_parsers})
 tavro_fuzz_target(qr_state ${net_parsers})
