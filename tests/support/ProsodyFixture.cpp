@@ -1,6 +1,7 @@
 #include "support/ProsodyFixture.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <arpa/inet.h>
@@ -199,8 +200,8 @@ void ProsodyFixture::Thaw() {
   if (pid_ > 0 && ::kill(pid_, SIGCONT) == 0) frozen_ = false;
 }
 
-int ProsodyFixture::UnreadClientConnections() const {
-  int count = 0;
+std::set<int> ProsodyFixture::ClientConnections(bool unreadOnly) const {
+  std::set<int> ports;
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::ifstream in(table);
     std::string line;
@@ -211,14 +212,17 @@ int ProsodyFixture::UnreadClientConnections() const {
       std::string slot, local, remote, state, queues;
       if (!(fields >> slot >> local >> remote >> state >> queues)) continue;
       size_t colon = local.rfind(':');
+      size_t remoteColon = remote.rfind(':');
       size_t queueColon = queues.find(':');
-      if (colon == std::string::npos || queueColon == std::string::npos) continue;
+      if (colon == std::string::npos || remoteColon == std::string::npos || queueColon == std::string::npos)
+        continue;
       int localPort = static_cast<int>(std::stoul(local.substr(colon + 1), nullptr, 16));
+      int remotePort = static_cast<int>(std::stoul(remote.substr(remoteColon + 1), nullptr, 16));
       unsigned long unread = std::stoul(queues.substr(queueColon + 1), nullptr, 16);
-      if (localPort == port_ && state == "01" && unread > 0) ++count;
+      if (localPort == port_ && state == "01" && (!unreadOnly || unread > 0)) ports.insert(remotePort);
     }
   }
-  return count;
+  return ports;
 }
 
 bool ProsodyFixture::RegisterUser(const std::string& user, const std::string& password) {

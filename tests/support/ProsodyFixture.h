@@ -4,6 +4,7 @@
 // TLS is required as in production; clients trust caFile(). The fixture can freeze the server
 // (SIGSTOP), thaw it, and stop and start it again on the same port with the same accounts.
 // Not thread-safe: drive it from the test's thread.
+#include <set>
 #include <string>
 #include <sys/types.h>
 
@@ -29,9 +30,10 @@ class ProsodyFixture {
   }
   void Freeze();  // SIGSTOP
   void Thaw();    // SIGCONT
-  // Client connections to the server's port whose bytes the server has not read yet (from the
-  // kernel's socket table): while frozen, a client that connected and began to speak.
-  int UnreadClientConnections() const;
+  // The client-side ports of the connections to the server's port, from the kernel's socket
+  // table; unreadOnly: only those whose bytes the server has not read yet (while frozen: a client
+  // that connected and began to speak).
+  std::set<int> ClientConnections(bool unreadOnly = false) const;
 
   // Adds an account (prosodyctl with the same configuration); works while running or stopped.
   bool RegisterUser(const std::string& user, const std::string& password);
