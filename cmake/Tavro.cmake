@@ -17,7 +17,7 @@ set(TAVRO_THREADED_TESTS
 # What every test process (and what it starts) gets in a sanitizer build: the suppression files of
 # tests/sanitizers/ and reports that fail the test.
 set(TAVRO_SANITIZER_ENV
-  "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1"
+  "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1")
@@ -32,13 +32,15 @@ function(tavro_test name)
   # client it starts) finds no bus and autolaunches a dbus-launch of its own that outlives it.
   find_program(TAVRO_DBUS_RUN_SESSION dbus-run-session REQUIRED)
   add_test(NAME ${name} COMMAND ${TAVRO_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
+  # The sanitizer options come first, so that a test's own ENV (its own suppressions) wins.
+  set(env)
+  if(TAVRO_SANITIZE)
+    set(env ${TAVRO_SANITIZER_ENV})
+  endif()
   # Each test binary gets its own common application-data folder, so parallel tests never share
   # cookie files, debug switches or IM data (tests that need another one set it themselves).
-  set(env "QT_QPA_PLATFORM=offscreen" "TAVRO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  list(APPEND env "QT_QPA_PLATFORM=offscreen" "TAVRO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
           "TAVRO_COMMON_APPDATA=${CMAKE_BINARY_DIR}/test-appdata/${name}" ${ARG_ENV})
-  if(TAVRO_SANITIZE)
-    list(APPEND env ${TAVRO_SANITIZER_ENV})
-  endif()
   if(name IN_LIST TAVRO_THREADED_TESTS)
     list(APPEND ARG_LABELS tsan)
   endif()
