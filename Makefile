@@ -38,7 +38,7 @@ asan: deps
 # The threaded tests (label tsan, cmake/Tavro.cmake lists them) under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DTAVRO_SANITIZE=thread $(CMAKE_FLAGS)
-	cmake --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/tsan.supp cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -L tsan
 
 # Every fuzz target for FUZZ_SECONDS seconds (make test runs each for 2).
