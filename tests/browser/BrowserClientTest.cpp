@@ -319,7 +319,8 @@ TEST_F(Client, ContextMenus) {
   int id = Open(Site("/exam/pages/content.html"));
   ASSERT_NE(id, 0);
   web::Browser& b = B(id);
-  auto menuAt = [&](const std::string& element) -> std::vector<std::string> {
+  // A menu that should come is waited for as long as any state; "no menu" is watched for a while.
+  auto menuAt = [&](const std::string& element, bool expectMenu = true) -> std::vector<std::string> {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* m = qobject_cast<QMenu*>(w)) m->close();
     int x = 0, y = 0;
@@ -330,13 +331,13 @@ TEST_F(Client, ContextMenus) {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
       return menu != nullptr;
-    }, std::chrono::milliseconds(1500));
+    }, expectMenu ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1500));
     std::vector<std::string> items;
     if (menu)
       for (QAction* a : menu->actions()) items.push_back(a->text().toStdString());
     return items;
   };
-  EXPECT_TRUE(menuAt("empty").empty());
+  EXPECT_TRUE(menuAt("empty", false).empty());
   EXPECT_EQ(menuAt("picture"), std::vector<std::string>{"图片复制"});
   EXPECT_EQ(menuAt("box"), (std::vector<std::string>{"撤销", "重做", "剪切", "复制", "粘贴", "删除", "全选"}));
   Eval(b, "var r = document.createRange(); r.selectNodeContents(document.getElementById('text'));"

@@ -144,13 +144,12 @@ TEST_F(WebLayer, FramesOfTheExamSiteReachTheApiOthersAreRefused) {
   handler.calls.clear();
   Eval(B(), "var f = document.createElement('iframe'); f.src = '" + other + "'; document.body.appendChild(f); 1");
   std::wstring log = common::LogFilePath(L"cef_PageApiRefused.txt");
+  const std::string refusal = "name:[OpenFaceCheck],origin:[" + OtherSite("") + "]";
   ASSERT_TRUE(WaitUntil([&] {
-    return testsupport::ReadFile(common::WideToUtf8(log)).find("OpenFaceCheck") != std::string::npos;
-  })) << "refusal not logged";
+    return testsupport::ReadFile(common::WideToUtf8(log)).find(refusal) != std::string::npos;
+  })) << "refusal not logged: " << testsupport::ReadFile(common::WideToUtf8(log));
   Spin(std::chrono::milliseconds(100));
   EXPECT_FALSE(handler.Has("OpenFaceCheck"));
-  std::string line = testsupport::ReadFile(common::WideToUtf8(log));
-  EXPECT_NE(line.find("origin:[" + OtherSite("") + "]"), std::string::npos) << line;
 
   // Trusted by the settings, the same frame is heard.
   web::Runtime::SetTrustedOrigins({Sim().HttpBase(), OtherSite("")});

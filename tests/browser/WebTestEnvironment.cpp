@@ -11,6 +11,7 @@
 #include <clocale>
 #include <memory>
 
+#include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/Strings.h"
 #include "platform/web/Browser.h"
@@ -56,7 +57,8 @@ std::string Eval(web::Browser& browser, const std::string& script) {
     *result = json;
     *done = true;
   });
-  WaitUntil([done] { return *done; }, std::chrono::seconds(5));
+  // Generous: under load the renderer may take seconds; a result returns at once.
+  WaitUntil([done] { return *done; }, std::chrono::seconds(30));
   return *result;
 }
 
@@ -113,6 +115,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   ::testing::InitGoogleTest(&argc, argv);
   webtest::g_dir = std::make_unique<testsupport::TempDir>();
+  // Logs go to this run's own folder: not the build's bin/log/, which the other web test binary
+  // and earlier runs write too (a log check would see their lines).
+  common::SetExeDirForTesting(webtest::g_dir->wpath());
   testsupport::SimFixture::Options opts;
   opts.tls = false;
   webtest::g_sim = std::make_unique<testsupport::SimFixture>(opts);

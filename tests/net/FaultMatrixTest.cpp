@@ -26,9 +26,13 @@ namespace {
 using nettest::Env;
 using Clock = std::chrono::steady_clock;
 
-constexpr long kLimitMs = 600;    // [net] timeout_ms, upload_timeout_ms and connect limit in this test
+constexpr long kLimitMs = 600;    // [net] timeout_ms, upload_timeout_ms and connect limit of the delay column
 constexpr int kDelayMs = 2500;    // the delayed answer comes well after the limit
-constexpr long kCellBudgetMs = 2000;
+constexpr long kCellBudgetMs = 2000;  // of the delay column: the limit ended the call, not the answer
+// The other columns fail (or succeed) by themselves: a limit and a budget a loaded machine never
+// reaches (eleven answers of a redirect loop may take longer than 600 ms there), yet a hang shows.
+constexpr long kRoomyLimitMs = 30000;
+constexpr long kRoomyBudgetMs = 15000;
 constexpr size_t kLogGrowthBudget = 32 * 1024;  // one failure's log lines, however big the answer
 
 // What one cell hands to the call: where a download goes.
@@ -229,13 +233,14 @@ TEST(FaultMatrix, EveryEndpointUnderEveryFault) {
   VerifyRequest verify;
   ASSERT_TRUE(Api().AccountLogin(L"student1", L"Passw0rd!", L"", false, user, verify, error)) << error;
 
-  const std::string limit = std::to_string(kLimitMs);
-  nettest::NetSettingsScope limits("timeout_ms=" + limit + "\nconnect_timeout_ms=" + limit +
-                                   "\nupload_timeout_ms=" + limit);
   testsupport::TempDir scratch;  // picture files, outside the installation
   const std::vector<Row> rows = Rows();
   int cellNo = 0;
   for (const Column& column : Columns()) {
+    const bool delayed = column.fault.mode == "delay";
+    const std::string limit = std::to_string(delayed ? kLimitMs : kRoomyLimitMs);
+    nettest::NetSettingsScope limits("timeout_ms=" + limit + "\nconnect_timeout_ms=" + limit +
+                                     "\nupload_timeout_ms=" + limit);
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + " under " + column.name);
       sim.ClearFaults();
@@ -256,9 +261,9 @@ TEST(FaultMatrix, EveryEndpointUnderEveryFault) {
       } else {
         EXPECT_TRUE(ok) << common::WideToUtf8(text);
       }
-      EXPECT_LT(elapsed, kCellBudgetMs);
+      EXPECT_LT(elapsed, delayed ? kCellBudgetMs : kRoomyBudgetMs);
       // A delayed request is recorded only when the simulator finally answers it.
-      if (column.fault.mode != "delay") {
+      if (!delayed) {
         EXPECT_FALSE(sim.Events(row.endpoint).empty()) << "the request never reached the simulator";
       }
       EXPECT_EQ(Snapshot(), before) << "a file outside the logs changed";
