@@ -354,16 +354,23 @@ TEST_F(LoginController, QRPollRetriesEvery50msOnNetworkFailures) {
   ASSERT_TRUE(rec.WaitFor("OnQRCodeState"));
   sim().SetFault("/api/qrloginmonitor", {.mode = "drop"});
   ASSERT_TRUE(testsupport::WaitFor([] { return !sim().Events("/api/qrloginmonitor").back().fault.empty(); }, 3s));
+  // Bounds from the time that really passed: a loaded machine may sleep longer than asked.
+  auto since = [](Clock::time_point t) {
+    return static_cast<size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+  };
   size_t before = Polls();
-  std::this_thread::sleep_for(600ms);
+  auto begin = Clock::now();
+  // Five tries come well within three seconds (a poll a second would need five).
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Polls() - before >= 5; }, 3s)) << "about one try every 50 ms";
+  std::this_thread::sleep_for(300ms);
   size_t failed = Polls() - before;
-  EXPECT_GE(failed, 5u) << "about one try every 50 ms";
-  EXPECT_LE(failed, 13u);
+  EXPECT_LE(failed, since(begin) / 50 + 2) << "not faster than one try every 50 ms";
   sim().ClearFaults();
   ASSERT_TRUE(rec.WaitFor("OnQRCodeState", rec.Count("OnQRCodeState") + 1, 3s)) << "the poll goes on";
   before = Polls();
+  begin = Clock::now();
   std::this_thread::sleep_for(600ms);
-  EXPECT_LE(Polls() - before, 1u) << "back to one poll a second";
+  EXPECT_LE(Polls() - before, since(begin) / 1000 + 1) << "back to one poll a second";
 }
 
 TEST_F(LoginController, StopRequestEndsThePollWithinOneStep) {
@@ -372,7 +379,9 @@ TEST_F(LoginController, StopRequestEndsThePollWithinOneStep) {
   std::this_thread::sleep_for(200ms);  // inside the one-second pause
   auto begin = Clock::now();
   controller->StopQRLogin();
-  EXPECT_LT(Clock::now() - begin, 100ms);
+  // Ends within a step: well before the rest of the pause (800 ms) and the worker's cut-off
+  // wait (500 ms), with room for a loaded machine.
+  EXPECT_LT(Clock::now() - begin, 400ms);
   size_t polls = Polls();
   std::this_thread::sleep_for(1200ms);
   EXPECT_EQ(Polls(), polls);

@@ -29,7 +29,13 @@ class StandIn : public Window, public CFirewallVerifyUIDelegate, public CFirewal
     if (msg.id == ui::WM_CAPTCHA_RESULT) outcomes.push_back({static_cast<int>(msg.wParam), msg.lParam != 0});
     return Window::HandleMessage(msg);
   }
-  void OnFetchVerifyImage(int key, const std::string& url) override { controller.FetchVerifyImage(key, 10001, url); }
+  void OnFetchVerifyImage(int key, const std::string& url) override {
+    // The first fetch starts inside Create, before it returns the handle: as the program's
+    // verification window does, the stand-in learns the handle first (else a quick picture is
+    // posted to handle 0 and lost).
+    if (view) window = view->handle();
+    controller.FetchVerifyImage(key, 10001, url);
+  }
   void OnSubmitVerifyCode(int key, const std::string& url, const std::string& param, const std::wstring& code) override {
     controller.SubmitVerifyCode(key, 10001, url, param, code);
   }
@@ -45,7 +51,8 @@ class StandIn : public Window, public CFirewallVerifyUIDelegate, public CFirewal
   }
 
   CFirewallVerifyController controller;
-  Handle window = 0;
+  const Window* view = nullptr;
+  std::atomic<Handle> window{0};
   std::atomic<int> images{0};
   std::vector<std::intptr_t> destroyedKeys;
   std::vector<std::pair<int, bool>> outcomes;
@@ -76,8 +83,9 @@ class VerifyWindow : public ::testing::Test {
     VerifyWindowRequest request{1, sim().HttpBase() + "/verify/submit", "ucode", sim().HttpBase() + "/verify/pic.png"};
     w = std::make_unique<CFirewallVerifyUI>(request);
     w->SetDelegate(&coordinator);
+    coordinator.view = w.get();
     coordinator.window = w->Create(coordinator.handle());
-    ASSERT_NE(coordinator.window, 0u);
+    ASSERT_NE(coordinator.window.load(), 0u);
     ASSERT_TRUE(testsupport::WaitFor([&] { return !C(L"identify_code_btn")->GetBkImage().empty() &&
                                                   C(L"identify_code_btn")->GetBkImage() != L"re_button.png"; }));
   }
