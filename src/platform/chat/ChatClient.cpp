@@ -130,6 +130,7 @@ struct ChatClient::Impl {
   Clock::time_point reconnectAt;
   int backoffMs = 0;
   std::string pingId;
+  std::string presenceAckId;  // the ping that tells the presence was handled (login not done before)
   Clock::time_point pingSentAt;
   uint64_t pingCounter = 0;
   std::string saslFailure;  // raw <failure/> of the current attempt, parsed after it ends
@@ -416,6 +417,11 @@ struct ChatClient::Impl {
     return MakeError(Error::kConnectionClosed, "the server closed the connection");
   }
 
+  // The session is bound: messages are handled from now on and the presence goes out. The login
+  // counts as done only once the server has answered a ping sent after the presence: it handles a
+  // session's stanzas in order, so from then on it delivers messages live. Reported earlier, a
+  // command sent right after the login could still go to the offline store and come back with a
+  // delay stamp of whole seconds, older than the moment the listener started.
   void Online(xmpp_conn_t* conn) {
     Log(1, "logged in as %s", xmpp_conn_get_bound_jid(conn) ? xmpp_conn_get_bound_jid(conn) : "?");
     xmpp_handler_add(conn, &Impl::MessageHandler, nullptr, "message", nullptr, this);
@@ -425,6 +431,37 @@ struct ChatClient::Impl {
       xmpp_send(conn, presence);
       xmpp_stanza_release(presence);
     }
+    presenceAckId = "presence" + std::to_string(++pingCounter);
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", presenceAckId.c_str());
+    xmpp_stanza_t* ping = xmpp_stanza_new(ctx);
+    if (!iq || !ping) {
+      if (iq) xmpp_stanza_release(iq);
+      if (ping) xmpp_stanza_release(ping);
+      presenceAckId.clear();
+      Ready();
+      return;
+    }
+    xmpp_stanza_set_to(iq, domain.c_str());
+    xmpp_stanza_set_name(ping, "ping");
+    xmpp_stanza_set_ns(ping, kPingNamespace);
+    xmpp_stanza_add_child(iq, ping);
+    xmpp_stanza_release(ping);
+    xmpp_id_handler_add(conn, &Impl::PresenceAckHandler, presenceAckId.c_str(), this);
+    xmpp_send(conn, iq);
+    xmpp_stanza_release(iq);
+  }
+
+  static int PresenceAckHandler(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* userdata) {
+    auto* self = static_cast<Impl*>(userdata);
+    const char* id = xmpp_stanza_get_id(stanza);
+    if (conn != self->current || !id || self->presenceAckId != id) return 0;
+    // An error answer shows just as well that the presence was handled.
+    self->presenceAckId.clear();
+    self->Ready();
+    return 0;
+  }
+
+  void Ready() {
     bool first = phase == Phase::kLoggingIn;
     phase = Phase::kOnline;
     backoffMs = 0;
