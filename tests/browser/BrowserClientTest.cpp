@@ -621,11 +621,18 @@ TEST_F(Client, ABrowserEndsWithItsWindow) {
 TEST_F(Client, FullScreenOfThePageIsReported) {
   int id = Open(Site("/exam/pages/fullscreen.html"));
   ASSERT_NE(id, 0);
-  Click(B(id), 100, 50);  // a user gesture: the page may ask for full screen
-  ASSERT_TRUE(WaitReport("Fullscreen on", 0));
+  // A click may reach the view before the page takes input (first frame, or the relayout of the
+  // full-screen switch): click again until the page's request comes.
+  auto clickUntil = [&](int x, int y, const std::string& report) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Click(B(id), x, y);
+      if (WaitReport(report, 0, std::chrono::seconds(2))) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(clickUntil(100, 50, "Fullscreen on"));  // a user gesture: the page may ask for full screen
   EXPECT_TRUE(WaitUntil([&] { return Eval(B(id), "document.fullscreenElement !== null") == "true"; }));
-  Click(B(id), 100, 170);
-  EXPECT_TRUE(WaitReport("Fullscreen off", 0));
+  EXPECT_TRUE(clickUntil(100, 170, "Fullscreen off"));
 }
 
 TEST_F(Client, ABrokenDownloadFailsAndFreesItsTarget) {
