@@ -1,6 +1,5 @@
 #include "LoginTestEnv.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 
 #include "common/DebugSwitches.h"
@@ -38,15 +37,7 @@ std::string LoginEnv::Log(const wchar_t* name) const {
 }
 
 std::string LoginEnv::AllLogs() const {
-  std::string all;
-  std::string logDir = dir.path() + "log/";
-  if (DIR* d = ::opendir(logDir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      if (e->d_name[0] != '.') all += testsupport::ReadFile(logDir + e->d_name);
-    }
-    ::closedir(d);
-  }
-  return all;
+  return testsupport::ReadAllFiles(dir.path() + "log/");
 }
 
 LoginEnv& Env(bool withIm) {

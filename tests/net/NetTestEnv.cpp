@@ -1,6 +1,5 @@
 #include "NetTestEnv.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 
 #include "common/Paths.h"
@@ -19,15 +18,7 @@ NetEnv::NetEnv() {
 }
 
 std::string NetEnv::AllLogs() const {
-  std::string all;
-  std::string logDir = dir.path() + "log/";
-  if (DIR* d = ::opendir(logDir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      if (e->d_name[0] != '.') all += testsupport::ReadFile(logDir + e->d_name);
-    }
-    ::closedir(d);
-  }
-  return all;
+  return testsupport::ReadAllFiles(dir.path() + "log/");
 }
 
 NetSettingsScope::NetSettingsScope(const std::string& netLines) {

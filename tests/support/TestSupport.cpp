@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -42,6 +43,17 @@ std::string ReadFile(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string ReadAllFiles(const std::string& folder) {
+  std::string all;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') all += ReadFile(folder + e->d_name);
+    }
+    ::closedir(d);
+  }
+  return all;
 }
 
 void WriteFile(const std::string& path, const std::string& data) {

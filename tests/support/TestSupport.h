@@ -29,6 +29,8 @@ class TempDir {
 void RecordSecret(const std::string& kind, const std::string& value);
 
 std::string ReadFile(const std::string& path);
+// The contents of every file directly in folder (hidden ones aside), one after the other.
+std::string ReadAllFiles(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& data);
 // Runs the Qt event loop until condition() is true or timeout passes; returns condition().
 bool WaitFor(const std::function<bool()>& condition,

@@ -432,23 +432,31 @@ struct ChatClient::Impl {
       xmpp_stanza_release(presence);
     }
     presenceAckId = "presence" + std::to_string(++pingCounter);
-    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", presenceAckId.c_str());
+    if (!SendPingIq(conn, presenceAckId, &Impl::PresenceAckHandler)) {
+      presenceAckId.clear();
+      Ready();
+    }
+  }
+
+  // Sends an XEP-0199 ping to the server with the given id, answered to handler; false when the
+  // stanza could not be made.
+  bool SendPingIq(xmpp_conn_t* conn, const std::string& id, xmpp_handler handler) {
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", id.c_str());
     xmpp_stanza_t* ping = xmpp_stanza_new(ctx);
     if (!iq || !ping) {
       if (iq) xmpp_stanza_release(iq);
       if (ping) xmpp_stanza_release(ping);
-      presenceAckId.clear();
-      Ready();
-      return;
+      return false;
     }
     xmpp_stanza_set_to(iq, domain.c_str());
     xmpp_stanza_set_name(ping, "ping");
     xmpp_stanza_set_ns(ping, kPingNamespace);
     xmpp_stanza_add_child(iq, ping);
     xmpp_stanza_release(ping);
-    xmpp_id_handler_add(conn, &Impl::PresenceAckHandler, presenceAckId.c_str(), this);
+    xmpp_id_handler_add(conn, handler, id.c_str(), this);
     xmpp_send(conn, iq);
     xmpp_stanza_release(iq);
+    return true;
   }
 
   static int PresenceAckHandler(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* userdata) {
@@ -521,23 +529,8 @@ struct ChatClient::Impl {
   void SendPing() {
     if (!current) return;
     pingId = "ping" + std::to_string(++pingCounter);
-    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", pingId.c_str());
-    xmpp_stanza_t* ping = xmpp_stanza_new(ctx);
-    if (!iq || !ping) {
-      if (iq) xmpp_stanza_release(iq);
-      if (ping) xmpp_stanza_release(ping);
-      pingId.clear();
-      return;
-    }
-    xmpp_stanza_set_to(iq, domain.c_str());
-    xmpp_stanza_set_name(ping, "ping");
-    xmpp_stanza_set_ns(ping, kPingNamespace);
-    xmpp_stanza_add_child(iq, ping);
-    xmpp_stanza_release(ping);
-    xmpp_id_handler_add(current, &Impl::PongHandler, pingId.c_str(), this);
     pingSentAt = Clock::now();
-    xmpp_send(current, iq);
-    xmpp_stanza_release(iq);
+    if (!SendPingIq(current, pingId, &Impl::PongHandler)) pingId.clear();
   }
 
   static int PongHandler(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* userdata) {
