@@ -25,6 +25,8 @@ PACKAGES=(
   libxcb1-dev libxcb-keysyms1-dev          # desktop layer: key grabs, taskbar, windows by title
   libxcb-randr0-dev                        # desktop layer: monitors (RandR 1.5)
   libcpp-httplib-dev                       # the simulated exam platform
+  libopencv-dev                            # cameras (VideoCapture), face and eye cascades (platform/vision)
+  libjpeg62-turbo-dev                      # screenshots to baseline JPEG
   libgtest-dev libgmock-dev                # tests
   libbenchmark-dev                         # make bench
   libibus-1.0-dev                          # input-method profiles
@@ -41,6 +43,9 @@ PACKAGES=(
   ibus                                     # the input-method daemon the input layer talks to
   zbar-tools                               # zbarimg: the login tests read the QR symbol on screen back
   dbus-daemon                              # private session bus of every test and the demo (dbus-run-session)
+  openbox wmctrl                           # a real window manager and its requests for the lock-down and e2e tests
+  x11-apps                                 # xwd: the e2e tests keep a picture of each stage
+  libjpeg-turbo-progs                      # djpeg/cjpeg: screenshot JPEGs read and compared as a peer would
 )
 
 missing=()
