@@ -1,0 +1,49 @@
+#pragma once
+// One camera or recording read through OpenCV's video capture. Not thread-safe: one owner (the
+// camera's frame thread, or a stand-alone open test) uses it at a time.
+//
+// Open values are those of OpenCV's capture: 0..99 open camera index i with the back end OpenCV
+// picks; 100 * k + i opens camera i of back end 100 * k (200 = V4L2, 1800 = GStreamer, ...). A
+// back end that does not exist on Linux (700, 1400, ...) simply fails to open. For the automatic
+// and the V4L2 back end the camera index is a position in ListVideoCaptureDevices(root) and opens
+// that /dev/videoN (with an empty list, e.g. no sysfs, the index is taken as N itself).
+//
+// The setting [camera] source (settings.ini; empty by default) replaces camera 0 of the automatic
+// and the V4L2 back end (open values 0 and 200) by a video file or an image sequence
+// ("/path/frame_%04d.png"); a relative path is taken from the executable's folder. That is how a
+// machine without a camera, the demo and the tests run the program's real camera code.
+#include <memory>
+#include <string>
+
+namespace cv {
+class Mat;
+}
+
+namespace devices {
+
+class CameraCapture {
+ public:
+  explicit CameraCapture(std::string root = "/");
+  ~CameraCapture();
+  CameraCapture(const CameraCapture&) = delete;
+  CameraCapture& operator=(const CameraCapture&) = delete;
+
+  // Releases what is open, then opens by openValue. True when the capture reports itself opened.
+  bool Open(int openValue);
+  bool IsOpened() const;
+  // One frame (BGR, 8 bits a channel); false and an empty frame when none came.
+  bool Read(cv::Mat& frame);
+  // The capture's frames-per-second property (0 when unknown or not open).
+  double FramesPerSecond() const;
+  void Release();
+
+  // What [camera] source names now (empty: none), as a native path.
+  static std::string ConfiguredSource();
+
+ private:
+  struct Impl;
+  std::string root_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace devices
