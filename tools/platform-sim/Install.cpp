@@ -77,7 +77,8 @@ void ContributeNetInstall(InstallWriter& install, const SimContext& ctx) {
   install.AddAddressFile("LoginURL.ini", ctx.httpBase, std::string(kAccountLoginPath) + "?");
   install.AddAddressFile("LoginByPhoneURL.ini", ctx.httpBase, std::string(kPhoneLoginPath) + "?");
   install.AddAddressFile("ThirdLoginURL.ini", ctx.httpBase, std::string(kUnitLoginPath) + "?");
-  install.AddAddressFile("MainWebURL.ini", ctx.httpBase, "/exam/index.html");
+  // The main address is the site itself: the exam window appends "/exam/test/examcode".
+  install.AddAddressFile("MainWebURL.ini", ctx.httpBase, "");
   // The IM server the proctor console uses (im.* config), when one was given: the client's IM
   // login then goes to the same server.
   if (!ctx.Config("im.port").empty()) {
