@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -37,26 +38,49 @@ std::map<Handle, ModalState*> g_modal;  // GUI thread only
 
 const QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::User + 0x4B1);
 
+// Posted messages wait in this queue, one wake-up event in Qt's queue each, so they keep Qt's
+// order among the GUI thread's events. The queue hands each message over under a lock of its own
+// rather than inside a heap event: Qt's own queue locks are invisible to ThreadSanitizer, and a
+// message that crossed threads only through them would look like a race in every sanitizer run.
+// The wake-up events are made inside Qt (clone of one prototype) for the same reason.
+struct PostedMessage {
+  Handle target;
+  Message message;  // owns the payload: freed when delivered or dropped
+};
+std::mutex g_postMutex;
+std::deque<PostedMessage> g_posted;  // guarded by g_postMutex
 std::atomic<int> g_pendingPosts{0};
 
-class PostedMessageEvent final : public QEvent {
- public:
-  PostedMessageEvent(Handle to, Message msg)
-      : QEvent(kPostedMessageEvent), target(to), message(std::move(msg)) {
-    ++g_pendingPosts;
+QEvent* NewWakeEvent() {
+  static const QEvent prototype(kPostedMessageEvent);
+  return prototype.clone();
+}
+
+// Undelivered messages (posted after the loop's last round) go with the application object, while
+// what their payloads hold can still be freed.
+void DropPostedMessages() {
+  std::deque<PostedMessage> dropped;
+  {
+    std::lock_guard<std::mutex> lock(g_postMutex);
+    dropped.swap(g_posted);
+    g_pendingPosts = 0;
   }
-  ~PostedMessageEvent() override { --g_pendingPosts; }
-  Handle target;
-  Message message;  // owns the payload: freed with the event, delivered or not
-};
+}
 
 // Lives on the GUI thread and delivers posted messages there.
 class Dispatcher final : public QObject {
  public:
   bool event(QEvent* e) override {
     if (e->type() != kPostedMessageEvent) return QObject::event(e);
-    auto* pe = static_cast<PostedMessageEvent*>(e);
-    if (Window* w = FromHandle(pe->target)) w->HandleMessage(pe->message);
+    PostedMessage posted;
+    {
+      std::lock_guard<std::mutex> lock(g_postMutex);
+      if (g_posted.empty()) return true;  // dropped with the application
+      posted = std::move(g_posted.front());
+      g_posted.pop_front();
+      --g_pendingPosts;
+    }
+    if (Window* w = FromHandle(posted.target)) w->HandleMessage(posted.message);
     return true;
   }
 };
@@ -67,6 +91,7 @@ Dispatcher* GetDispatcher() {
   static Dispatcher* dispatcher = [] {
     auto* d = new Dispatcher;
     if (QCoreApplication::instance()) d->moveToThread(QCoreApplication::instance()->thread());
+    qAddPostRoutine(DropPostedMessages);
     return d;
   }();
   return dispatcher;
@@ -171,7 +196,13 @@ bool PostMessage(Handle handle, unsigned id, std::uintptr_t wParam, std::intptr_
   msg.wParam = wParam;
   msg.lParam = lParam;
   msg.payload = std::move(payload);
-  QCoreApplication::postEvent(GetDispatcher(), new PostedMessageEvent(handle, std::move(msg)));
+  Dispatcher* dispatcher = GetDispatcher();
+  {
+    std::lock_guard<std::mutex> lock(g_postMutex);
+    g_posted.push_back(PostedMessage{handle, std::move(msg)});
+    ++g_pendingPosts;
+  }
+  QCoreApplication::postEvent(dispatcher, NewWakeEvent());
   return true;
 }
 
