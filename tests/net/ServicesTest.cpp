@@ -8,6 +8,7 @@
 #include "common/Version.h"
 #include "net/LoginCookies.h"
 #include "net/ServicesApi.h"
+#include "support/SimCloudStore.h"
 
 namespace net {
 namespace {
@@ -246,6 +247,48 @@ TEST_F(Services, CloudTokenAndUpload) {
   sim().Configure("cloud.empty_object_id", "");
   EXPECT_EQ(error, L"Get objectId failure!");
   EXPECT_TRUE(objectId.empty());
+}
+
+// The store remembers what it was given and by whom, and refuses the next uploads on request.
+TEST_F(Services, CloudStoreKeepsEachUploadAndRefusesOnRequest) {
+  ASSERT_TRUE(Login(L"student1", L"Passw0rd!"));
+  sim().Post("/sim/cloud/clear", "");
+  std::string token, objectId;
+  std::wstring error;
+  ASSERT_TRUE(api().GetCloudToken(10001, token, error)) << error;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("1700000000001_collect.jpg"), std::string(1500, 'j'));
+  sim().Configure("cloud.refuse_uploads", "1");
+  EXPECT_FALSE(api().UploadFaceImageInfo(10001, token, dir.File("1700000000001_collect.jpg"), objectId, error));
+  EXPECT_EQ(error, L"存储服务暂不可用");
+  EXPECT_TRUE(testsupport::CloudObjects(sim()).empty());
+  ASSERT_TRUE(api().UploadFaceImageInfo(10001, token, dir.File("1700000000001_collect.jpg"), objectId, error))
+      << error;
+  sim().Configure("cloud.refuse_uploads", "");
+
+  std::vector<testsupport::SimCloudObject> objects = testsupport::CloudObjects(sim());
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0].objectId, objectId);
+  EXPECT_EQ(objects[0].filename, "1700000000001_collect.jpg");
+  EXPECT_EQ(objects[0].size, 1500u);
+  EXPECT_EQ(objects[0].uid, 10001);
+  EXPECT_EQ(objects[0].puid, "10001");
+  EXPECT_EQ(testsupport::ReadFile(objects[0].path), std::string(1500, 'j'));
+  EXPECT_EQ(testsupport::CloudObject(sim(), objectId).size, 1500u);
+  EXPECT_TRUE(testsupport::CloudObject(sim(), "unknown").objectId.empty());
+
+  std::vector<testsupport::SimEvent> events = sim().Events("/upload");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].notes["refused"], "1");
+  EXPECT_EQ(events[1].notes["objectId"], objectId);
+  EXPECT_EQ(events[1].notes["uid"], "10001");
+
+  sim().Configure("cloud.refuse_uploads", "all");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(api().UploadFaceImageInfo(10001, token, dir.File("1700000000001_collect.jpg"), objectId, error));
+  }
+  sim().Configure("cloud.refuse_uploads", "");
+  EXPECT_EQ(testsupport::CloudObjects(sim()).size(), 1u);
 }
 
 // The upload's token is a secret like a password: a failed upload logs its address without it,
