@@ -1,5 +1,7 @@
 #include "platform/devices/CameraCapture.h"
 
+#include <unistd.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -11,6 +13,8 @@ namespace devices {
 
 struct CameraCapture::Impl {
   cv::VideoCapture capture;
+  bool recording = false;  // opened from [camera] source
+  std::string nodePath;    // the /dev/videoN opened, when known
 };
 
 CameraCapture::CameraCapture(std::string root) : root_(std::move(root)), impl_(std::make_unique<Impl>()) {}
@@ -33,7 +37,10 @@ bool CameraCapture::Open(int openValue) {
   try {
     if (deviceBackend && camera == 0) {
       const std::string source = ConfiguredSource();
-      if (!source.empty()) return impl_->capture.open(source, cv::CAP_ANY) && impl_->capture.isOpened();
+      if (!source.empty()) {
+        impl_->recording = true;
+        return impl_->capture.open(source, cv::CAP_ANY) && impl_->capture.isOpened();
+      }
     }
     int index = camera;
     if (deviceBackend) {
@@ -41,6 +48,7 @@ bool CameraCapture::Open(int openValue) {
       if (!list.empty()) {
         if (camera >= static_cast<int>(list.size())) return false;
         index = list[camera].node;
+        impl_->nodePath = list[camera].nodePath;
       }
     }
     return impl_->capture.open(index, backend) && impl_->capture.isOpened();
@@ -51,14 +59,20 @@ bool CameraCapture::Open(int openValue) {
   }
 }
 
-bool CameraCapture::IsOpened() const { return impl_->capture.isOpened(); }
+bool CameraCapture::IsOpened() const {
+  if (!impl_->capture.isOpened()) return false;
+  // An unplugged camera's node goes away while OpenCV still holds its descriptor.
+  return impl_->nodePath.empty() || ::access(impl_->nodePath.c_str(), F_OK) == 0;
+}
 
 bool CameraCapture::Read(cv::Mat& frame) {
   try {
-    if (impl_->capture.read(frame)) return !frame.empty();
+    if (impl_->capture.read(frame) && !frame.empty()) return true;
   } catch (const cv::Exception&) {
   }
   frame.release();
+  // A recording has no empty frames of its own: no frame is its end.
+  if (impl_->recording) impl_->capture.release();
   return false;
 }
 
@@ -68,7 +82,10 @@ double CameraCapture::FramesPerSecond() const {
 }
 
 void CameraCapture::Release() {
-  if (impl_) impl_->capture.release();
+  if (!impl_) return;
+  impl_->capture.release();
+  impl_->recording = false;
+  impl_->nodePath.clear();
 }
 
 }  // namespace devices

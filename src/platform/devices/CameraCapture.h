@@ -11,7 +11,12 @@
 // The setting [camera] source (settings.ini; empty by default) replaces camera 0 of the automatic
 // and the V4L2 back end (open values 0 and 200) by a video file or an image sequence
 // ("/path/frame_%04d.png"); a relative path is taken from the executable's folder. That is how a
-// machine without a camera, the demo and the tests run the program's real camera code.
+// machine without a camera, the demo and the tests run the program's real camera code. A
+// recording ends like an unplugged camera: once a read finds no more frames the capture closes
+// (IsOpened is false), and a camera whose device node has gone reports itself closed as well.
+//
+// The operations are virtual so that a test can watch what the camera code does with a real
+// capture (a subclass that counts reads and passes them on).
 #include <memory>
 #include <string>
 
@@ -24,18 +29,18 @@ namespace devices {
 class CameraCapture {
  public:
   explicit CameraCapture(std::string root = "/");
-  ~CameraCapture();
+  virtual ~CameraCapture();
   CameraCapture(const CameraCapture&) = delete;
   CameraCapture& operator=(const CameraCapture&) = delete;
 
   // Releases what is open, then opens by openValue. True when the capture reports itself opened.
-  bool Open(int openValue);
-  bool IsOpened() const;
+  virtual bool Open(int openValue);
+  virtual bool IsOpened() const;
   // One frame (BGR, 8 bits a channel); false and an empty frame when none came.
-  bool Read(cv::Mat& frame);
+  virtual bool Read(cv::Mat& frame);
   // The capture's frames-per-second property (0 when unknown or not open).
-  double FramesPerSecond() const;
-  void Release();
+  virtual double FramesPerSecond() const;
+  virtual void Release();
 
   // What [camera] source names now (empty: none), as a native path.
   static std::string ConfiguredSource();

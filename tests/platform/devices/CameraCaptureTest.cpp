@@ -46,8 +46,9 @@ TEST_F(CameraCaptureTest, SourceSettingMakesCameraZeroAClip) {
     ASSERT_EQ(levels.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(levels[i], 40 + 8 * i, 3);
     cv::Mat frame;
-    EXPECT_FALSE(capture.Read(frame));  // the clip ended
+    EXPECT_FALSE(capture.Read(frame));  // the clip ended: as if the camera was unplugged
     EXPECT_TRUE(frame.empty());
+    EXPECT_FALSE(capture.IsOpened());
   }
 }
 

@@ -32,6 +32,11 @@ bool WriteClip(const std::string& path, const std::vector<cv::Mat>& frames, doub
   return true;
 }
 
+bool WriteEmptyClip(const std::string& path, int width, int height, double fps) {
+  cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, cv::Size(width, height), true);
+  return writer.isOpened();
+}
+
 std::string WriteImageSequence(const std::string& folder, const std::vector<cv::Mat>& frames) {
   std::string dir = folder;
   if (!dir.empty() && dir.back() != '/') dir += '/';

@@ -19,6 +19,8 @@ cv::Mat NumberedFrame(int number, int width = 320, int height = 240);
 
 // Writes frames as an MJPG .avi at fps; returns false when the writer cannot.
 bool WriteClip(const std::string& path, const std::vector<cv::Mat>& frames, double fps);
+// An MJPG .avi with a header and no frame: it opens (at fps) and never gives a frame.
+bool WriteEmptyClip(const std::string& path, int width, int height, double fps);
 // Writes folder/frame_0000.png, frame_0001.png, ...; returns the pattern "folder/frame_%04d.png".
 std::string WriteImageSequence(const std::string& folder, const std::vector<cv::Mat>& frames);
 
