@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Warnings are errors in `make test` (and so in CI); other targets only show them.
 WERROR ?= OFF
 
-.PHONY: all deps build test demo bench screenshots asan tsan fuzz secrets-check clean
+.PHONY: all deps build test demo bench screenshots asan tsan fuzz secrets-check package clean
 
 all: build
 
@@ -50,6 +50,10 @@ fuzz: build
 # The whole suite with its temporary folders kept, searched for the simulator's secrets.
 secrets-check: build
 	JOBS=$(JOBS) bash scripts/secrets-check.sh $(BUILD)
+
+# The Debian package (cmake/Package.cmake): <build>/tavro-exam-client_<version>_amd64.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan
