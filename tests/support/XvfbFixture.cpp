@@ -7,9 +7,13 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -24,34 +28,25 @@ std::vector<char*> ArgvOf(std::vector<std::string>& args) {
   return argv;
 }
 
-}  // namespace
-
-XvfbFixture::XvfbFixture(const std::string& screen) {
-  if (const char* d = std::getenv("DISPLAY")) {
-    hadDisplay_ = true;
-    oldDisplay_ = d;
-  }
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    error_ = "pipe failed";
-    return;
-  }
-  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
-                                   "tcp", "-screen", "0", screen, "-noreset"};
-  std::vector<char*> argv = ArgvOf(args);
-  // The server dies with the test process, even when the test crashes (or CTest kills it on a
-  // time-out) before the fixture stops it: fork, the parent-death signal, then exec.
-  std::string program;
-  for (std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"; program.empty();) {
+std::string FindInPath(const std::string& name) {
+  for (std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";;) {
     size_t colon = dirs.find(':');
-    std::string candidate = dirs.substr(0, colon) + "/Xvfb";
-    if (::access(candidate.c_str(), X_OK) == 0) program = candidate;
-    if (colon == std::string::npos) break;
+    std::string candidate = dirs.substr(0, colon) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string::npos) return {};
     dirs.erase(0, colon + 1);
   }
+}
+
+// Starts args[0] (from PATH) with stdout and stderr on /dev/null. The child dies with the test
+// process, even when the test crashes (or CTest kills it on a time-out) before the fixture stops
+// it: fork, the parent-death signal, then exec. -1 when it cannot be started.
+pid_t SpawnTiedChild(std::vector<std::string> args) {
+  std::string program = FindInPath(args[0]);
+  if (program.empty()) return -1;
+  std::vector<char*> argv = ArgvOf(args);
   pid_t parent = ::getpid();
-  pid_t pid = program.empty() ? -1 : ::fork();
+  pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
@@ -63,6 +58,84 @@ XvfbFixture::XvfbFixture(const std::string& screen) {
     ::execve(program.c_str(), argv.data(), environ);
     ::_exit(127);
   }
+  return pid;
+}
+
+void StopChild(int* pid) {
+  if (*pid <= 0) return;
+  ::kill(*pid, SIGTERM);
+  int status = 0;
+  ::waitpid(*pid, &status, 0);
+  *pid = -1;
+}
+
+// The window the property names on window, or 0.
+xcb_window_t WindowProperty(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t property) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      conn, xcb_get_property(conn, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  xcb_window_t value = 0;
+  if (reply && xcb_get_property_value_length(reply) >= 4) {
+    value = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+  }
+  free(reply);
+  return value;
+}
+
+xcb_atom_t Atom(xcb_connection_t* conn, const char* name) {
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, std::strlen(name), name), nullptr);
+  xcb_atom_t value = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+  free(atom);
+  return value;
+}
+
+// Whether a window manager announces itself on the default screen (EWMH check window).
+bool WindowManagerManages(xcb_connection_t* conn, xcb_window_t root, xcb_atom_t check) {
+  xcb_window_t w = WindowProperty(conn, root, check);
+  return w != 0 && WindowProperty(conn, w, check) == w;
+}
+
+// openbox announces itself before it reads its configuration and grabs its key bindings; it
+// manages windows only from its event loop, once all of that is done: map a probe window and wait
+// until it is reparented into a frame. A map request that arrives during openbox's start-up is
+// lost (the window stays unmanaged), so the probe asks again every 100 ms.
+bool WindowManagerAnswers(xcb_connection_t* conn, xcb_window_t root,
+                          std::chrono::steady_clock::time_point deadline) {
+  xcb_window_t probe = xcb_generate_id(conn);
+  xcb_create_window(conn, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(conn, probe);
+  bool answered = false;
+  for (int attempt = 1; !answered && std::chrono::steady_clock::now() < deadline; ++attempt) {
+    if (attempt % 20 == 0) {
+      xcb_unmap_window(conn, probe);
+      xcb_map_window(conn, probe);
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, probe), nullptr);
+    answered = tree && tree->parent != root;
+    free(tree);
+    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  xcb_destroy_window(conn, probe);
+  xcb_flush(conn);
+  return answered;
+}
+
+}  // namespace
+
+XvfbFixture::XvfbFixture(const std::string& screen, WindowManager windowManager) {
+  if (const char* d = std::getenv("DISPLAY")) {
+    hadDisplay_ = true;
+    oldDisplay_ = d;
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    error_ = "pipe failed";
+    return;
+  }
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  pid_t pid = SpawnTiedChild({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+                              "-screen", "0", screen, "-noreset"});
   ::close(fds[1]);
   if (pid < 0) {
     ::close(fds[0]);
@@ -87,14 +160,69 @@ XvfbFixture::XvfbFixture(const std::string& screen) {
   }
   display_ = ":" + number;
   ::setenv("DISPLAY", display_.c_str(), 1);
+  if (windowManager == WindowManager::Openbox) StartWindowManager();
+}
+
+bool XvfbFixture::StartWindowManager() {
+  if (windowManagerPid_ > 0) return true;
+  if (display_.empty()) return false;
+  xcb_connection_t* conn = xcb_connect(display_.c_str(), nullptr);
+  if (xcb_connection_has_error(conn)) {
+    xcb_disconnect(conn);
+    error_ = "cannot connect to " + display_;
+    return false;
+  }
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+  xcb_atom_t check = Atom(conn, "_NET_SUPPORTING_WM_CHECK");
+  // The default configuration, whatever the user running the tests keeps in ~/.config/openbox.
+  windowManagerPid_ = SpawnTiedChild(
+      {"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"});
+  bool managing = false;
+  if (windowManagerPid_ < 0) {
+    error_ = "cannot start openbox";
+  } else {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(managing = WindowManagerManages(conn, root, check) &&
+                        WindowManagerAnswers(conn, root, deadline))) {
+      int status = 0;
+      if (::waitpid(windowManagerPid_, &status, WNOHANG) == windowManagerPid_) {
+        windowManagerPid_ = -1;
+        error_ = "openbox exited before it managed the screen";
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        error_ = "openbox did not manage the screen within 10 s";
+        StopChild(&windowManagerPid_);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  xcb_disconnect(conn);
+  if (managing) error_.clear();
+  return managing;
+}
+
+void XvfbFixture::StopWindowManager() {
+  if (windowManagerPid_ <= 0) return;
+  StopChild(&windowManagerPid_);
+  // The server frees the window manager's grabs and windows when it notices the closed
+  // connection, a moment after the process is gone: wait for its check window to go.
+  xcb_connection_t* conn = xcb_connect(display_.c_str(), nullptr);
+  if (!xcb_connection_has_error(conn)) {
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    xcb_atom_t check = Atom(conn, "_NET_SUPPORTING_WM_CHECK");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (WindowManagerManages(conn, root, check) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  xcb_disconnect(conn);
 }
 
 XvfbFixture::~XvfbFixture() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
+  StopWindowManager();
+  StopChild(&pid_);
   if (hadDisplay_) {
     ::setenv("DISPLAY", oldDisplay_.c_str(), 1);
   } else {
