@@ -1,0 +1,649 @@
+#include "support/E2eFixture.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "support/SimImAccounts.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+struct E2eFixture::Child {
+  std::string name;
+  pid_t pid = -1;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t colon = dirs.find(':', start);
+    std::string candidate = dirs.substr(start, colon - start) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return "";
+}
+
+// The test's environment with some variables replaced (value "") removes one.
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string key = entry.substr(0, entry.find('='));
+    if (!changes.count(key)) env.push_back(entry);
+  }
+  for (const auto& [key, value] : changes)
+    if (!value.empty()) env.push_back(key + "=" + value);
+  return env;
+}
+
+// fork + exec with the given environment: stdin from /dev/null, stdout to stdoutFd (or the log),
+// stderr to the log file; the child dies with the test process. -1 when it could not start.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& logFile,
+            int stdoutFd = -1, const std::string& workDir = "") {
+  std::string program = FindProgram(args.at(0));
+  if (program.empty()) return -1;
+  std::vector<std::string> argCopy = args, envCopy = env;
+  std::vector<char*> argv, envp;
+  for (auto& a : argCopy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : envCopy) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int log = ::open(logFile.empty() ? "/dev/null" : logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::setpgid(0, 0);  // its own process group: a signal to the test's group does not reach it
+    if (null >= 0) ::dup2(null, 0);
+    if (log >= 0) ::dup2(log, 2);
+    if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
+    else if (log >= 0) ::dup2(log, 1);
+    if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (log >= 0) ::close(log);
+  if (null >= 0) ::close(null);
+  return pid;
+}
+
+bool Ended(pid_t pid, int* status) {
+  int st = 0;
+  pid_t r = ::waitpid(pid, &st, WNOHANG);
+  if (r == 0) return false;
+  if (status) *status = r == pid && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return true;
+}
+
+// SIGTERM, then SIGKILL after grace; reaps the process.
+void Stop(pid_t pid, std::chrono::milliseconds grace) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  auto deadline = Clock::now() + grace;
+  while (Clock::now() < deadline) {
+    if (Ended(pid, nullptr)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// Reads from fd until a newline or the limit; the line without it.
+std::string ReadLine(int fd, std::chrono::milliseconds limit) {
+  std::string text;
+  auto deadline = Clock::now() + limit;
+  while (text.find('\n') == std::string::npos) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) break;
+    char buf[256];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, n);
+  }
+  return text.substr(0, text.find('\n'));
+}
+
+// Runs a program with env to its end (killed at the limit); its exit code, -1 when it did not
+// start or end in time. stdout into *output when given.
+int RunWithEnv(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string* output = nullptr,
+               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  pid_t pid = Spawn(args, env, "", fds[1]);
+  ::close(fds[1]);
+  if (pid <= 0) {
+    ::close(fds[0]);
+    return -1;
+  }
+  std::string text;
+  auto deadline = Clock::now() + limit;
+  for (;;) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    pollfd p{fds[0], POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) break;
+    char buf[4096];
+    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, n);
+  }
+  ::close(fds[0]);
+  if (output) *output = text;
+  int status = -1;
+  while (Clock::now() < deadline && !Ended(pid, &status)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (Clock::now() >= deadline && !Ended(pid, &status)) {
+    Stop(pid, std::chrono::milliseconds(0));
+    return -1;
+  }
+  return status;
+}
+
+int RunHere(const std::vector<std::string>& args, std::string* output = nullptr) {
+  return RunWithEnv(args, EnvironmentWith({}), output);
+}
+
+bool LinkOrCopy(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::create_hard_link(from, to, ec);
+  if (!ec) return true;
+  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+}
+
+// An X window dump (xwd, ZPixmap of 24 or 32 bits) as an image; null on anything else.
+QImage DecodeXwd(const std::string& data) {
+  auto card = [&](size_t index) -> uint32_t {
+    size_t at = index * 4;
+    if (at + 4 > data.size()) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  };
+  uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5), byteOrder = card(7),
+           bitsPerPixel = card(11), bytesPerLine = card(12), ncolors = card(19);
+  if (data.size() < 100 || format != 2 || bitsPerPixel != 32 || width == 0 || height == 0 || width > 16384 ||
+      height > 16384)
+    return QImage();
+  size_t offset = size_t{headerSize} + size_t{ncolors} * 12;
+  if (offset + size_t{bytesPerLine} * height > data.size() || bytesPerLine < width * 4) return QImage();
+  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+  for (uint32_t y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(data.data() + offset + size_t{y} * bytesPerLine);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char* px = row + x * 4;
+      uint32_t v = byteOrder == 0 ? (uint32_t{px[3]} << 24 | uint32_t{px[2]} << 16 | uint32_t{px[1]} << 8 | px[0])
+                                  : (uint32_t{px[0]} << 24 | uint32_t{px[1]} << 16 | uint32_t{px[2]} << 8 | px[3]);
+      out[x] = 0xff000000u | (v & 0xffffffu);
+    }
+  }
+  return image;
+}
+
+std::string TestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return info ? std::string(info->test_suite_name()) + "." + info->name() : "e2e";
+}
+
+// The value after "NAME(TYPE) = " of one xprop line, "" when absent.
+std::string XpropValue(const std::string& text, const std::string& name) {
+  size_t at = text.find(name + "(");
+  if (at == std::string::npos) return "";
+  size_t eq = text.find(" = ", at);
+  size_t end = text.find('\n', at);
+  if (eq == std::string::npos || eq > end) return "";
+  return text.substr(eq + 3, end == std::string::npos ? std::string::npos : end - eq - 3);
+}
+
+int XwininfoNumber(const std::string& text, const std::string& label) {
+  size_t at = text.find(label);
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + label.size());
+}
+
+}  // namespace
+
+E2eFixture::E2eFixture(E2eOptions options) : options_(std::move(options)) {
+  const char* base = std::getenv("TAVRO_E2E_OUTPUT");
+  outputDir_ = (base && *base ? std::string(base) + "/" : BinDir() + "../e2e-output/") + TestName() + "/";
+  std::error_code ec;
+  fs::remove_all(outputDir_, ec);
+  fs::create_directories(outputDir_, ec);
+  installDir_ = root_.File("install/");
+  homeDir_ = root_.File("home/");
+  for (const char* dir : {"install", "home", "config", "cache", "data", "appdata", "runtime", "ibus-components"})
+    fs::create_directories(root_.File(dir), ec);
+  ::chmod(root_.File("runtime").c_str(), 0700);
+  if (StartDesktop() && StartServers()) WriteInstallation();
+}
+
+E2eFixture::~E2eFixture() {
+  StopProgram();
+  CollectOutput();
+  sim_.reset();
+  prosody_.Stop();
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) Stop((*it)->pid, std::chrono::seconds(3));
+  children_.clear();
+  xvfb_.reset();
+}
+
+bool E2eFixture::Fail(const std::string& message) {
+  if (error_.empty()) error_ = message;
+  return false;
+}
+
+bool E2eFixture::StartDesktop() {
+  xvfb_ = std::make_unique<XvfbFixture>(options_.screen);
+  if (!xvfb_->ok()) return Fail("Xvfb: " + xvfb_->error());
+  auto desktopEnv = EnvironmentWith({{"HOME", homeDir_}, {"XDG_CONFIG_HOME", root_.File("config")}});
+
+  // The window manager: the program's windows are managed, stacked and focused as on a desktop.
+  auto wm = std::make_unique<Child>(Child{"openbox", Spawn({"openbox", "--sm-disable"}, desktopEnv, outputDir_ + "openbox.log")});
+  if (wm->pid <= 0) return Fail("cannot start openbox");
+  children_.push_back(std::move(wm));
+  bool managed = false;
+  for (auto deadline = Clock::now() + std::chrono::seconds(15); !managed && Clock::now() < deadline;) {
+    std::string out;
+    RunHere({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out);
+    managed = out.find("window id #") != std::string::npos;
+    if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!managed) return Fail("openbox did not take the screen");
+
+  if (options_.panel) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("pipe failed");
+    int width = std::atoi(options_.screen.c_str());
+    pid_t pid = Spawn({BinDir() + "fake-panel", std::to_string(width > 0 ? width : 1280), "40"}, desktopEnv,
+                      outputDir_ + "panel.log", fds[1]);
+    ::close(fds[1]);
+    panelId_ = pid > 0 ? ReadLine(fds[0], std::chrono::seconds(10)) : "";
+    ::close(fds[0]);
+    if (pid > 0) children_.push_back(std::make_unique<Child>(Child{"panel", pid}));
+    if (panelId_.rfind("0x", 0) != 0) return Fail("the desktop panel did not start");
+    int screenHeight = std::atoi(options_.screen.substr(options_.screen.find('x') + 1).c_str());
+    if (!WaitUntil("the window manager reserves the panel's strip", [&] {
+          std::vector<long> area = WorkArea();
+          return PanelVisible() && area.size() == 4 && area[3] == screenHeight - 40;
+        }, std::chrono::seconds(10)))
+      return Fail(LastWait());
+  }
+
+  // A session bus of the fixture's own, for the program and its input-method daemon.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("pipe failed");
+  pid_t bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, desktopEnv,
+                    outputDir_ + "dbus.log", fds[1]);
+  ::close(fds[1]);
+  busAddress_ = bus > 0 ? ReadLine(fds[0], std::chrono::seconds(10)) : "";
+  ::close(fds[0]);
+  if (bus > 0) children_.push_back(std::make_unique<Child>(Child{"dbus", bus}));
+  if (busAddress_.empty()) return Fail("dbus-daemon did not report its address");
+
+  if (options_.inputMethods) {
+    ibusAddress_ = "unix:path=" + root_.File("ibus.sock");
+    std::string engine = BinDir() + "fake-ibus-engine";
+    std::string engines;
+    for (auto [name, longname] : {std::pair{"test-pinyin", "拼音"}, std::pair{"test-wubi", "五笔"}})
+      engines += std::string("<engine><name>") + name + "</name><language>zh_CN</language><license>GPL</license>"
+                 "<author>test</author><layout>us</layout><longname>" + longname + "</longname><description>" +
+                 longname + "</description><rank>1</rank></engine>";
+    WriteFile(root_.File("ibus-components/test-engines.xml"),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<component><name>org.tavro.test.Engines</name>"
+              "<description>test engines</description><exec>" + engine + " test-pinyin test-wubi</exec>"
+              "<version>1.0</version><author>test</author><license>GPL</license><homepage>none</homepage>"
+              "<textdomain>none</textdomain><engines>" + engines + "</engines></component>\n");
+    fs::create_directories(root_.File("config/glib-2.0/settings"));
+    WriteFile(root_.File("config/glib-2.0/settings/keyfile"),
+              "[desktop/ibus/general]\npreload-engines=['test-wubi', 'test-pinyin']\n");
+    auto env = ProgramEnvironment();
+    env.push_back("IBUS_COMPONENT_PATH=" + root_.File("ibus-components"));
+    pid_t ibus = Spawn({"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--config=disable",
+                        "--cache=refresh", "--address=" + ibusAddress_},
+                       env, outputDir_ + "ibus.log");
+    if (ibus <= 0) return Fail("cannot start ibus-daemon");
+    children_.push_back(std::make_unique<Child>(Child{"ibus", ibus}));
+    std::string listed;
+    if (!WaitUntil("IBus lists the test engines", [&] {
+          RunWithEnv({"ibus", "list-engine"}, env, &listed, std::chrono::seconds(5));
+          return listed.find("test-pinyin") != std::string::npos && listed.find("test-wubi") != std::string::npos;
+        }, std::chrono::seconds(15)))
+      return Fail(LastWait());
+  }
+  return true;
+}
+
+bool E2eFixture::StartServers() {
+  std::string error;
+  if (!prosody_.Start(&error)) return Fail("prosody: " + error);
+  proctorPassword_ = "proctor-" + std::to_string(::getpid()) + "-" + std::to_string(std::time(nullptr));
+  RecordSecret("proctor_password", proctorPassword_);
+  SimFixture::Options o;
+  o.installDir = installDir_;
+  for (const std::string& kv : std::vector<std::string>{
+           "im.host=127.0.0.1", "im.port=" + std::to_string(prosody_.port()), "im.domain=" + prosody_.domain(),
+        "im.ca_file=" + prosody_.caFile(), "im.proctor_user=proctor", "im.proctor_password=" + proctorPassword_}) {
+    o.args.push_back("--config");
+    o.args.push_back(kv);
+  }
+  for (const std::string& kv : options_.simConfig) {
+    o.args.push_back("--config");
+    o.args.push_back(kv);
+  }
+  sim_ = std::make_unique<SimFixture>(o);
+  if (!sim_->Running()) return Fail("simulator: " + sim_->Error());
+  if (!RegisterSimImAccounts(*sim_, prosody_, &error)) return Fail(error);
+  if (!prosody_.RegisterUser("proctor", proctorPassword_)) return Fail("cannot register the proctor's IM account");
+  return true;
+}
+
+bool E2eFixture::WriteInstallation() {
+  std::string bin = BinDir();
+  for (const char* file : {"TavroWebExamSystem", "libHwStamp.so", "dummy_cmd"})
+    if (!LinkOrCopy(bin + file, installDir_ + file)) return Fail(std::string("cannot place ") + file);
+  fs::create_directories(installDir_ + "models");
+  for (const char* model : {"haarcascade_frontalface_default.xml", "haarcascade_eye.xml"}) {
+    std::error_code ec;
+    fs::copy_file(std::string("/usr/share/opencv4/haarcascades/") + model, installDir_ + "models/" + model, ec);
+  }
+  // Settings the test adds, under their sections of the simulator's settings.ini.
+  std::string ini = ReadFile(installDir_ + "settings.ini");
+  for (const auto& line : options_.settings) {
+    if (line.size() != 3) continue;
+    std::string header = "[" + line[0] + "]\n";
+    size_t at = ini.find(header);
+    if (at == std::string::npos) ini += "\n" + header + line[1] + "=" + line[2] + "\n";
+    else ini.insert(at + header.size(), line[1] + "=" + line[2] + "\n");
+  }
+  WriteFile(installDir_ + "settings.ini", ini);
+  // What the platform delivers with an installation: the unit's database, the input-method rules
+  // (the protected name of the allowed engine), the face window's instructions.
+  if (RunHere({bin + "make-unit-db", "--db", installDir_ + "UserExamInfo.db", "--unit-id", options_.unitId,
+               "--unit-name", "示范学校", "--token", "e2e-token", "--third", "0", "--settings",
+               installDir_ + "settings.ini", "--force"}) != 0)
+    return Fail("make-unit-db failed");
+  std::string protectedName;
+  if (RunHere({bin + "protect-value", "--settings", installDir_ + "settings.ini", "拼音"}, &protectedName) != 0)
+    return Fail("protect-value failed");
+  while (!protectedName.empty() && (protectedName.back() == '\n' || protectedName.back() == '\r')) protectedName.pop_back();
+  WriteFile(installDir_ + "config.ini",
+            "[USE_INPUT]\r\nfield=" + protectedName + "\r\n[DEFAULT_INPUT]\r\nfield=" + protectedName + "\r\n");
+  WriteFile(installDir_ + "face_check_config.ini",
+            "[info]\r\nfield_count=2\r\nfield_1=请正对摄像头，保持面部在画面中央\r\nfield_2=请按提示眨眼\r\n");
+  return true;
+}
+
+std::vector<std::string> E2eFixture::ProgramEnvironment() const {
+  std::map<std::string, std::string> changes = {
+      {"DISPLAY", xvfb_ ? xvfb_->display() : ""},
+      {"QT_QPA_PLATFORM", "xcb"},
+      {"DBUS_SESSION_BUS_ADDRESS", busAddress_},
+      {"IBUS_ADDRESS", ibusAddress_},
+      {"GSETTINGS_BACKEND", "keyfile"},
+      {"HOME", homeDir_},
+      {"XDG_CONFIG_HOME", root_.File("config")},
+      {"XDG_CACHE_HOME", root_.File("cache")},
+      {"XDG_DATA_HOME", root_.File("data")},
+      {"XDG_RUNTIME_DIR", root_.File("runtime")},
+      {"TAVRO_COMMON_APPDATA", root_.File("appdata")},
+      {"LANG", "C.UTF-8"},
+      {"LC_ALL", ""},
+      {"QT_LOGGING_RULES", "qt.webenginecontext.info=false"},
+      {"QTWEBENGINE_CHROMIUM_FLAGS", ""},
+      {"QTWEBENGINE_REMOTE_DEBUGGING", ""},
+      {"SESSION_MANAGER", ""},
+  };
+  return EnvironmentWith(changes);
+}
+
+bool E2eFixture::StartProgram() {
+  if (!ok()) return false;
+  if (programPid_ > 0) return Fail("the program was started already");
+  programEnded_ = false;
+  programPid_ = Spawn({installDir_ + "TavroWebExamSystem"}, ProgramEnvironment(), outputDir_ + "program.log", -1, homeDir_);
+  if (programPid_ <= 0) return Fail("cannot start the program");
+  return true;
+}
+
+bool E2eFixture::ProgramRunning() {
+  if (programPid_ <= 0 || programEnded_) return false;
+  if (Ended(programPid_, &programStatus_)) programEnded_ = true;
+  return !programEnded_;
+}
+
+bool E2eFixture::WaitProgramExit(Limit limit, int* status) {
+  bool ended = WaitUntil("the program ends", [&] { return !ProgramRunning() && programPid_ > 0; }, limit);
+  if (ended && status) *status = programStatus_;
+  return ended;
+}
+
+void E2eFixture::StopProgram() {
+  if (!ProgramRunning()) return;
+  Stop(programPid_, std::chrono::seconds(10));
+  programEnded_ = true;
+}
+
+std::string E2eFixture::ProgramLog(const std::string& module) const {
+  std::string text;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(installDir_ + "log", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > module.size() && name.compare(name.size() - module.size() - 1, std::string::npos, "_" + module) == 0)
+      text += ReadFile(entry.path().string());
+  }
+  return text;
+}
+
+std::string E2eFixture::ProgramOutput() const { return ReadFile(outputDir_ + "program.log"); }
+
+bool E2eFixture::WaitUntil(const std::string& what, const std::function<bool()>& condition, Limit limit) {
+  auto deadline = Clock::now() + limit;
+  bool wasRunning = programPid_ > 0 && !programEnded_;
+  std::optional<Clock::time_point> diedAt;
+  for (;;) {
+    if (condition()) {
+      lastWait_.clear();
+      return true;
+    }
+    // A program that died cannot make anything else happen: a short grace for what it left
+    // behind (a server noticing the dropped connection), then the wait fails at once.
+    if (wasRunning && !diedAt && !ProgramRunning()) diedAt = Clock::now();
+    if (Clock::now() >= deadline || (diedAt && Clock::now() - *diedAt > std::chrono::seconds(2))) {
+      lastWait_ = "waited for " + what + ": " +
+                  (diedAt ? "the program ended (exit status " + std::to_string(programStatus_) + ")"
+                          : "not within " + std::to_string(limit.count()) + " ms");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+std::optional<SimEvent> E2eFixture::WaitEvent(const std::string& endpoint,
+                                              const std::function<bool(const SimEvent&)>& match, Limit limit) {
+  std::optional<SimEvent> found;
+  WaitUntil("a request to " + endpoint, [&] {
+    for (const SimEvent& e : sim_->Events(endpoint))
+      if (match(e)) {
+        found = e;
+        return true;
+      }
+    return false;
+  }, limit);
+  return found;
+}
+
+std::vector<SimEvent> E2eFixture::PageResults(const std::string& kind, const std::string& name,
+                                              const std::string& page) const {
+  std::vector<SimEvent> out;
+  for (SimEvent& e : sim_->Events("/sim/page-results"))
+    if (e.notes["kind"] == kind && (name.empty() || e.notes["name"] == name) && (page.empty() || e.notes["page"] == page))
+      out.push_back(std::move(e));
+  return out;
+}
+
+std::optional<SimEvent> E2eFixture::WaitPageResult(const std::string& kind, const std::string& name, Limit limit,
+                                                   const std::string& page) {
+  std::optional<SimEvent> found;
+  WaitUntil("page result " + kind + " " + name, [&] {
+    auto results = PageResults(kind, name, page);
+    if (!results.empty()) found = results.back();
+    return found.has_value();
+  }, limit);
+  return found;
+}
+
+bool E2eFixture::WaitProgramLog(const std::string& module, const std::string& text, Limit limit) {
+  return WaitUntil("\"" + text + "\" in " + module,
+                   [&] { return ProgramLog(module).find(text) != std::string::npos; }, limit);
+}
+
+std::string E2eFixture::ProsodyLog() const { return ReadFile(prosody_.logFile()); }
+
+bool E2eFixture::WaitProsodyLog(const std::string& text, Limit limit) {
+  return WaitUntil("\"" + text + "\" in prosody's log", [&] { return ProsodyLog().find(text) != std::string::npos; },
+                   limit);
+}
+
+bool E2eFixture::PageLogin(const std::string& name, const std::string& password) {
+  int status = 0;
+  sim_->Post("/sim/page-actions", R"({"page":"login","action":"login","name":")" + JsonEscape(name) +
+                                      R"(","password":")" + JsonEscape(password) + "\"}",
+             &status);
+  return status == 200;
+}
+
+bool E2eFixture::PagePress(const std::string& page, const std::string& button, const std::string* arg) {
+  std::string body = R"({"page":")" + JsonEscape(page) + R"(","action":"press","button":")" + JsonEscape(button) + "\"";
+  if (arg) body += R"(,"arg":")" + JsonEscape(*arg) + "\"";
+  int status = 0;
+  sim_->Post("/sim/page-actions", body + "}", &status);
+  return status == 200;
+}
+
+bool E2eFixture::Keys(const std::string& combo) { return RunHere({"xdotool", "key", "--clearmodifiers", combo}) == 0; }
+
+bool E2eFixture::Click(int x, int y) {
+  return RunHere({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+}
+
+bool E2eFixture::ProctorAlert(const std::string& alertJson, const std::string& to) {
+  auto env = EnvironmentWith({{"PROCTOR_PASSWORD", proctorPassword_}});
+  return RunWithEnv({BinDir() + "proctor-send", "--host", "127.0.0.1", "--port", std::to_string(prosody_.port()),
+                     "--domain", prosody_.domain(), "--ca-file", prosody_.caFile(), "--user", "proctor", "--to", to,
+                     "--alert", alertJson},
+                    env) == 0;
+}
+
+bool E2eFixture::ProctorCapture(const std::string& captureJson, const std::string& to) {
+  auto env = EnvironmentWith({{"PROCTOR_PASSWORD", proctorPassword_}});
+  return RunWithEnv({BinDir() + "proctor-send", "--host", "127.0.0.1", "--port", std::to_string(prosody_.port()),
+                     "--domain", prosody_.domain(), "--ca-file", prosody_.caFile(), "--user", "proctor", "--to", to,
+                     "--capture", captureJson},
+                    env) == 0;
+}
+
+std::vector<XWindow> E2eFixture::ProgramWindows() {
+  std::vector<XWindow> windows;
+  std::string stacking;
+  RunHere({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}, &stacking);
+  static const std::regex idPattern("0x[0-9a-fA-F]+");
+  std::string list = XpropValue(stacking, "_NET_CLIENT_LIST_STACKING");
+  for (std::sregex_iterator it(list.begin(), list.end(), idPattern), end; it != end; ++it) {
+    XWindow w;
+    w.id = it->str();
+    std::string props, info;
+    RunHere({"xprop", "-id", w.id, "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_NAME"}, &props);
+    w.pid = std::atoi(XpropValue(props, "_NET_WM_PID").c_str());
+    if (w.pid != programPid_) continue;
+    w.above = XpropValue(props, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    w.title = XpropValue(props, "_NET_WM_NAME");
+    RunHere({"xwininfo", "-id", w.id}, &info);
+    w.viewable = info.find("Map State: IsViewable") != std::string::npos;
+    w.x = XwininfoNumber(info, "Absolute upper-left X:");
+    w.y = XwininfoNumber(info, "Absolute upper-left Y:");
+    w.width = XwininfoNumber(info, "Width:");
+    w.height = XwininfoNumber(info, "Height:");
+    if (w.viewable) windows.push_back(w);
+  }
+  return windows;
+}
+
+bool E2eFixture::PanelVisible() {
+  if (panelId_.empty()) return false;
+  std::string info;
+  RunHere({"xwininfo", "-id", panelId_}, &info);
+  return info.find("Map State: IsViewable") != std::string::npos;
+}
+
+std::vector<long> E2eFixture::WorkArea() {
+  std::string out;
+  RunHere({"xprop", "-root", "_NET_WORKAREA"}, &out);
+  std::vector<long> values;
+  std::string list = XpropValue(out, "_NET_WORKAREA");
+  for (size_t pos = 0; values.size() < 4 && pos < list.size();) {
+    char* end = nullptr;
+    long v = std::strtol(list.c_str() + pos, &end, 10);
+    if (end == list.c_str() + pos) break;
+    values.push_back(v);
+    pos = static_cast<size_t>(end - list.c_str());
+    while (pos < list.size() && (list[pos] == ',' || list[pos] == ' ')) ++pos;
+  }
+  return values;
+}
+
+std::vector<std::string> E2eFixture::EnabledInputMethods() const {
+  std::string text = ReadFile(root_.File("config/glib-2.0/settings/keyfile"));
+  std::vector<std::string> names;
+  size_t at = text.find("preload-engines=");
+  if (at == std::string::npos) return names;
+  std::string line = text.substr(at, text.find('\n', at) - at);
+  static const std::regex quoted("'([^']*)'");
+  for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) names.push_back((*it)[1]);
+  return names;
+}
+
+std::string E2eFixture::Screenshot(const std::string& stage) {
+  if (!xvfb_ || !xvfb_->ok()) return "";
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%02d-", ++shots_);
+  std::string base = outputDir_ + prefix + stage;
+  if (RunHere({"xwd", "-root", "-silent", "-out", base + ".xwd"}) != 0) return "";
+  QImage image = DecodeXwd(ReadFile(base + ".xwd"));
+  if (image.isNull() || !image.save(QString::fromStdString(base + ".png"), "PNG")) return base + ".xwd";
+  std::remove((base + ".xwd").c_str());
+  return base + ".png";
+}
+
+void E2eFixture::CollectOutput() {
+  std::error_code ec;
+  if (fs::exists(installDir_ + "log", ec)) fs::copy(installDir_ + "log", outputDir_ + "log", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(prosody_.logFile(), outputDir_ + "prosody.log", fs::copy_options::overwrite_existing, ec);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,166 @@
+#pragma once
+// The end-to-end harness: the REAL program on a desktop of its own, against the simulated
+// platform and a throwaway IM server, observed only from outside (what the simulator and the
+// page recorded, what prosody saw, the program's logs, the X server's windows, the panel, the
+// input-method list, screenshots).
+//
+//   testsupport::E2eFixture e2e;                        // desktop, servers, installation
+//   ASSERT_TRUE(e2e.ok()) << e2e.error();
+//   ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
+//   e2e.PageLogin("student1", "Passw0rd!");             // the web login page logs in by itself
+//   ASSERT_TRUE(e2e.WaitPageResult("loaded", "main")) << e2e.LastWait();
+//   e2e.Screenshot("exam-page");                        // NN-exam-page.png in OutputDir()
+//   e2e.PagePress("main", "ExamEnd");                   // the page presses its own button
+//   ASSERT_TRUE(e2e.WaitProgramExit(std::chrono::seconds(20))) << e2e.LastWait();
+//
+// What it starts, each private to the fixture and stopped (and dying with the test process):
+// Xvfb (a free display) with openbox, a 40-pixel desktop panel (an EWMH dock named "tint2") the
+// program hides as its taskbar, a D-Bus session bus, an IBus daemon on it with two zh_CN engines
+// "拼音" (test-pinyin, allowed by the installation's config.ini) and "五笔" (test-wubi, not allowed)
+// both enabled (GSettings keyfile backend: the list is a file the test reads), a prosody server
+// with the simulated accounts' IM accounts and a proctor account, and the simulator writing the
+// installation (settings.ini with [im], conf_ini/). The installation folder gets the program,
+// libHwStamp.so, dummy_cmd, models/, the unit's database (make-unit-db), config.ini
+// (protect-value) and face_check_config.ini; the program runs with QT_QPA_PLATFORM=xcb, its own
+// HOME, XDG folders and common application-data folder.
+//
+// Every wait has a hard limit and also ends at once when the program died (LastWait() says
+// which and what was seen last). The destructor stops the program (SIGTERM, then SIGKILL) and
+// everything else, and copies the program's logs and stderr into OutputDir():
+// <build>/e2e-output/<Suite>.<Case>/ (TAVRO_E2E_OUTPUT overrides the base folder), kept after
+// the run together with the screenshots.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "support/ProsodyFixture.h"
+#include "support/SimFixture.h"
+#include "support/TestSupport.h"
+#include "support/XvfbFixture.h"
+
+namespace testsupport {
+
+struct E2eOptions {
+  std::string screen = "1280x800x24";
+  bool panel = true;         // the desktop panel (taskbar)
+  bool inputMethods = true;  // the private IBus daemon with 拼音 and 五笔
+  std::vector<std::string> simConfig;  // "key=value" for the simulator (--config)
+  // Lines added to settings.ini: {section, key, value}.
+  std::vector<std::vector<std::string>> settings;
+  std::string unitId = "1001";  // the unit of the delivered database (student1's school)
+};
+
+// One top-level client window as the window manager lists it.
+struct XWindow {
+  std::string id;  // "0x…"
+  int pid = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+  bool above = false;  // _NET_WM_STATE_ABOVE
+  std::string title;
+};
+
+class E2eFixture {
+ public:
+  using Limit = std::chrono::milliseconds;
+  explicit E2eFixture(E2eOptions options = {});
+  ~E2eFixture();
+  E2eFixture(const E2eFixture&) = delete;
+  E2eFixture& operator=(const E2eFixture&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  SimFixture& sim() { return *sim_; }
+  ProsodyFixture& prosody() { return prosody_; }
+  const std::string& InstallDir() const { return installDir_; }
+  const std::string& OutputDir() const { return outputDir_; }
+  const std::string& display() const { return xvfb_->display(); }
+  // The simulator's first account: its name, password and IM account.
+  static constexpr const char* kUser = "student1";
+  static constexpr const char* kPassword = "Passw0rd!";
+  static constexpr const char* kImUser = "im10001";
+
+  // ---- the program
+  bool StartProgram();
+  bool ProgramRunning();
+  pid_t ProgramPid() const { return programPid_; }
+  // Waits until the program ends by itself; *status is its exit code (-1: killed by a signal).
+  bool WaitProgramExit(Limit limit, int* status = nullptr);
+  // Today's log of one module (e.g. "CTavroWebExamSystemDlg.txt"), "" when none.
+  std::string ProgramLog(const std::string& module) const;
+  // The program's stderr so far.
+  std::string ProgramOutput() const;
+
+  // ---- waits (false at the limit or when the program died; LastWait() tells)
+  bool WaitUntil(const std::string& what, const std::function<bool()>& condition, Limit limit);
+  std::optional<SimEvent> WaitEvent(const std::string& endpoint, const std::function<bool(const SimEvent&)>& match,
+                                    Limit limit = std::chrono::seconds(20));
+  // A page result (kind "loaded" | "action" | "callback", name; page when not empty).
+  std::optional<SimEvent> WaitPageResult(const std::string& kind, const std::string& name,
+                                         Limit limit = std::chrono::seconds(20), const std::string& page = "");
+  std::vector<SimEvent> PageResults(const std::string& kind, const std::string& name = "",
+                                    const std::string& page = "") const;
+  bool WaitProgramLog(const std::string& module, const std::string& text, Limit limit = std::chrono::seconds(20));
+  // prosody's own log (debug level): "Authenticated as im10001@…", "Client disconnected".
+  bool WaitProsodyLog(const std::string& text, Limit limit = std::chrono::seconds(20));
+  std::string ProsodyLog() const;
+  const std::string& LastWait() const { return lastWait_; }
+
+  // ---- the candidate and the proctor
+  // Queues what the web login page does once loaded (fill in, press "登录").
+  bool PageLogin(const std::string& name = kUser, const std::string& password = kPassword);
+  // Queues a press of one of the page's buttons (page "main" or "second"); arg replaces the
+  // button's configuration text.
+  bool PagePress(const std::string& page, const std::string& button, const std::string* arg = nullptr);
+  // xdotool: keys ("ctrl+q") to the focused window; a click at screen coordinates.
+  bool Keys(const std::string& combo);
+  bool Click(int x, int y);
+  // proctor-send to the candidate's IM account: CMD_APP_ALERT with alertData / a capture order.
+  bool ProctorAlert(const std::string& alertJson, const std::string& to = kImUser);
+  bool ProctorCapture(const std::string& captureJson, const std::string& to = kImUser);
+
+  // ---- the desktop
+  // The program's top-level windows that are viewable, bottom to top (window manager's stacking).
+  std::vector<XWindow> ProgramWindows();
+  bool PanelVisible();
+  std::vector<long> WorkArea();  // x, y, width, height of the first desktop
+  // The enabled input methods (the engine list of the IBus settings).
+  std::vector<std::string> EnabledInputMethods() const;
+
+  // Saves the screen as OutputDir()/NN-stage.png (NN counts the stages); returns the path, or ""
+  // when it could not be taken.
+  std::string Screenshot(const std::string& stage);
+
+ private:
+  bool Fail(const std::string& message);
+  bool StartDesktop();
+  bool StartServers();
+  bool WriteInstallation();
+  std::vector<std::string> ProgramEnvironment() const;
+  void StopProgram();
+  void CollectOutput();
+
+  E2eOptions options_;
+  std::string error_;
+  std::string lastWait_;
+  TempDir root_;
+  std::string outputDir_, installDir_, homeDir_;
+  std::unique_ptr<XvfbFixture> xvfb_;
+  struct Child;
+  std::vector<std::unique_ptr<Child>> children_;  // window manager, panel, bus, IBus; stopped last to first
+  std::string busAddress_, ibusAddress_, panelId_;
+  ProsodyFixture prosody_;
+  std::string proctorPassword_;
+  std::unique_ptr<SimFixture> sim_;
+  pid_t programPid_ = -1;
+  int programStatus_ = 0;
+  bool programEnded_ = false;
+  int shots_ = 0;
+};
+
+}  // namespace testsupport
