@@ -552,19 +552,11 @@ bool E2eFixture::Click(int x, int y) {
   return RunHere({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
 }
 
-bool E2eFixture::ProctorAlert(const std::string& alertJson, const std::string& to) {
+bool E2eFixture::ProctorSend(const std::string& option, const std::string& json, const std::string& to) {
   auto env = EnvironmentWith({{"PROCTOR_PASSWORD", proctorPassword_}});
   return RunWithEnv({BinDir() + "proctor-send", "--host", "127.0.0.1", "--port", std::to_string(prosody_.port()),
                      "--domain", prosody_.domain(), "--ca-file", prosody_.caFile(), "--user", "proctor", "--to", to,
-                     "--alert", alertJson},
-                    env) == 0;
-}
-
-bool E2eFixture::ProctorCapture(const std::string& captureJson, const std::string& to) {
-  auto env = EnvironmentWith({{"PROCTOR_PASSWORD", proctorPassword_}});
-  return RunWithEnv({BinDir() + "proctor-send", "--host", "127.0.0.1", "--port", std::to_string(prosody_.port()),
-                     "--domain", prosody_.domain(), "--ca-file", prosody_.caFile(), "--user", "proctor", "--to", to,
-                     "--capture", captureJson},
+                     option, json},
                     env) == 0;
 }
 

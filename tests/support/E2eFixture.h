@@ -121,8 +121,12 @@ class E2eFixture {
   bool Keys(const std::string& combo);
   bool Click(int x, int y);
   // proctor-send to the candidate's IM account: CMD_APP_ALERT with alertData / a capture order.
-  bool ProctorAlert(const std::string& alertJson, const std::string& to = kImUser);
-  bool ProctorCapture(const std::string& captureJson, const std::string& to = kImUser);
+  bool ProctorAlert(const std::string& alertJson, const std::string& to = kImUser) {
+    return ProctorSend("--alert", alertJson, to);
+  }
+  bool ProctorCapture(const std::string& captureJson, const std::string& to = kImUser) {
+    return ProctorSend("--capture", captureJson, to);
+  }
 
   // ---- the desktop
   // The program's top-level windows that are viewable, bottom to top (window manager's stacking).
@@ -138,6 +142,7 @@ class E2eFixture {
 
  private:
   bool Fail(const std::string& message);
+  bool ProctorSend(const std::string& option, const std::string& json, const std::string& to);
   bool StartDesktop();
   bool StartServers();
   bool WriteInstallation();
