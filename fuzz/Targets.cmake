@@ -25,3 +25,4 @@ tavro_fuzz_target(protected_value src/common/ProtectedValue.cpp src/common/Md5.c
 tavro_fuzz_target(identify_serial hwstamp/SerialNumber.cpp)
 tavro_fuzz_target(xmpp_message src/platform/chat/CommandWire.cpp LIBS strophe)
 tavro_fuzz_target(delay_stamp src/platform/chat/CommandWire.cpp LIBS strophe)
+tavro_fuzz_target(function_config src/face/FunctionConfigParser.cpp src/common/JsonMembers.cpp src/common/Strings.cpp src/platform/os/Os.cpp)
