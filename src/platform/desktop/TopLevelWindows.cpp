@@ -5,21 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/desktop/TopLevelTitles.h"
 #include "platform/desktop/XConnection.h"
 
 namespace desktop {
 
 std::vector<WindowId> FindTopLevelWindowsByTitle(const std::vector<std::string>& titles) {
-  std::vector<WindowId> found;
-  XConnection* x = SharedConnection();
-  if (!x) return found;
-  for (xcb_window_t window : x->TopLevelWindows()) {
-    std::string title = x->GetTitle(window);
-    if (!title.empty() && std::find(titles.begin(), titles.end(), title) != titles.end()) {
-      found.push_back(window);
-    }
-  }
-  return found;
+  static TopLevelTitles index;  // GUI thread, for the whole run
+  std::vector<xcb_window_t> windows = index.Find(titles);
+  return std::vector<WindowId>(windows.begin(), windows.end());
 }
 
 bool LowerAndHideWindow(WindowId window) {

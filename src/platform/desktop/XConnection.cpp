@@ -38,11 +38,14 @@ XConnection::~XConnection() {
 bool XConnection::Healthy() const { return conn_ && !xcb_connection_has_error(conn_); }
 
 xcb_atom_t XConnection::Atom(const char* name) {
+  auto known = atoms_.find(name);
+  if (known != atoms_.end()) return known->second;
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
       conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  if (!reply) return XCB_ATOM_NONE;
+  if (!reply) return XCB_ATOM_NONE;  // not kept: the connection is failing
   xcb_atom_t atom = reply->atom;
   std::free(reply);
+  atoms_.emplace(name, atom);
   return atom;
 }
 

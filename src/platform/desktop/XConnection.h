@@ -4,6 +4,7 @@
 // each user keeps its connection on one thread.
 #include <xcb/xcb.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class XConnection {
   // False once the server closed the connection or a protocol error broke it.
   bool Healthy() const;
 
+  // Interned once per connection: atoms never change while it lives.
   xcb_atom_t Atom(const char* name);
   // Property values; empty when the property is missing or of another format.
   std::vector<uint32_t> GetCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
@@ -52,6 +54,7 @@ class XConnection {
   int width_ = 0;
   int height_ = 0;
   std::string display_;
+  std::map<std::string, xcb_atom_t> atoms_;
 };
 
 // The desktop services' process-wide connection (GUI thread): opened on first use and again

@@ -4,6 +4,7 @@
 
 #include "SharedXvfb.h"
 #include "XTestClient.h"
+#include "platform/desktop/TopLevelTitles.h"
 #include "platform/desktop/X11Desktop.h"
 #include "support/TestSupport.h"
 
@@ -47,4 +48,53 @@ TEST(TaskManagerWatch, FindsEveryListedTitle) {
   EXPECT_EQ(desktop.FindTopLevelWindowsByTitle({"Windows 任务管理器"}),
             std::vector<WindowId>{windows.window()});
   EXPECT_EQ(desktop.WatchTaskManager(), 2);
+}
+
+// The titles are followed from X events: renames and new windows are seen, and a look-up while
+// nothing changed asks the server nothing (the watch runs every 500 ms for the whole exam).
+TEST(TopLevelTitles, FollowsRenamesAndNewWindowsAndAsksNothingWhileNothingChanged) {
+  ASSERT_TRUE(SharedXvfb().ok()) << SharedXvfb().error();
+  const std::vector<std::string> listed = {"任务管理器"};
+  XTestClient a;
+  a.CreateWindow(0, 0, 20, 20);
+  a.SetTitle("记事本");
+  TopLevelTitles index;
+  EXPECT_TRUE(index.Find(listed).empty());
+  const long afterFirst = index.roundTrips();
+  EXPECT_GT(afterFirst, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(index.Find(listed).empty());
+  EXPECT_EQ(index.roundTrips(), afterFirst);
+
+  a.SetTitle("任务管理器");
+  EXPECT_TRUE(testsupport::WaitFor([&] { return index.Find(listed) == std::vector<xcb_window_t>{a.window()}; }));
+  a.SetTitle("任务管理器 - 已关闭");
+  EXPECT_TRUE(testsupport::WaitFor([&] { return index.Find(listed).empty(); }));
+
+  std::vector<xcb_window_t> expected;
+  {
+    XTestClient b;
+    b.CreateWindow(30, 30, 20, 20);
+    b.SetTitle("任务管理器");
+    expected = {b.window()};
+    EXPECT_TRUE(testsupport::WaitFor([&] { return index.Find(listed) == expected; }));
+  }
+  // b goes with its connection and c is made before the next look-up: the server may hand c the
+  // same id, and c must not inherit b's title.
+  XTestClient c;
+  c.CreateWindow(30, 30, 20, 20);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return index.Find(listed).empty(); }))
+      << "same id: " << (c.window() == expected.front());
+}
+
+// Under a reparenting window manager the titled window is the client inside openbox's frame.
+TEST(TopLevelTitles, FindsClientsInsideTheWindowManagersFrames) {
+  testsupport::XvfbFixture server(testsupport::XvfbFixture::WindowManager::Openbox);
+  ASSERT_TRUE(server.ok()) << server.error();
+  TopLevelTitles index;
+  EXPECT_TRUE(index.Find({"System Monitor"}).empty());
+  XTestClient monitor;
+  monitor.CreateWindow(50, 50, 200, 100);
+  monitor.SetTitle("System Monitor");
+  EXPECT_TRUE(testsupport::WaitFor(
+      [&] { return index.Find({"System Monitor"}) == std::vector<xcb_window_t>{monitor.window()}; }));
 }
