@@ -235,7 +235,7 @@ E2eFixture::E2eFixture(E2eOptions options) : options_(std::move(options)) {
   std::error_code ec;
   fs::remove_all(outputDir_, ec);
   fs::create_directories(outputDir_, ec);
-  installDir_ = root_.File("install/");
+  installDir_ = options_.programFolder.empty() ? root_.File("install/") : options_.programFolder + "/";
   homeDir_ = root_.File("home/");
   for (const char* dir : {"install", "home", "config", "cache", "data", "appdata", "runtime", "ibus-components"})
     fs::create_directories(root_.File(dir), ec);
@@ -365,12 +365,14 @@ bool E2eFixture::StartServers() {
 
 bool E2eFixture::WriteInstallation() {
   std::string bin = BinDir();
-  for (const char* file : {"TavroWebExamSystem", "libHwStamp.so", "dummy_cmd"})
-    if (!LinkOrCopy(bin + file, installDir_ + file)) return Fail(std::string("cannot place ") + file);
-  fs::create_directories(installDir_ + "models");
-  for (const char* model : {"haarcascade_frontalface_default.xml", "haarcascade_eye.xml"}) {
-    std::error_code ec;
-    fs::copy_file(std::string("/usr/share/opencv4/haarcascades/") + model, installDir_ + "models/" + model, ec);
+  if (options_.programFolder.empty()) {
+    for (const char* file : {"TavroWebExamSystem", "libHwStamp.so", "dummy_cmd"})
+      if (!LinkOrCopy(bin + file, installDir_ + file)) return Fail(std::string("cannot place ") + file);
+    fs::create_directories(installDir_ + "models");
+    for (const char* model : {"haarcascade_frontalface_default.xml", "haarcascade_eye.xml"}) {
+      std::error_code ec;
+      fs::copy_file(std::string("/usr/share/opencv4/haarcascades/") + model, installDir_ + "models/" + model, ec);
+    }
   }
   // Settings the test adds, under their sections of the simulator's settings.ini.
   std::string ini = ReadFile(installDir_ + "settings.ini");

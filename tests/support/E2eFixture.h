@@ -52,6 +52,9 @@ struct E2eOptions {
   // Lines added to settings.ini: {section, key, value}.
   std::vector<std::vector<std::string>> settings;
   std::string unitId = "1001";  // the unit of the delivered database (student1's school)
+  // A program folder that already holds the program (an unpacked package): the fixture delivers
+  // only the per-installation files into it and runs the program found there.
+  std::string programFolder;
 };
 
 // One top-level client window as the window manager lists it.
