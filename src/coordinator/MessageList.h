@@ -8,6 +8,7 @@
 // Adding a message: define it in the receiver's header, add one line here.
 #include <span>
 
+#include "browser/CMultiTabPageWebBrowserUI.h"
 #include "checks/CFileCheckUI.h"
 #include "login/CFirewallVerifyUI.h"
 #include "login/CLoginUI.h"
@@ -21,10 +22,11 @@
 namespace ui {
 // The login window's re-show message lives in its header (login/CLoginUI.h), under this name too.
 using login::WM_LOGIN_RESHOW;
+// The exam browser's lock-mode message lives in its header (browser/CMultiTabPageWebBrowserUI.h).
+using exam::WM_EXAM_LOCK_MODE;
 // Messages of windows whose classes are not built yet; each moves to its window's header when
 // the window arrives (keep the name and the number).
 constexpr unsigned WM_FACE_MONITOR_INTERVAL = 0x66F;  // face monitor: wParam 0 monitor, 1 capture; lParam ms
-constexpr unsigned WM_EXAM_LOCK_MODE = 0x672;         // exam browser: lParam 1 lock mode on, 0 off
 }  // namespace ui
 
 namespace messagelist {
@@ -74,6 +76,21 @@ inline constexpr Entry kMessages[] = {
     TAVRO_MESSAGE(ui::IDW_CAPTCHA, login::WM_VERIFY_RESULT),
     TAVRO_MESSAGE(ui::IDW_FILE_CHECK, checks::WM_FILE_CHECK_RESULT),
     TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, ui::WM_EXAM_LOCK_MODE),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_FACE_CHECK_RESULT),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_FACE_MONITOR_RESULT),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_LIFECYCLE_RESULT),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_SNAPSHOT_RESULT),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_WEB_LOGOUT),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_OPEN_IN_NEW_TAB),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_BROWSER_CREATED),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_TITLE_CHANGED),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_FULLSCREEN),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_LOAD_STARTED),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_LOAD_FINISHED),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_TAB_CLOSED),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_CREATE_FAILED),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_COOKIES_READY),
+    TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_ZOOM_CHANGED),
     TAVRO_MESSAGE(ui::IDW_FACE_MONITOR, ui::WM_FACE_MONITOR_INTERVAL),
     TAVRO_MESSAGE(ui::IDW_APP_ALERT, ui::WM_APP_ALERT_UPDATE),
     TAVRO_MESSAGE(ui::IDW_START, ui::WM_START_RESULT),
