@@ -84,9 +84,9 @@ class CMultiTabPageWebBrowserUI : public ui::CTavroExamSystemBaseUI, public CBro
   // Empty: the first page is MainWebURL.ini's address + "/exam/test/examcode".
   void SetStartUrl(const std::wstring& url) { startUrl_ = url; }
   const std::wstring& GetStartUrl() const { return startUrl_; }
-  // Creates, initialises (full screen) and shows the window, owned by parent (the coordinator),
-  // which also gets WM_WINDOW_DESTROYED 1004. 0 on failure.
-  kit::Handle CreateExamWindow(kit::Handle parent);
+  // Creates, initialises (full screen) and shows the window, owned by parent (the coordinator);
+  // notify gets WM_WINDOW_DESTROYED 1004 (whichever id opened it). 0 on failure.
+  kit::Handle CreateExamWindow(kit::Handle parent, kit::Handle notify);
 
   // Any thread: a face-check result has been handled since the last browser closed. The flag is
   // shared so that a reader keeps a valid flag whatever happens to the window.

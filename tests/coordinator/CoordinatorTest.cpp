@@ -550,3 +550,114 @@ TEST(ModalGuard, EndsALoopThatOutlivesItsLimit) {
   EXPECT_EQ(code, -1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+// The exam browser's requests through the exam flow: each page configuration against the live
+// windows and the face controller's answers.
+TEST(Coordinator, ExamPageRequestsOpenUpdateOrCloseTheFaceWindows) {
+  Fixture f;
+  auto dlg = f.Make();
+  dlg->Create();
+  ExamFlow& exam = dlg->flows().exam;
+  Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
+  auto settle = [] { kit::ProcessPostedMessages(); kit::ProcessPostedMessages(); };
+
+  // Capture configuration switched off: nothing at all happens.
+  f.fake.autoCaptureSchedule = {false, 5000};
+  f.fake.cameraState = 2;
+  exam.OnScreenCaptureRequested(R"({"enable":0})");
+  settle();
+  EXPECT_EQ(f.journal.made.count(IDW_FACE_MONITOR), 0u);
+  EXPECT_EQ(f.fake.CallsOf({"ParseScreenCaptureByAutomatic", "StopFaceMonitoring"}),
+            Calls{R"(ParseScreenCaptureByAutomatic({"enable":0}))"});
+
+  // Monitoring on: without a running camera nothing opens, with it the monitor window opens.
+  f.fake.faceMonitorSchedule = {true, 30000};
+  f.fake.cameraState = 1;
+  exam.OnFaceMonitorRequested("m1");
+  settle();
+  EXPECT_EQ(f.journal.made.count(IDW_FACE_MONITOR), 0u);
+  f.fake.cameraState = 2;
+  exam.OnFaceMonitorRequested("m2");
+  settle();
+  EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
+  // The live monitor window gets the new intervals instead.
+  exam.OnFaceMonitorRequested("m3");
+  f.fake.autoCaptureSchedule = {true, 5000};
+  exam.OnScreenCaptureRequested("c1");
+  settle();
+  EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
+  EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR],
+            (std::vector<Received>{{WM_FACE_MONITOR_INTERVAL, 0, 30000, false},
+                                   {WM_FACE_MONITOR_INTERVAL, 1, 5000, false}}));
+  // Monitoring off: the window closes and the controller stops monitoring.
+  f.fake.faceMonitorSchedule = {false, 0};
+  exam.OnFaceMonitorRequested("m4");
+  settle();
+  EXPECT_EQ(f.journal.closeCodes[IDW_FACE_MONITOR], 0);
+  EXPECT_FALSE(dlg->IsLive(IDW_FACE_MONITOR));
+  EXPECT_EQ(f.fake.CallsOf({"StopFaceMonitoring"}).size(), 1u);
+
+  // Screen cutting: on opens the float button once, off closes it.
+  f.fake.screenCuttingOpen = true;
+  exam.OnScreenCuttingRequested(R"({"is_open":1})");
+  settle();
+  exam.OnScreenCuttingRequested(R"({"is_open":1})");
+  settle();
+  EXPECT_EQ(f.journal.made[IDW_FLOAT_BUTTON], 1);
+  f.fake.screenCuttingOpen = false;
+  exam.OnScreenCuttingRequested(R"({"is_open":0})");
+  settle();
+  EXPECT_FALSE(dlg->IsLive(IDW_FLOAT_BUTTON));
+
+  exam.OnFaceCheckRequested();
+  settle();
+  EXPECT_EQ(f.journal.made[IDW_FACE_COLLECT], 1);
+  dlg->Destroy();
+}
+
+// The page's log-out: monitoring windows close, the exam window closes with code 1, and its end
+// opens the login window instead of ending the program. Without a log-out its end is the exit.
+TEST(Coordinator, ExamWindowEndAfterLogOutOpensTheLoginWindowOtherwiseTheProgramEnds) {
+  Fixture f;
+  auto dlg = f.Make();
+  dlg->Create();
+  ExamFlow& exam = dlg->flows().exam;
+  Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
+  Post(*dlg, WM_OPEN_WINDOW, IDW_FLOAT_BUTTON);
+  exam.OnWebLogout();
+  kit::ProcessPostedMessages();
+  EXPECT_EQ(f.journal.closeCodes[IDW_EXAM_BROWSER_URL], 1);
+  EXPECT_EQ(f.fake.CallsOf({"StopFaceWorkers"}).size(), 1u);
+  EXPECT_TRUE(exam.ReturningToLogin());
+  exam.OnExamWindowClosed();  // the window's final message
+  kit::ProcessPostedMessages();
+  kit::ProcessPostedMessages();
+  EXPECT_EQ(f.journal.made[IDW_LOGIN], 1);
+  EXPECT_TRUE(f.fake.CallsOf({"RestoreInputMethods"}).empty());
+
+  // A log-out without exam window goes straight to the login window.
+  exam.OnWebLogout();
+  kit::ProcessPostedMessages();
+  EXPECT_FALSE(exam.ReturningToLogin());
+  EXPECT_EQ(f.journal.made[IDW_LOGIN], 1) << "the login window lives: it is shown again, not made";
+
+  exam.OnExamWindowClosed();
+  kit::ProcessPostedMessages();
+  kit::ProcessPostedMessages();
+  EXPECT_EQ(f.fake.CallsOf({"ShowHideTaskBar", "RestoreInputMethods"}),
+            (Calls{"ShowHideTaskBar(0)", "RestoreInputMethods()"}));
+  dlg->Destroy();
+}
+
+TEST(Coordinator, BrowserCreationFailureRunsTheExitProcedure) {
+  Fixture f;
+  auto dlg = f.Make();
+  dlg->Create();
+  Post(*dlg, WM_OPEN_WINDOW, IDW_START);
+  dlg->flows().exam.OnBrowserCreationFailed();
+  kit::ProcessPostedMessages();
+  kit::ProcessPostedMessages();
+  EXPECT_EQ(f.journal.closeCodes[IDW_START], 1);
+  EXPECT_EQ(f.fake.CallsOf({"RestoreInputMethods"}), Calls{"RestoreInputMethods()"});
+  dlg->Destroy();
+}

@@ -89,6 +89,23 @@ void FakeCoordinatorServices::CaptureByCommand(const std::string& captureConfig,
   Record("CaptureByCommand", captureConfig + "," + std::to_string(userId));
 }
 void FakeCoordinatorServices::StopFaceWorkers() { Record("StopFaceWorkers"); }
+FaceSchedule FakeCoordinatorServices::ParseFaceMonitor(const std::string& config) {
+  Record("ParseFaceMonitor", config);
+  return faceMonitorSchedule;
+}
+FaceSchedule FakeCoordinatorServices::ParseScreenCaptureByAutomatic(const std::string& config) {
+  Record("ParseScreenCaptureByAutomatic", config);
+  return autoCaptureSchedule;
+}
+bool FakeCoordinatorServices::ParseScreenCuttingData(const std::string& config) {
+  Record("ParseScreenCuttingData", config);
+  return screenCuttingOpen;
+}
+int FakeCoordinatorServices::CameraState() {
+  Record("CameraState");
+  return cameraState.load();
+}
+void FakeCoordinatorServices::StopFaceMonitoring() { Record("StopFaceMonitoring"); }
 bool FakeCoordinatorServices::FaceCheckDone() {
   Record("FaceCheckDone");
   return faceCheckDone.load();

@@ -36,6 +36,10 @@ class FakeCoordinatorServices : public DesktopLockService,
   int faceMonitorInterval = -1;
   int autoCaptureInterval = -1;
   std::atomic<bool> faceCheckDone{false};
+  FaceSchedule faceMonitorSchedule;    // ParseFaceMonitor's answer
+  FaceSchedule autoCaptureSchedule;    // ParseScreenCaptureByAutomatic's answer
+  bool screenCuttingOpen = false;      // ParseScreenCuttingData's answer
+  std::atomic<int> cameraState{0};
 
   // The journal, in call order.
   std::vector<std::string> Calls() const;
@@ -60,6 +64,11 @@ class FakeCoordinatorServices : public DesktopLockService,
   void SetScanAnimationEnded() override;
   void CaptureByCommand(const std::string& captureConfig, int userId) override;
   void StopFaceWorkers() override;
+  FaceSchedule ParseFaceMonitor(const std::string& config) override;
+  FaceSchedule ParseScreenCaptureByAutomatic(const std::string& config) override;
+  bool ParseScreenCuttingData(const std::string& config) override;
+  int CameraState() override;
+  void StopFaceMonitoring() override;
   bool FaceCheckDone() override;
   void StopRunner() override;
 
