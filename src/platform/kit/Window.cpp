@@ -5,8 +5,10 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -35,6 +37,15 @@ struct ModalState {
   bool ended = false;
 };
 std::map<Handle, ModalState*> g_modal;  // GUI thread only
+std::vector<Handle> g_modalStack;        // GUI thread only, innermost last
+std::map<int, std::function<void()>> g_modalListeners;  // GUI thread only
+int g_nextModalListener = 1;
+
+void NotifyModalLoopListeners() {
+  std::vector<std::function<void()>> listeners;
+  for (const auto& entry : g_modalListeners) listeners.push_back(entry.second);
+  for (const auto& f : listeners) f();  // a listener may remove itself
+}
 
 const QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::User + 0x4B1);
 
@@ -250,8 +261,13 @@ int RunModalLoop(Handle handle) {
   auto it = g_modal.find(handle);
   if (it != g_modal.end()) previous = it->second;
   g_modal[handle] = &state;
+  g_modalStack.push_back(handle);
+  NotifyModalLoopListeners();
   if (!state.ended) loop.exec(QEventLoop::AllEvents);
   if (previous) g_modal[handle] = previous; else g_modal.erase(handle);
+  auto mine = std::find(g_modalStack.rbegin(), g_modalStack.rend(), handle);
+  if (mine != g_modalStack.rend()) g_modalStack.erase(std::next(mine).base());
+  NotifyModalLoopListeners();
   return state.code;
 }
 
@@ -264,6 +280,16 @@ void EndModalLoop(Handle handle, int code) {
 }
 
 bool InModalLoop(Handle handle) { return g_modal.count(handle) != 0; }
+
+Handle InnermostModalWindow() { return g_modalStack.empty() ? 0 : g_modalStack.back(); }
+
+int AddModalLoopListener(std::function<void()> f) {
+  int id = g_nextModalListener++;
+  g_modalListeners[id] = std::move(f);
+  return id;
+}
+
+void RemoveModalLoopListener(int id) { g_modalListeners.erase(id); }
 
 void EndAllModalLoops(int code) {
   for (auto& [handle, state] : g_modal) {

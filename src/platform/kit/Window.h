@@ -10,6 +10,7 @@
 // to whoever created it.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "platform/kit/Message.h"
@@ -85,6 +86,13 @@ bool InModalLoop(Handle handle);
 // GUI thread. Ends every modal loop that runs now with code (a test that failed must not leave
 // one running).
 void EndAllModalLoops(int code);
+// GUI thread. The window whose modal loop runs innermost now (the prompt the candidate faces),
+// 0 when none runs.
+Handle InnermostModalWindow();
+// GUI thread. f runs whenever a modal loop starts or ends (controls that pause while a prompt
+// covers them); the returned id removes it again.
+int AddModalLoopListener(std::function<void()> f);
+void RemoveModalLoopListener(int id);
 
 // GUI thread. Delivers every message posted so far (tests and teardown).
 void ProcessPostedMessages();

@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "platform/kit/Animation.h"
 #include "platform/kit/Resource.h"
 #include "support/kit/SkinTestDriver.h"
 #include "platform/kit/SkinWindow.h"
@@ -458,3 +460,52 @@ TEST(SkinControlsTest, ForeignWidgetsGoIntoAWindowFoundByHandle) {
 }
 
 }  // namespace
+
+// The start window's loading animation runs only while it can be seen: hidden, minimised or under
+// a modal prompt of another window, no timer runs and no frame is drawn; it goes on afterwards.
+TEST(SkinControlsTest, AnimationPausesWhileItCannotBeSeen) {
+  LayoutWindow w(L"StartUI.xml");
+  ASSERT_TRUE(w.CreateSkinWindow(0, L"", 0, 0));
+  w.ShowWindow(true);
+  w.Relayout();
+  auto* anim = w.Find<Animation>(L"start_anim");
+  ASSERT_NE(anim, nullptr);
+  const int first = anim->GetFrame();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return anim->GetFrame() != first; }, std::chrono::seconds(5)));
+
+  w.ShowWindow(false);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !anim->IsRunning(); }, std::chrono::seconds(2)));
+  int frame = anim->GetFrame();
+  testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(anim->GetFrame(), frame);
+  EXPECT_TRUE(anim->IsPlaying());
+  w.ShowWindow(true);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return anim->GetFrame() != frame; }, std::chrono::seconds(5)));
+
+  w.widget()->showMinimized();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !anim->IsRunning(); }, std::chrono::seconds(2)));
+  w.widget()->showNormal();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return anim->IsRunning(); }, std::chrono::seconds(2)));
+
+  // A prompt of another window in its modal loop.
+  LayoutWindow prompt(L"HintUI.xml");
+  ASSERT_TRUE(prompt.CreateSkinWindow(0, L"", 0, 0));
+  prompt.ShowWindow(true);
+  bool pausedUnderPrompt = false, frameKept = false;
+  QTimer::singleShot(50, [&] {
+    pausedUnderPrompt = !anim->IsRunning();
+    frame = anim->GetFrame();
+    QTimer::singleShot(300, [&] {
+      frameKept = anim->GetFrame() == frame;
+      EndModalLoop(prompt.handle(), 1);
+    });
+  });
+  EXPECT_EQ(RunModalLoop(prompt.handle()), 1);
+  EXPECT_TRUE(pausedUnderPrompt);
+  EXPECT_TRUE(frameKept);
+  EXPECT_TRUE(anim->IsRunning());
+
+  anim->Stop();
+  EXPECT_FALSE(anim->IsRunning());
+  EXPECT_FALSE(anim->IsPlaying());
+}
