@@ -1,0 +1,329 @@
+// The face controller against a clip camera, scripted face wrappers and the simulator's cloud
+// store: what it reports, what the store received, what the exam page would get, what it logged.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "FaceControllerKit.h"
+#include "JpegReader.h"
+#include "common/Paths.h"
+#include "common/Strings.h"
+#include "face/CFaceDetectionController.h"
+#include "net/ServicesApi.h"
+#include "support/FakeDesktop.h"
+#include "support/SimCloudStore.h"
+
+namespace {
+
+using face::CFaceDetectionController;
+using facetest::Env;
+using facetest::RecordingDelegate;
+using facetest::ScriptedLibraries;
+
+constexpr int kUser = 10001;
+
+std::string Member(const std::string& json, const char* key) {
+  rapidjson::Document doc;
+  doc.Parse(json.c_str());
+  if (!doc.IsObject() || !doc.HasMember(key)) return "<missing>";
+  const rapidjson::Value& v = doc[key];
+  if (v.IsString()) return v.GetString();
+  if (v.IsInt()) return std::to_string(v.GetInt());
+  if (v.IsBool()) return v.GetBool() ? "true" : "false";
+  return "<other>";
+}
+
+std::string Payload(const std::string& call) { return call.substr(call.find(' ') + 1); }
+
+class FaceController : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Env().sim->Running()) << Env().sim->Error();
+    ASSERT_TRUE(Env().loggedIn);
+    sim().ClearFaults();
+    sim().ClearEvents();
+    sim().Configure("cloud.refuse_uploads", "");
+    sim().Post("/sim/cloud/clear", "");
+    Env().UseCameraSource(facetest::NumberedClip("long.avi", 1500));
+    desktop_.screen.width = 64;
+    desktop_.screen.height = 48;
+    desktop_.screen.bgrx.assign(64 * 48 * 4, 0x80);
+  }
+  testsupport::SimFixture& sim() { return *Env().sim; }
+
+  std::unique_ptr<CFaceDetectionController> MakeController(int cameras) {
+    CFaceDetectionController::Options options;
+    options.devicesRoot = Env().CameraTree(cameras);
+    options.libraries = &libraries_;
+    auto controller = std::make_unique<CFaceDetectionController>(net::CServicesApi::Instance(), desktop_, options);
+    controller->SetDelegate(&delegate_);
+    return controller;
+  }
+  // Cameras checked and the default one opened.
+  std::unique_ptr<CFaceDetectionController> OpenedCamera() {
+    auto controller = MakeController(1);
+    controller->CheckCameras();
+    EXPECT_TRUE(delegate_.WaitFor("OnCameraReady"));
+    controller->OpenCamera();
+    EXPECT_TRUE(delegate_.WaitFor("OnCameraOpened"));
+    EXPECT_EQ(delegate_.Calls("OnCameraOpened"), std::vector<std::string>{"OnCameraOpened 1"});
+    EXPECT_EQ(controller->GetCameraState(), CFaceDetectionController::kCameraRunning);
+    return controller;
+  }
+
+  ScriptedLibraries libraries_;
+  RecordingDelegate delegate_;
+  testsupport::FakeDesktop desktop_;
+};
+
+TEST_F(FaceController, OneCameraCollectsTheFaceAndUploadsAPhotographThatDecodes) {
+  auto controller = OpenedCamera();
+  libraries_.liveAfter = 5;
+  controller->StartFaceCollection(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnCollectState"));
+  EXPECT_EQ(delegate_.Calls("OnCollectState"), std::vector<std::string>{"OnCollectState 4"});
+  // The hint comes on with the face and goes off when the collection ends, before the upload.
+  const std::vector<std::string> calls = delegate_.Calls();
+  const std::vector<std::string> tail(calls.end() - 4, calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"OnBlinkHint 1", "OnBlinkHint 0", "OnCollectFinished", "OnCollectState 4"}));
+  EXPECT_GT(libraries_.samples.load(), 0);  // liveness sampling ran
+
+  const std::string json = controller->CollectionResultJson(4);
+  EXPECT_EQ(Member(json, "collectStatus"), "1");
+  EXPECT_EQ(Member(json, "LiveDetectionStatus"), "1");
+  EXPECT_EQ(Member(json, "collectedFaceId"), "");
+  testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), Member(json, "currentFaceId"));
+  ASSERT_FALSE(stored.objectId.empty()) << json;
+  EXPECT_EQ(stored.uid, kUser);
+  EXPECT_NE(stored.filename.find("_collect.jpg"), std::string::npos) << stored.filename;
+  facetest::DecodedJpeg photo = facetest::ReadJpeg(stored.path);
+  ASSERT_TRUE(photo.ok);
+  EXPECT_EQ(photo.width, 320);
+  EXPECT_EQ(photo.height, 240);
+  // Uploaded: no copy stays behind.
+  EXPECT_FALSE(std::filesystem::exists(Env().dir.File("tempImg/10001/cameraImg/" + stored.filename)));
+}
+
+TEST_F(FaceController, TwoTimeOutsInARowUploadAnywayWithCollectStatusZero) {
+  auto controller = OpenedCamera();
+  libraries_.liveAfter = -1;  // a photograph held up to the camera: never the liveness action
+  for (int round = 1; round <= 2; ++round) {
+    controller->StartFaceCollection(kUser);
+    ASSERT_TRUE(delegate_.WaitFor("OnBlinkHint 1", round));
+    // The hint stays on while the face is lost again.
+    libraries_.face = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(delegate_.Calls("OnBlinkHint 0").size(), static_cast<size_t>(round - 1));
+    libraries_.face = true;
+    controller->SetScanAnimationEnded();
+    ASSERT_TRUE(delegate_.WaitFor("OnCollectStep", round));
+    EXPECT_EQ(delegate_.Calls("OnCollectStep").back(), "OnCollectStep " + std::to_string(round));
+  }
+  EXPECT_EQ(controller->TimeoutCount(), 0);  // reset after the second
+  EXPECT_TRUE(delegate_.Calls("OnCollectState").empty());
+  controller->UploadFaceCollection(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnCollectState"));
+  EXPECT_EQ(delegate_.Calls("OnCollectState"), std::vector<std::string>{"OnCollectState 3"});
+  const std::string json = controller->CollectionResultJson(3);
+  EXPECT_EQ(Member(json, "collectStatus"), "0");
+  EXPECT_EQ(Member(json, "LiveDetectionStatus"), "1");
+  EXPECT_FALSE(testsupport::CloudObject(sim(), Member(json, "currentFaceId")).objectId.empty()) << json;
+}
+
+TEST_F(FaceController, UploadFailureStillFinishesWithCollectStatusOneAndTheReasonLogged) {
+  auto controller = OpenedCamera();
+  libraries_.liveAfter = 1;
+  sim().Configure("cloud.refuse_uploads", "all");
+  controller->StartFaceCollection(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnCollectState"));
+  EXPECT_EQ(delegate_.Calls("OnCollectState"), std::vector<std::string>{"OnCollectState 4"});
+  EXPECT_EQ(controller->CollectionResultJson(4),
+            R"({"collectedFaceId":"","currentFaceId":"","collectStatus":1,"LiveDetectionStatus":0})");
+  EXPECT_TRUE(testsupport::CloudObjects(sim()).empty());
+  const std::string log = Env().Log(L"face_check.txt");
+  EXPECT_NE(log.find("_collect.jpg],time:["), std::string::npos) << log;
+  EXPECT_NE(log.find("err:[存储服务暂不可用],人脸检测时,上传图片失败"), std::string::npos) << log;
+  EXPECT_EQ(sim().Events("/upload").size(), 1u);
+}
+
+TEST_F(FaceController, CameraCountDecidesBetweenOpeningTheListAndTheCheckWindow) {
+  {
+    auto controller = MakeController(2);
+    controller->CheckCameras();
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraList"));
+    EXPECT_EQ(delegate_.Calls("OnCamera"), std::vector<std::string>{"OnCameraList [Camera 1] [Camera 2]"});
+    EXPECT_TRUE(controller->HasSeveralCameras());
+    EXPECT_EQ(controller->GetCameraState(), CFaceDetectionController::kCameraFound);
+    delegate_.Clear();
+    controller->ListCameras();  // "change camera" after a time-out: the same list again
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraList"));
+    controller->OpenCameraAt(0);
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraSelected"));
+    EXPECT_EQ(delegate_.Calls("OnCameraSelected"), std::vector<std::string>{"OnCameraSelected 1 "});
+    EXPECT_EQ(controller->GetCameraState(), CFaceDetectionController::kCameraRunning);
+  }
+  delegate_.Clear();
+  {
+    auto controller = MakeController(0);
+    controller->CheckCameras();
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraCheckNeeded"));
+    EXPECT_EQ(controller->GetCameraState(), CFaceDetectionController::kNotPrepared);
+    controller->OpenCamera();  // not prepared: nothing to open, the flow goes on
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraOpened"));
+    EXPECT_EQ(delegate_.Calls("OnCameraOpened"), std::vector<std::string>{"OnCameraOpened 1"});
+  }
+  delegate_.Clear();
+  {
+    Env().UseCameraSource(Env().dir.File("no-such-clip.avi"));
+    auto controller = MakeController(1);
+    controller->CheckCameras();
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraReady"));
+    controller->OpenCamera();
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraOpened"));
+    EXPECT_EQ(delegate_.Calls("OnCameraOpened"), std::vector<std::string>{"OnCameraOpened 0"});
+    controller->OpenCameraAt(0);
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraSelected"));
+    EXPECT_EQ(delegate_.Calls("OnCameraSelected"), std::vector<std::string>{"OnCameraSelected 0 启动摄像头失败"});
+  }
+}
+
+TEST_F(FaceController, ConfigurationsAreStoredAndParseErrorsLogged) {
+  auto controller = MakeController(1);
+  face::FunctionConfig monitor = controller->ParseFaceMonitor(R"({"enable":"1","internal":"3000","internalTime":5000})");
+  EXPECT_TRUE(monitor.enable);
+  EXPECT_EQ(monitor.interval, 3000);
+  EXPECT_EQ(controller->FaceMonitorConfig(), monitor);
+  controller->ParseScreenCaptureByAutomatic(R"({"enable":1,"internalTime":60000,"funconfig":{"type":"auto"}})");
+  EXPECT_EQ(controller->AutoCaptureConfig(), (face::FunctionConfig{true, 60000, R"({"type":"auto"})"}));
+  EXPECT_TRUE(controller->ParseScreenCuttingData(R"({"is_open":true})"));
+
+  struct Case {
+    std::function<void()> call;
+    const char* function;
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {[&] { controller->ParseFaceMonitor(""); }, "ParseFaceMonitor", "", "Json is empty!"},
+      {[&] { controller->ParseScreenCaptureByHand("{oops"); }, "ParseScreenCaptureByHand", "{oops",
+       "Document, parse failed!\r\n"},
+      {[&] { controller->ParseScreenCaptureByAutomatic("[1]"); }, "ParseScreenCaptureByAutomatic", "[1]",
+       "document is null!\r\n"},
+      {[&] { EXPECT_FALSE(controller->ParseScreenCuttingData("null")); }, "ParseScreenCuttingData", "null",
+       "document is null!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    c.call();
+    const std::string log = Env().Log(L"json_parser.txt");
+    const std::string head = std::string("fun:[CFaceDetectionController::") + c.function + "],time:[";
+    const size_t at = log.rfind(head);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("],json:[") + c.json + "],err:[" + c.error + "]", at), std::string::npos) << log;
+  }
+  // A broken configuration switches that function off.
+  EXPECT_EQ(controller->FaceMonitorConfig(), face::FunctionConfig{});
+  EXPECT_EQ(controller->AutoCaptureConfig(), face::FunctionConfig{});
+}
+
+TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicksDropped) {
+  auto controller = OpenedCamera();
+  controller->ParseFaceMonitor(R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"e1"}})");
+  sim().SetFault("/upload", {.mode = "delay", .delayMs = 600, .count = 1});
+  controller->StartFaceMonitor(kUser);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  controller->StartFaceMonitor(kUser);  // the first is still uploading: dropped
+  ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(delegate_.Calls("OnMonitorUploaded").size(), 1u);
+  EXPECT_EQ(sim().Events("/upload").size(), 1u);
+  controller->StartFaceMonitor(kUser);  // idle again: taken
+  ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded", 2));
+
+  std::vector<std::string> results = delegate_.Calls("OnMonitorUploaded");
+  std::vector<std::string> ids;
+  for (const std::string& r : results) {
+    const std::string json = Payload(r);
+    ASSERT_EQ(json.rfind(R"({"similarity":0,"recognizeStatus":0,"status":false,"backObjectId":"","objectId":")", 0), 0u)
+        << json;
+    EXPECT_LT(json.find("\"objectId\""), json.find("\"picCollectTime\""));
+    EXPECT_LT(json.find("\"picCollectTime\""), json.find("\"completeTime\""));
+    EXPECT_LT(json.find("\"completeTime\""), json.find("\"funconfig\""));
+    EXPECT_EQ(Member(json, "funconfig"), R"({"examId":"e1"})");
+    EXPECT_EQ(Member(json, "picCollectTime").size(), 13u);
+    testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), Member(json, "objectId"));
+    EXPECT_NE(stored.filename.find("_monitor.jpg"), std::string::npos) << json;
+    ids.push_back(stored.objectId);
+  }
+  EXPECT_NE(ids[0], ids[1]);
+
+  // A failed upload: empty object id, no completeTime member lost order, the reason logged.
+  sim().Configure("cloud.refuse_uploads", "1");
+  controller->StartFaceMonitor(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded", 3));
+  const std::string failed = Payload(delegate_.Calls("OnMonitorUploaded").back());
+  EXPECT_EQ(Member(failed, "objectId"), "");
+  EXPECT_NE(Env().Log(L"face_monitor.txt").find("人脸捕获时,上传图片失败,img:["), std::string::npos);
+}
+
+TEST_F(FaceController, ScreenshotWithAndWithoutTheCamera) {
+  auto controller = MakeController(1);
+  controller->ParseScreenCaptureByHand(R"({"enable":1,"funconfig":"by proctor"})");
+  controller->CaptureNow(kUser);  // camera not started
+  ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded"));
+  std::string json = Payload(delegate_.Calls("OnScreenCaptureUploaded").back());
+  EXPECT_EQ(Member(json, "captureStatus"), "1");
+  EXPECT_EQ(Member(json, "collectStatus"), "0");
+  EXPECT_EQ(Member(json, "frontFaceId"), "");
+  EXPECT_EQ(Member(json, "funconfig"), "by proctor");
+  testsupport::SimCloudObject shot = testsupport::CloudObject(sim(), Member(json, "objectId"));
+  ASSERT_FALSE(shot.objectId.empty()) << json;
+  EXPECT_EQ(shot.filename.size(), 13u + 4u);  // "<ms>.jpg"
+  facetest::DecodedJpeg jpeg = facetest::ReadJpeg(shot.path);
+  EXPECT_TRUE(jpeg.ok && jpeg.baseline);
+  EXPECT_EQ(jpeg.width, 64);
+  EXPECT_NE(Env().Log(L"face_monitor.txt").find("截屏下的抓拍功能,img:[],time:["), std::string::npos);
+  EXPECT_NE(Env().Log(L"face_monitor.txt").find("err:[摄像头未开启]"), std::string::npos);
+
+  // With the camera running the photograph comes along; a screen that cannot be captured gives -1.
+  delegate_.Clear();
+  controller = OpenedCamera();
+  controller->ParseScreenCaptureByAutomatic(R"({"enable":1,"internalTime":1000,"funconfig":"auto"})");
+  desktop_.available = false;
+  controller->StartAutoScreenCapture(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded"));
+  json = Payload(delegate_.Calls("OnScreenCaptureUploaded").back());
+  EXPECT_EQ(Member(json, "captureStatus"), "-1");
+  EXPECT_EQ(Member(json, "objectId"), "");
+  EXPECT_EQ(Member(json, "collectStatus"), "1");
+  EXPECT_EQ(Member(json, "funconfig"), "auto");
+  testsupport::SimCloudObject photo = testsupport::CloudObject(sim(), Member(json, "frontFaceId"));
+  EXPECT_NE(photo.filename.find("_monitor.jpg"), std::string::npos) << json;
+  const std::string log = Env().Log(L"face_monitor.txt");
+  EXPECT_NE(log.find("err:[截屏失败]"), std::string::npos);
+  EXPECT_NE(log.find("fun:[CFaceDetectionController::CaptureFromEasemob],img:["), std::string::npos);
+  EXPECT_NE(log.find("],obj:[" + photo.objectId + "]"), std::string::npos);
+}
+
+TEST_F(FaceController, PreviewPicturesCycleThroughTwentyFilesUntilStopAll) {
+  auto controller = OpenedCamera();
+  controller->ParseFaceMonitor(R"({"enable":1,"internalTime":2000})");
+  controller->StartMonitorPreview(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnMonitorImage", 22));
+  std::vector<std::string> images = delegate_.Calls("OnMonitorImage");
+  for (size_t i = 0; i < 22; ++i) {
+    const int number = static_cast<int>(i % 20) + 1;
+    EXPECT_EQ(images[i], "OnMonitorImage " + Env().dir.path() + "tempImg/10001/cameraImg/face_collect_" +
+                             std::to_string(number) + ".jpg");
+  }
+  controller->StopAll();
+  const size_t after = delegate_.Calls("OnMonitorImage").size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(delegate_.Calls("OnMonitorImage").size(), after);
+  EXPECT_EQ(controller->GetCameraState(), CFaceDetectionController::kNotPrepared);
+  EXPECT_EQ(controller->FaceMonitorConfig(), face::FunctionConfig{});
+}
+
+}  // namespace
