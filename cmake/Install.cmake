@@ -3,6 +3,5 @@
 # and the database are delivered per installation (the simulator and make-unit-db write the demo's).
 install(TARGETS TavroWebExamSystem dummy_cmd RUNTIME DESTINATION .)
 install(TARGETS HwStamp LIBRARY DESTINATION .)
-install(FILES /usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml
-              /usr/share/opencv4/haarcascades/haarcascade_eye.xml
-        DESTINATION models)
+# The face detector's and liveness engine's model (src/platform/vision/FaceDetector.h).
+install(FILES ${TAVRO_VISION_MODELS} DESTINATION models)

@@ -73,3 +73,7 @@ if [ "$need_locale" -eq 1 ]; then
   $SUDO locale-gen
 fi
 echo "install-deps: ok"
+
+# The face photograph of the camera and face tests (python3-skimage's astronaut.png): its package
+# file is kept in a cache now, so builds without network still make the test scenes.
+bash "$(dirname "$0")/fetch-face-photo.sh" --deb || echo "install-deps: the face photograph's package could not be fetched; face tests will fail"

@@ -1,0 +1,66 @@
+#pragma once
+// Frontal faces in grey frames: OpenCV's Haar cascade haarcascade_frontalface_alt2 (opencv-data,
+// copied into models/ of the installation), searched on a downscaled frame and followed from
+// frame to frame.
+//
+// Why this cascade and these parameters (measured on the test scenes from the face photograph,
+// 640 x 480, face box 100..300 px, JPEG 60, brightness x0.8 / x1.2, rotation -5 / +5 degrees,
+// noise sigma 8, eyes open and painted shut, one core):
+// - alt2 found exactly one face in every perturbed frame at 1/4 and 1/2 scale, shut eyes
+//   included; frontalface_default adds false boxes; the LBP cascades (fastest, 2 ms at 1/4)
+//   missed the face at 1/4 and 1/2.
+// - Full search at 1/4 scale (160 x 120 for 640 x 480; scale factor 1.1, 3 neighbours, faces
+//   from minFace / 4): 7..13 ms on this machine under load; at 1/2 scale 15..25 ms; the full
+//   frame at 640 with minimum size 80 30..44 ms.
+// - Following: the next frame is searched whole, but only for faces of 0.6..1.6 times the
+//   followed ones (scale factor 1.05, 3 neighbours): few, small scaled copies, and the window grid
+//   of a search of every size, so the boxes agree with one within a pixel or two. A full search
+//   (coarse, then refined the same way) runs when no face is followed, when the count of faces
+//   changes, every 8th frame, and whenever the picture outside the followed faces changed (mean
+//   absolute difference of a 40 x 30 thumbnail against the one of the last full search above 6
+//   grey levels), so a second person stepping in is seen at once and a different scene is never
+//   taken for the old one.
+// Boxes are in full-frame pixels (top-left, size), ordered by x. Thread-safe (one lock per
+// detector; use one detector per thread for speed).
+#include <opencv2/core.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vision {
+
+class FaceDetector {
+ public:
+  static constexpr const char* kCascadeFile = "haarcascade_frontalface_alt2.xml";
+
+  // Loads modelDir + kCascadeFile. False with the reason when the file is missing or not a
+  // cascade; OpenCV may throw cv::Exception for a malformed file.
+  bool Load(const std::string& modelDir, std::string* error);
+  bool IsLoaded() const;
+  // Face box widths searched for, in full-frame pixels.
+  void SetFaceSizes(int minFace, int maxFace);
+
+  std::vector<cv::Rect> Detect(const cv::Mat& grey);
+  // How the last Detect found its faces (true: full search, false: followed).
+  bool LastWasFullSearch() const;
+
+ private:
+  std::vector<cv::Rect> FullSearch(const cv::Mat& grey);
+  std::vector<cv::Rect> SearchSizes(const cv::Mat& grey, const std::vector<cv::Rect>& like);
+  bool SceneChanged(const cv::Mat& thumb) const;
+
+  mutable std::mutex lock_;
+  cv::CascadeClassifier cascade_;
+  int minFace_ = 80;
+  int maxFace_ = 400;
+  std::vector<cv::Rect> faces_;   // followed
+  cv::Mat lastThumb_;             // of the last full search
+  std::vector<cv::Rect> thumbMask_;
+  cv::Size lastSize_;
+  int framesSinceFull_ = 0;
+  bool lastFull_ = false;
+};
+
+}  // namespace vision

@@ -1,0 +1,33 @@
+#pragma once
+// Per-frame liveness measures: the face (FaceDetector, followed between frames) and the openness
+// of its two eyes (EyeOpenness). A caller that samples a candidate's blink adds these up over
+// frames and judges the sequence itself.
+#include <opencv2/core.hpp>
+
+#include <string>
+
+#include "platform/vision/EyeOpenness.h"
+#include "platform/vision/FaceDetector.h"
+
+namespace vision {
+
+class LiveDetector {
+ public:
+  enum Code { kMeasured = 0, kNoFace = 1, kFaceOutOfPlace = 2, kBadFrame = 3 };
+  struct Measures {
+    float a = -1.0f;  // eye on the image's left
+    float b = -1.0f;  // eye on the image's right
+    cv::Rect face;
+  };
+
+  bool Load(const std::string& modelDir, std::string* error);
+  // Measures the largest face whose box top-left lies in place (the area where the caller expects
+  // the face; an empty area accepts any). kNoFace / kFaceOutOfPlace leave the measures unset, so
+  // a face that leaves the picture never reads as closed eyes.
+  Code Measure(const cv::Mat& grey, const cv::Rect& place, Measures* out);
+
+ private:
+  FaceDetector faces_;
+};
+
+}  // namespace vision
