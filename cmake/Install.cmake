@@ -5,3 +5,6 @@ install(TARGETS TavroWebExamSystem dummy_cmd RUNTIME DESTINATION .)
 install(TARGETS HwStamp LIBRARY DESTINATION .)
 # The face detector's and liveness engine's model (src/platform/vision/FaceDetector.h).
 install(FILES ${TAVRO_VISION_MODELS} DESTINATION models)
+# The environment check's list of conflicting programs (delivered with the program; an
+# installation may replace it).
+install(FILES ${CMAKE_SOURCE_DIR}/src/checks/conflict_software.ini DESTINATION .)

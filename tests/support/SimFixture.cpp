@@ -112,6 +112,7 @@ SimFixture::SimFixture(const Options& options) : dir_(std::make_unique<TempDir>(
   httpsPort_ = doc["https"].GetInt();
   caFile_ = Str(doc, "ca");
   dataDir_ = Str(doc, "data_dir");
+  if (doc.HasMember("sntp") && doc["sntp"].IsInt()) sntpPort_ = doc["sntp"].GetInt();
 }
 
 SimFixture::~SimFixture() {

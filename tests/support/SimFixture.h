@@ -78,6 +78,7 @@ class SimFixture {
   std::string HttpsBase() const;  // "https://127.0.0.1:<port>", "" without TLS
   const std::string& CaFile() const { return caFile_; }   // CA of the HTTPS certificate
   const std::string& DataDir() const { return dataDir_; } // uploads/ etc., with trailing "/"
+  int SntpPort() const { return sntpPort_; }   // the SNTP server (UDP, 127.0.0.1); events "sntp"
 
   // Event log, optionally of one endpoint only.
   std::vector<SimEvent> Events(const std::string& endpoint = "") const;
@@ -111,6 +112,7 @@ class SimFixture {
   int httpsPort_ = 0;
   std::string caFile_;
   std::string dataDir_;
+  int sntpPort_ = 0;
   std::string error_;
 };
 

@@ -58,6 +58,7 @@ class SimContext {
   std::string httpsBase;
   int httpPort = 0;
   int httpsPort = 0;      // 0 when HTTPS is off
+  int sntpPort = 0;       // the SNTP server's UDP port (0: not started)
   std::string caFile;       // CA that signed the HTTPS certificate
   std::string dataDir;      // uploads and generated files
   std::string encKey = "Rk7dQw2Zp9LmX4vT8bNc";  // shared with the client's [services] enc_key
@@ -164,6 +165,10 @@ void RegisterProctorRoutes(Router& router);  // ProctorRoutes.cpp
 void RegisterExamSiteRoutes(Router& router);  // ExamSiteRoutes.cpp: login page, exam pages, page results
 
 void ContributeNetInstall(InstallWriter& install, const SimContext& ctx);
+// CheckRoutes.cpp: the site root and the SNTP server of the environment check.
+void RegisterCheckRoutes(Router& router);
+int StartSntpServer(SimContext& ctx);  // the port, -1 when it cannot listen
+void ContributeCheckInstall(InstallWriter& install, const SimContext& ctx);
 
 // A PNG picture showing text (digits drawn as segments, letters as blocks), for code pictures.
 std::string CodePicturePng(const std::string& digits);
