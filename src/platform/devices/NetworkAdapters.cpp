@@ -1,5 +1,7 @@
 #include "platform/devices/NetworkAdapters.h"
 
+#include "platform/devices/SysfsFile.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -13,14 +15,6 @@ namespace devices {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFirstLine(const fs::path& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (in) std::getline(in, line);
-  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-  return line;
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -77,10 +71,10 @@ std::vector<NetworkAdapter> ListNetworkAdapters(
       const fs::path driver = fs::read_symlink(dir / "device/driver", linkError);
       if (!linkError) a.description = driver.filename().string();
     }
-    const std::string mac = ReadFirstLine(dir / "address");
+    const std::string mac = ReadSysfsLine(dir / "address");
     if (!mac.empty() && mac != "00:00:00:00:00:00") a.mac = MacText(mac);
     try {
-      a.type = std::stoi(ReadFirstLine(dir / "type"));
+      a.type = std::stoi(ReadSysfsLine(dir / "type"));
     } catch (...) {
       a.type = 0;
     }

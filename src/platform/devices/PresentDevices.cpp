@@ -1,5 +1,7 @@
 #include "platform/devices/PresentDevices.h"
 
+#include "platform/devices/SysfsFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -13,14 +15,6 @@ namespace fs = std::filesystem;
 // The most a V4L2 card name holds (32 bytes with its terminator).
 constexpr size_t kCardNameBytes = 31;
 
-std::string ReadFirstLine(const fs::path& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (in) std::getline(in, line);
-  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-  return line;
-}
-
 }  // namespace
 
 std::vector<std::string> ListPresentDeviceNames(const std::string& root) {
@@ -31,7 +25,7 @@ std::vector<std::string> ListPresentDeviceNames(const std::string& root) {
   std::sort(entries.begin(), entries.end());
   std::vector<std::string> names;
   for (const fs::path& entry : entries) {
-    std::string product = ReadFirstLine(entry / "product");
+    std::string product = ReadSysfsLine(entry / "product");
     if (product.empty() || std::find(names.begin(), names.end(), product) != names.end()) continue;
     names.push_back(std::move(product));
   }
