@@ -259,22 +259,10 @@ bool E2eFixture::Fail(const std::string& message) {
 }
 
 bool E2eFixture::StartDesktop() {
-  xvfb_ = std::make_unique<XvfbFixture>(options_.screen);
-  if (!xvfb_->ok()) return Fail("Xvfb: " + xvfb_->error());
+  // With the window manager: the program's windows are managed, stacked and focused as on a desktop.
+  xvfb_ = std::make_unique<XvfbFixture>(options_.screen, XvfbFixture::WindowManager::Openbox);
+  if (!xvfb_->ok()) return Fail("Xvfb with openbox: " + xvfb_->error());
   auto desktopEnv = EnvironmentWith({{"HOME", homeDir_}, {"XDG_CONFIG_HOME", root_.File("config")}});
-
-  // The window manager: the program's windows are managed, stacked and focused as on a desktop.
-  auto wm = std::make_unique<Child>(Child{"openbox", Spawn({"openbox", "--sm-disable"}, desktopEnv, outputDir_ + "openbox.log")});
-  if (wm->pid <= 0) return Fail("cannot start openbox");
-  children_.push_back(std::move(wm));
-  bool managed = false;
-  for (auto deadline = Clock::now() + std::chrono::seconds(15); !managed && Clock::now() < deadline;) {
-    std::string out;
-    RunHere({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out);
-    managed = out.find("window id #") != std::string::npos;
-    if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!managed) return Fail("openbox did not take the screen");
 
   if (options_.panel) {
     int fds[2];

@@ -160,7 +160,7 @@ class E2eFixture {
   std::string outputDir_, installDir_, homeDir_;
   std::unique_ptr<XvfbFixture> xvfb_;
   struct Child;
-  std::vector<std::unique_ptr<Child>> children_;  // window manager, panel, bus, IBus; stopped last to first
+  std::vector<std::unique_ptr<Child>> children_;  // panel, bus, IBus; stopped last to first
   std::string busAddress_, ibusAddress_, panelId_;
   ProsodyFixture prosody_;
   std::string proctorPassword_;
