@@ -188,19 +188,22 @@ QImage DecodeXwd(const std::string& data) {
   };
   uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5), byteOrder = card(7),
            bitsPerPixel = card(11), bytesPerLine = card(12), ncolors = card(19);
-  if (data.size() < 100 || format != 2 || bitsPerPixel != 32 || width == 0 || height == 0 || width > 16384 ||
-      height > 16384)
+  if (data.size() < 100 || format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0 ||
+      width > 16384 || height > 16384)
     return QImage();
+  // Pixels of 24 bits may still be stored in 32 (xwd then says so only by the line length).
+  uint32_t bytesPerPixel = bitsPerPixel == 32 || bytesPerLine >= width * 4 ? 4 : 3;
   size_t offset = size_t{headerSize} + size_t{ncolors} * 12;
-  if (offset + size_t{bytesPerLine} * height > data.size() || bytesPerLine < width * 4) return QImage();
+  if (offset + size_t{bytesPerLine} * height > data.size() || bytesPerLine < width * bytesPerPixel) return QImage();
   QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
   for (uint32_t y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const unsigned char*>(data.data() + offset + size_t{y} * bytesPerLine);
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
     for (uint32_t x = 0; x < width; ++x) {
-      const unsigned char* px = row + x * 4;
-      uint32_t v = byteOrder == 0 ? (uint32_t{px[3]} << 24 | uint32_t{px[2]} << 16 | uint32_t{px[1]} << 8 | px[0])
-                                  : (uint32_t{px[0]} << 24 | uint32_t{px[1]} << 16 | uint32_t{px[2]} << 8 | px[3]);
+      const unsigned char* px = row + x * bytesPerPixel;
+      uint32_t v = 0;
+      for (uint32_t b = 0; b < bytesPerPixel; ++b)  // least significant byte first unless MSBFirst
+        v |= uint32_t{px[byteOrder == 0 ? b : bytesPerPixel - 1 - b]} << (8 * b);
       out[x] = 0xff000000u | (v & 0xffffffu);
     }
   }
@@ -212,14 +215,19 @@ std::string TestName() {
   return info ? std::string(info->test_suite_name()) + "." + info->name() : "e2e";
 }
 
-// The value after "NAME(TYPE) = " of one xprop line, "" when absent.
+// The value of one xprop line: after "NAME(TYPE) = " or, for window lists, "NAME(TYPE): window
+// id # "; "" when absent.
 std::string XpropValue(const std::string& text, const std::string& name) {
   size_t at = text.find(name + "(");
   if (at == std::string::npos) return "";
-  size_t eq = text.find(" = ", at);
   size_t end = text.find('\n', at);
-  if (eq == std::string::npos || eq > end) return "";
-  return text.substr(eq + 3, end == std::string::npos ? std::string::npos : end - eq - 3);
+  std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  size_t close = line.find(')');
+  if (close == std::string::npos) return "";
+  std::string rest = line.substr(close + 1);
+  for (const char* lead : {" = ", ": window id # "})
+    if (rest.rfind(lead, 0) == 0) return rest.substr(std::string(lead).size());
+  return "";
 }
 
 int XwininfoNumber(const std::string& text, const std::string& label) {
@@ -514,6 +522,30 @@ bool E2eFixture::WaitProgramLog(const std::string& module, const std::string& te
 }
 
 std::string E2eFixture::ProsodyLog() const { return ReadFile(prosody_.logFile()); }
+
+std::string E2eFixture::ImSession(const std::string& user) const {
+  std::string log = ProsodyLog(), session;
+  std::string mark = "\tinfo\tAuthenticated as " + user + "@" + prosody_.domain() + "\n";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    size_t lineStart = log.rfind('\n', at);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    std::string head = log.substr(lineStart, at - lineStart);  // "Dec 21 14:44:08 c2s55a1d6045300"
+    session = head.substr(head.rfind(' ') + 1);
+  }
+  return session;
+}
+
+bool E2eFixture::ImSessionEnded(const std::string& session) const {
+  if (session.empty()) return false;
+  std::string log = ProsodyLog();
+  for (size_t at = log.find(" " + session + "\t"); at != std::string::npos; at = log.find(" " + session + "\t", at + 1)) {
+    size_t end = log.find('\n', at);
+    std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.find("Client disconnected") != std::string::npos)
+      return true;
+  }
+  return false;
+}
 
 bool E2eFixture::WaitProsodyLog(const std::string& text, Limit limit) {
   return WaitUntil("\"" + text + "\" in prosody's log", [&] { return ProsodyLog().find(text) != std::string::npos; },

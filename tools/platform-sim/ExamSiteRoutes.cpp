@@ -14,7 +14,8 @@
 //   POST /sim/page-results  {"page","kind","name","value",...}: kind "loaded" (value: the page's
 //        document.cookie), "action" (a button was pressed; value: its configuration text),
 //        "callback" (a CLIENT_* callback ran; name, value: JSON.stringify of its argument,
-//        argtype). Recorded in the event log with every string member as a note.
+//        argtype), "closed" (the page went away: its tab was closed or it navigated elsewhere;
+//        sent as a beacon). Recorded in the event log with every string member as a note.
 // Test driver of the pages (control, not recorded):
 //   POST /sim/page-actions {"page":"main"|"second"|"login","action":"press","button":NAME[,"arg":T]}
 //        or {"page":"login","action":"login","name":N,"password":P}: queued; the page asks for
