@@ -1,22 +1,102 @@
 // The exam as a candidate meets it, with the real program on a desktop of its own: the checks at
-// start, the live start to the exam site, and a desktop given back as it was found.
+// start, the live start to the exam site, the exam page and its requests, the proctor's alert,
+// the ways out, and a desktop given back as it was found.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
+
 #include "support/E2eFixture.h"
 
 using testsupport::E2eFixture;
+using testsupport::XWindow;
 using namespace std::chrono_literals;
 
 namespace {
 
 const std::vector<std::string> kDelivered = {"test-wubi", "test-pinyin"};
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
 }
+
+// Value of one cookie in a Cookie header, "" when absent.
+std::string CookieValue(const std::string& header, const std::string& name) {
+  for (size_t pos = 0; pos < header.size();) {
+    size_t end = header.find(';', pos);
+    std::string part = header.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    part.erase(0, part.find_first_not_of(' '));
+    if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return "";
+}
+
+std::string Describe(const std::vector<XWindow>& windows) {
+  std::string text = "program windows, bottom to top:";
+  for (const XWindow& w : windows)
+    text += "\n  " + w.id + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.width) + "x" +
+            std::to_string(w.height) + (w.above ? " above" : "") + " " + w.title;
+  return text;
+}
+
+bool FullScreen(const XWindow& w) { return w.x == 0 && w.y == 0 && w.width == kScreenWidth && w.height == kScreenHeight; }
+
+// The exam window: the program's full-screen window, if it shows one.
+std::optional<XWindow> ExamWindow(E2eFixture& e2e) {
+  for (const XWindow& w : e2e.ProgramWindows())
+    if (FullScreen(w)) return w;
+  return std::nullopt;
+}
+
+// The program's top window when it is not the exam window (a prompt, the alert).
+std::optional<XWindow> WindowOverTheExam(E2eFixture& e2e, const std::string& examId) {
+  std::vector<XWindow> windows = e2e.ProgramWindows();
+  if (windows.size() < 2 || windows.back().id == examId) return std::nullopt;
+  bool examBelow = std::any_of(windows.begin(), windows.end() - 1, [&](const XWindow& w) { return w.id == examId; });
+  return examBelow ? std::optional<XWindow>(windows.back()) : std::nullopt;
+}
+
+// The prompt's "确定"/"是" and "取消"/"否" buttons (HintUI.xml: a 440×240 card in the middle of the
+// window, two 88-pixel buttons 24 apart, 22 pixels above the card's bottom).
+void ClickPromptButton(E2eFixture& e2e, const XWindow& prompt, bool yes) {
+  int cardLeft = prompt.x + (prompt.width - 440) / 2, cardTop = prompt.y + (prompt.height - 240) / 2;
+  ASSERT_TRUE(e2e.Click(cardLeft + (yes ? 164 : 276), cardTop + 199));
+}
+
+// The exam window's "关闭" button: 60×27 at the top right, 40 from the edge.
+void ClickExitButton(E2eFixture& e2e, const XWindow& exam) { ASSERT_TRUE(e2e.Click(exam.x + exam.width - 70, exam.y + 22)); }
+
+void ExpectDesktopRestored(E2eFixture& e2e, const std::vector<long>& freeArea) {
+  EXPECT_TRUE(e2e.PanelVisible());
+  EXPECT_TRUE(e2e.WaitUntil("the work area back", [&] { return e2e.WorkArea() == freeArea; }, 5s)) << e2e.LastWait();
+  EXPECT_EQ(Sorted(e2e.EnabledInputMethods()), Sorted(kDelivered));
+}
+
+class ExamRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(e2e.ok()) << e2e.error();
+    freeArea = e2e.WorkArea();
+    ASSERT_EQ(e2e.EnabledInputMethods(), kDelivered);
+  }
+  // Starts the program and waits for the exam window showing the site's web login page.
+  void StartToTheWebLogin() {
+    ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
+    ASSERT_TRUE(e2e.WaitPageResult("loaded", "login", 60s)) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
+    ASSERT_TRUE(e2e.WaitUntil("the exam window full screen", [&] { return ExamWindow(e2e).has_value(); }, 10s))
+        << e2e.LastWait() << "\n" << Describe(e2e.ProgramWindows());
+    exam = *ExamWindow(e2e);
+  }
+
+  E2eFixture e2e;
+  std::vector<long> freeArea;
+  XWindow exam;
+};
 
 }  // namespace
 
@@ -45,8 +125,112 @@ TEST(LiveStart, ChecksThenTheUnitAddressAndTheDesktopComesBackAtTheEnd) {
   int status = -1;
   ASSERT_TRUE(e2e.WaitProgramExit(30s, &status)) << e2e.LastWait();
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(e2e.PanelVisible());
-  EXPECT_TRUE(e2e.WaitUntil("the work area back", [&] { return e2e.WorkArea() == freeArea; }, 5s)) << e2e.LastWait();
-  EXPECT_EQ(Sorted(e2e.EnabledInputMethods()), Sorted(kDelivered));
+  ExpectDesktopRestored(e2e, freeArea);
+  e2e.Screenshot("ended");
+}
+
+// Web login → exam page → its cookies handed over → IM login with them → a proctor's alert over
+// the exam → a second tab, closed by the page's ExamEnd → the page logs out and the client's own
+// login window takes over.
+TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
+  ASSERT_TRUE(e2e.PageLogin());
+  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
+  e2e.Screenshot("web-login");
+  EXPECT_TRUE(exam.above);
+  EXPECT_FALSE(e2e.PanelVisible());
+
+  auto page = e2e.WaitPageResult("loaded", "main", 30s);
+  ASSERT_TRUE(page) << e2e.LastWait();
+  e2e.Screenshot("exam-page");
+  // The IM login asks for the account with the page's cookies: the web login's session and the
+  // exam page's own (HttpOnly) cookie, as the browser sent them to the page.
+  std::string session = CookieValue(e2e.sim().Events("/exam/test/examcode").at(0).cookie, "SIMSESSION");
+  std::string examSession = CookieValue(page->cookie, "EXAMSID");
+  ASSERT_FALSE(session.empty());
+  ASSERT_FALSE(examSession.empty());
+  auto account = e2e.WaitEvent("/apis/login/userLogin4Uname.do", [](const testsupport::SimEvent&) { return true; }, 30s);
+  ASSERT_TRUE(account) << e2e.LastWait();
+  EXPECT_EQ(CookieValue(account->cookie, "SIMSESSION"), session) << account->cookie;
+  EXPECT_EQ(CookieValue(account->cookie, "EXAMSID"), examSession) << account->cookie;
+  std::string im;
+  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(im = e2e.ImSession()).empty(); }, 20s))
+      << e2e.LastWait() << "\n" << e2e.ProgramLog("loginc.txt");
+
+  // The proctor's alert opens over the exam window; the candidate acknowledges it.
+  ASSERT_TRUE(e2e.ProctorAlert(R"({"alert":{"title":"监考提醒","msg":"请将面部保持在摄像头画面内","okTitle":"我知道了"},"data":{"id":7}})"));
+  std::optional<XWindow> alert;
+  ASSERT_TRUE(e2e.WaitUntil("the alert over the exam", [&] { return (alert = WindowOverTheExam(e2e, exam.id)).has_value(); }, 20s))
+      << e2e.LastWait() << "\n" << e2e.ProgramLog("easemob.txt");
+  e2e.Screenshot("proctor-alert");
+  int cardLeft = alert->x + (alert->width - 520) / 2, cardTop = alert->y + (alert->height - 300) / 2;
+  ASSERT_TRUE(e2e.Click(cardLeft + 260, cardTop + 255));
+  ASSERT_TRUE(e2e.WaitUntil("the alert gone", [&] { return !WindowOverTheExam(e2e, exam.id); }, 10s)) << e2e.LastWait();
+
+  // A second tab from the page's window.open, closed again by its ExamEnd; the main page stays.
+  ASSERT_TRUE(e2e.PagePress("main", "openSecond"));
+  ASSERT_TRUE(e2e.WaitPageResult("loaded", "second", 20s)) << e2e.LastWait();
+  e2e.Screenshot("second-tab");
+  ASSERT_TRUE(e2e.PagePress("main", "ExamEnd"));
+  ASSERT_TRUE(e2e.WaitPageResult("closed", "second", 20s)) << e2e.LastWait();
+  e2e.Screenshot("exam-end");
+  EXPECT_TRUE(e2e.PageResults("closed", "main").empty());
+  ASSERT_TRUE(ExamWindow(e2e));
+
+  // The page logs out: the exam window goes, the IM session ends, the login window comes.
+  ASSERT_TRUE(e2e.PagePress("main", "LoginOutFromWeb"));
+  ASSERT_TRUE(e2e.WaitUntil("the exam window replaced by the login window", [&] {
+    auto windows = e2e.ProgramWindows();
+    return !windows.empty() && std::none_of(windows.begin(), windows.end(), FullScreen);
+  }, 20s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil("the IM session ended", [&] { return e2e.ImSessionEnded(im); }, 20s)) << e2e.LastWait();
+  e2e.Screenshot("login-window");
+
+  ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
+  ASSERT_TRUE(e2e.WaitProgramExit(30s)) << e2e.LastWait();
+  ExpectDesktopRestored(e2e, freeArea);
+}
+
+// The exit button asks "是否关闭程序？": "否" keeps the exam window full screen and on top, "是"
+// ends the program, which gives the desktop back.
+TEST_F(ExamRun, TheExitPromptKeepsTheExamOnNoAndEndsItOnYes) {
+  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
+  for (bool yes : {false, true}) {
+    ClickExitButton(e2e, exam);
+    std::optional<XWindow> prompt;
+    ASSERT_TRUE(e2e.WaitUntil("the exit prompt", [&] { return (prompt = WindowOverTheExam(e2e, exam.id)).has_value(); }, 10s))
+        << e2e.LastWait();
+    e2e.Screenshot(yes ? "exit-prompt-yes" : "exit-prompt-no");
+    ClickPromptButton(e2e, *prompt, yes);
+    if (yes) break;
+    ASSERT_TRUE(e2e.WaitUntil("the prompt gone", [&] { return !WindowOverTheExam(e2e, exam.id); }, 10s)) << e2e.LastWait();
+    std::optional<XWindow> kept = ExamWindow(e2e);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->id, exam.id);
+    EXPECT_TRUE(kept->above);
+    EXPECT_TRUE(e2e.ProgramRunning());
+  }
+  int status = -1;
+  ASSERT_TRUE(e2e.WaitProgramExit(30s, &status)) << e2e.LastWait();
+  EXPECT_EQ(status, 0);
+  ExpectDesktopRestored(e2e, freeArea);
+  e2e.Screenshot("ended");
+}
+
+// Ctrl+Q in the exam page closes both tabs and the program at once, without any prompt.
+TEST_F(ExamRun, CtrlQClosesEverythingWithoutAPrompt) {
+  ASSERT_TRUE(e2e.PageLogin());
+  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
+  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.PagePress("main", "openSecond"));
+  ASSERT_TRUE(e2e.WaitPageResult("loaded", "second", 20s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.Click(kScreenWidth / 2, kScreenHeight - 120));  // into the page
+  ASSERT_TRUE(e2e.Keys("ctrl+q"));
+  bool prompted = false;
+  ASSERT_TRUE(e2e.WaitUntil("the program ends", [&] {
+    prompted = prompted || WindowOverTheExam(e2e, exam.id).has_value();
+    return !e2e.ProgramRunning();
+  }, 30s)) << e2e.LastWait();
+  EXPECT_FALSE(prompted);
+  ExpectDesktopRestored(e2e, freeArea);
   e2e.Screenshot("ended");
 }
