@@ -77,6 +77,15 @@ void ExpectDesktopRestored(E2eFixture& e2e, const std::vector<long>& freeArea) {
   EXPECT_EQ(Sorted(e2e.EnabledInputMethods()), Sorted(kDelivered));
 }
 
+// The program ends by itself with status 0 and has given the desktop back.
+void ExpectEndAndDesktopRestored(E2eFixture& e2e, const std::vector<long>& freeArea) {
+  int status = -1;
+  ASSERT_TRUE(e2e.WaitProgramExit(30s, &status)) << e2e.LastWait();
+  EXPECT_EQ(status, 0);
+  ExpectDesktopRestored(e2e, freeArea);
+  e2e.Screenshot("ended");
+}
+
 class ExamRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -122,11 +131,7 @@ TEST(LiveStart, ChecksThenTheUnitAddressAndTheDesktopComesBackAtTheEnd) {
   e2e.Screenshot("unit-address");
 
   ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
-  int status = -1;
-  ASSERT_TRUE(e2e.WaitProgramExit(30s, &status)) << e2e.LastWait();
-  EXPECT_EQ(status, 0);
-  ExpectDesktopRestored(e2e, freeArea);
-  e2e.Screenshot("ended");
+  ExpectEndAndDesktopRestored(e2e, freeArea);
 }
 
 // Web login → exam page → its cookies handed over → IM login with them → a proctor's alert over
@@ -186,8 +191,7 @@ TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
   e2e.Screenshot("login-window");
 
   ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
-  ASSERT_TRUE(e2e.WaitProgramExit(30s)) << e2e.LastWait();
-  ExpectDesktopRestored(e2e, freeArea);
+  ExpectEndAndDesktopRestored(e2e, freeArea);
 }
 
 // The exit button asks "是否关闭程序？": "否" keeps the exam window full screen and on top, "是"
@@ -209,11 +213,7 @@ TEST_F(ExamRun, TheExitPromptKeepsTheExamOnNoAndEndsItOnYes) {
     EXPECT_TRUE(kept->above);
     EXPECT_TRUE(e2e.ProgramRunning());
   }
-  int status = -1;
-  ASSERT_TRUE(e2e.WaitProgramExit(30s, &status)) << e2e.LastWait();
-  EXPECT_EQ(status, 0);
-  ExpectDesktopRestored(e2e, freeArea);
-  e2e.Screenshot("ended");
+  ExpectEndAndDesktopRestored(e2e, freeArea);
 }
 
 // Ctrl+Q in the exam page closes both tabs and the program at once, without any prompt.

@@ -1,6 +1,7 @@
 // fake-panel WIDTH HEIGHT: a desktop panel as a window manager sees one (an EWMH dock window at
 // the bottom of the screen with its strut, WM_CLASS "tint2"), so the program has a taskbar to
 // hide and show. Prints its window id ("0x…") once mapped and stays until killed.
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -26,10 +27,10 @@ int main(int argc, char** argv) {
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   int top = screen->height_in_pixels - height;
   xcb_window_t w = xcb_generate_id(c);
-  uint32_t values[] = {0x2b3a55};
+  uint32_t values[] = {0x2b3a55, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, static_cast<int16_t>(top), static_cast<uint16_t>(width),
                     static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                    XCB_CW_BACK_PIXEL, values);
+                    XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
   const char cls[] = "tint2\0Tint2";
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 5, "tint2");
@@ -39,8 +40,19 @@ int main(int argc, char** argv) {
   uint32_t strut[12] = {0, 0, 0, static_cast<uint32_t>(height), 0, 0, 0, 0, 0, 0, 0, static_cast<uint32_t>(width - 1)};
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
-  xcb_map_window(c, w);
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: mapped
+  // The window manager maps it; a request it missed right after its own start is asked again.
+  bool mapped = false;
+  for (int attempt = 0; attempt < 20 && !mapped; ++attempt) {
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+    for (int waited = 0; !mapped && waited < 500 && ::poll(&p, 1, 50) >= 0; waited += 50)
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        mapped = mapped || (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+        std::free(e);
+      }
+  }
+  if (!mapped) return 2;
   std::printf("0x%x\n", w);
   std::fflush(stdout);
   while (xcb_generic_event_t* e = xcb_wait_for_event(c)) std::free(e);

@@ -272,7 +272,10 @@ bool E2eFixture::StartDesktop() {
   if (!xvfb_->ok()) return Fail("Xvfb with openbox: " + xvfb_->error());
   auto desktopEnv = EnvironmentWith({{"HOME", homeDir_}, {"XDG_CONFIG_HOME", root_.File("config")}});
 
-  if (options_.panel) {
+  // The panel. Now and then openbox, just started, leaves the first panel unmapped and without
+  // its strut (about one start in ten under load): a panel that is not in place within a few
+  // seconds is started again.
+  for (int attempt = 1; options_.panel; ++attempt) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("pipe failed");
     int width = std::atoi(options_.screen.c_str());
@@ -281,14 +284,24 @@ bool E2eFixture::StartDesktop() {
     ::close(fds[1]);
     panelId_ = pid > 0 ? ReadLine(fds[0], std::chrono::seconds(10)) : "";
     ::close(fds[0]);
-    if (pid > 0) children_.push_back(std::make_unique<Child>(Child{"panel", pid}));
-    if (panelId_.rfind("0x", 0) != 0) return Fail("the desktop panel did not start");
+    if (panelId_.rfind("0x", 0) != 0) {
+      Stop(pid, std::chrono::seconds(1));
+      return Fail("the desktop panel did not start");
+    }
     int screenHeight = std::atoi(options_.screen.substr(options_.screen.find('x') + 1).c_str());
-    if (!WaitUntil("the window manager reserves the panel's strip", [&] {
+    if (WaitUntil("the window manager reserves the panel's strip", [&] {
           std::vector<long> area = WorkArea();
           return PanelVisible() && area.size() == 4 && area[3] == screenHeight - 40;
-        }, std::chrono::seconds(10)))
-      return Fail(LastWait());
+        }, std::chrono::seconds(4))) {
+      children_.push_back(std::make_unique<Child>(Child{"panel", pid}));
+      break;
+    }
+    Stop(pid, std::chrono::seconds(1));
+    if (attempt == 3) {
+      std::string seen;
+      for (long v : WorkArea()) seen += std::to_string(v) + " ";
+      return Fail(LastWait() + " (work area " + seen + (PanelVisible() ? "panel visible)" : "panel not visible)"));
+    }
   }
 
   // A session bus of the fixture's own, for the program and its input-method daemon.
