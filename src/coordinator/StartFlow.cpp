@@ -12,6 +12,7 @@ void StartFlow::Begin() {
 }
 
 void StartFlow::OpenInputCheck() {
+  context_.services().unitStore.PrepareUnitData();
   context_.services().inputMethods.InitInputMethods();
   context_.OpenWindow(IDW_INPUT_CHECK);
 }

@@ -15,4 +15,7 @@ class UnitStoreService {
   virtual ~UnitStoreService() = default;
   // True with unit filled; false with the text the candidate is shown (nothing else is changed).
   virtual bool LoadUnitData(UnitData* unit, std::wstring* error) = 0;
+  // Called when the start's checks begin: may open the store in the background so that
+  // LoadUnitData, at its step, does not wait for it. Decides nothing.
+  virtual void PrepareUnitData() {}
 };

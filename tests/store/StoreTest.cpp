@@ -16,6 +16,7 @@
 #include "platform/os/DynamicLibrary.h"
 #include "store/COperateDb.h"
 #include "store/MachineCode.h"
+#include "store/StoreWarmUp.h"
 #include "store/UnitData.h"
 #include "support/TestSupport.h"
 
@@ -251,4 +252,27 @@ TEST_F(Store, OperationsReportTheirErrors) {
   EXPECT_EQ(LogText().find("\r\nno such table: macAddress"), std::string::npos);
   EXPECT_FALSE(db.GetMachineAddress(&address));
   EXPECT_NE(LogText().find("\r\nno such table: macAddress"), std::string::npos);
+}
+
+// The background open during the checks only reads: the identity is still written by the load at
+// its step (a first start stays a first start), a missing database is neither created nor
+// reported by it, and the load's answer is the same as without it.
+TEST_F(Store, WarmUpOnlyReadsAndTheLoadStillDecides) {
+  {
+    store::StoreWarmUp warmUp;
+    warmUp.Start();
+    warmUp.Wait();
+    EXPECT_FALSE(warmUp.warmed());
+    EXPECT_FALSE(common::FileExists(common::Utf8ToWide(DbPath())));
+  }
+  MakeDb();
+  InstallLibrary();
+  store::StoreWarmUp warmUp;
+  warmUp.Start();
+  warmUp.Wait();
+  EXPECT_TRUE(warmUp.warmed());
+  EXPECT_EQ(Sqlcipher("select count(*) from macAddress where Address is not null and Address != '';"), "0");
+  EXPECT_EQ(Load(), L"");
+  EXPECT_EQ(unitId_, L"1234");
+  EXPECT_EQ(Sqlcipher("select Address from macAddress;"), common::WideToUtf8(ExpectedIdentity()));
 }
