@@ -168,6 +168,8 @@ TEST_F(ExamSite, ButtonsCallThePageApiWithTheirConfigurations) {
   EXPECT_TRUE(reports.Has("ShowClientTitle 第二场"));
   EXPECT_TRUE(reports.Has("ExamEnd"));
   // Each press is recorded by the page too, in order, with the text it sent.
+  // (the last report may still be on its way when the client has heard the call)
+  ASSERT_TRUE(WaitUntil([&] { return Results("action", "", "main").size() >= 8; }, std::chrono::seconds(10)));
   auto actions = Results("action", "", "main");
   ASSERT_EQ(actions.size(), 8u);
   EXPECT_EQ(actions[0].notes["name"], "OpenFaceCheck");

@@ -21,7 +21,7 @@
 //        or {"page":"login","action":"login","name":N,"password":P}: queued; the page asks for
 //        the next one every 100 ms (GET /exam/test/next-action?page=P -> the action or null) and
 //        carries it out through its own button, as a candidate would.
-//   POST /sim/page-actions/clear
+//   POST /sim/page-actions/clear (pages loaded before it get nothing more)
 #include <QFile>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -42,11 +42,21 @@ constexpr const char* kSecondPath = "/exam/test/second";
 struct PageActions {
   std::mutex mutex;
   std::map<std::string, std::deque<std::string>> queued;  // page -> action objects (JSON text)
+  // Pages are handed the generation they were loaded in and ask with it: after a clear, a page
+  // of before (one still closing, with a request on its way) takes nothing meant for the next.
+  int generation = 1;
 };
+
+
 
 PageActions& Actions() {
   static PageActions actions;
   return actions;
+}
+
+int Generation() {
+  std::lock_guard<std::mutex> lock(Actions().mutex);
+  return Actions().generation;
 }
 
 std::string PageTemplate(const std::string& name) {
@@ -112,7 +122,8 @@ void ExamPage(SimContext& ctx, const httplib::Request& req, httplib::Response& r
                   {"TITLE", page == "main" ? "在线考试 · examcode" : "答题页"},
                   {"NAME", user->realname},
                   {"UID", std::to_string(user->uid)},
-                  {"EXAM", "examcode"}}));
+                  {"EXAM", "examcode"},
+                  {"GEN", std::to_string(Generation())}}));
 }
 
 }  // namespace
@@ -124,7 +135,8 @@ void RegisterExamSiteRoutes(Router& router) {
   router.Get(loginPath, [](const httplib::Request& req, httplib::Response& res) {
     Html(res, Fill(PageTemplate("exam-login.html"),
                    {{"FID", req.get_param_value("fid")},
-                    {"ERROR", req.has_param("error") ? "用户名或密码错误" : ""}}));
+                    {"ERROR", req.has_param("error") ? "用户名或密码错误" : ""},
+                    {"GEN", std::to_string(Generation())}}));
   });
   router.Post(loginPath, [&ctx, loginPath](const httplib::Request& req, httplib::Response& res) {
     std::string fid = req.get_param_value("fid"), name = req.get_param_value("name");
@@ -161,7 +173,7 @@ void RegisterExamSiteRoutes(Router& router) {
     {
       std::lock_guard<std::mutex> lock(Actions().mutex);
       auto& queue = Actions().queued[req.get_param_value("page")];
-      if (!queue.empty()) {
+      if (!queue.empty() && req.get_param_value("gen") == std::to_string(Actions().generation)) {
         next = queue.front();
         queue.pop_front();
       }
@@ -187,6 +199,7 @@ void RegisterExamSiteRoutes(Router& router) {
   router.Control("POST", "/sim/page-actions/clear", [](const httplib::Request&, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(Actions().mutex);
     Actions().queued.clear();
+    ++Actions().generation;
     Json(res, "{\"ok\":true}");
   });
 }
