@@ -10,6 +10,9 @@
 
 #include "browser/CMultiTabPageWebBrowserUI.h"
 #include "checks/CFileCheckUI.h"
+#include "face/CCameraListUI.h"
+#include "face/CCollectUserFaceInfoUI.h"
+#include "face/CFaceMonitorUI.h"
 #include "login/CFirewallVerifyUI.h"
 #include "login/CLoginUI.h"
 #include "platform/kit/Message.h"
@@ -24,9 +27,7 @@ namespace ui {
 using login::WM_LOGIN_RESHOW;
 // The exam browser's lock-mode message lives in its header (browser/CMultiTabPageWebBrowserUI.h).
 using exam::WM_EXAM_LOCK_MODE;
-// Messages of windows whose classes are not built yet; each moves to its window's header when
-// the window arrives (keep the name and the number).
-constexpr unsigned WM_FACE_MONITOR_INTERVAL = 0x66F;  // face monitor: wParam 0 monitor, 1 capture; lParam ms
+// The face monitor's interval message lives in its header (face/CFaceMonitorUI.h), in ui::.
 }  // namespace ui
 
 namespace messagelist {
@@ -92,6 +93,15 @@ inline constexpr Entry kMessages[] = {
     TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_COOKIES_READY),
     TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_ZOOM_CHANGED),
     TAVRO_MESSAGE(ui::IDW_FACE_MONITOR, ui::WM_FACE_MONITOR_INTERVAL),
+    TAVRO_MESSAGE(ui::IDW_FACE_MONITOR, face::WM_MONITOR_PICTURE),
+    TAVRO_MESSAGE(ui::IDW_FACE_COLLECT, face::WM_FACE_CLOSE_CODE),
+    TAVRO_MESSAGE(ui::IDW_FACE_COLLECT, face::WM_FACE_PICTURE),
+    TAVRO_MESSAGE(ui::IDW_FACE_COLLECT, face::WM_FACE_RESULT_ALT),
+    TAVRO_MESSAGE(ui::IDW_FACE_COLLECT, face::WM_FACE_START_CAMERA),
+    TAVRO_MESSAGE(ui::IDW_FACE_COLLECT, face::WM_FACE_RESULT),
+    TAVRO_MESSAGE(ui::IDW_FACE_COLLECT, ui::WM_TOP_OVERLAY_READY),
+    TAVRO_MESSAGE(ui::IDW_CAMERA_LIST, face::WM_CAMERA_LIST_RESULT),
+    TAVRO_MESSAGE(ui::IDW_TOP, ui::WM_TOP_EYE_HINT),
     TAVRO_MESSAGE(ui::IDW_APP_ALERT, ui::WM_APP_ALERT_UPDATE),
     TAVRO_MESSAGE(ui::IDW_START, ui::WM_START_RESULT),
     TAVRO_MESSAGE(ui::IDW_INPUT_CHECK, ui::WM_INPUT_CHECK_RESULT),

@@ -11,6 +11,7 @@ void CTopUI::InitWindow() {
   faceLabel_ = FindControl(L"face_label");
   gifLabel_ = FindControl(L"gif_label");
   ShowEyeHint(false);
+  if (GetParentHandle()) PostMessage(GetParentHandle(), WM_TOP_OVERLAY_READY, handle());
 }
 
 void CTopUI::ShowEyeHint(bool show) {
@@ -48,6 +49,9 @@ std::intptr_t CTopUI::HandleMessage(Message& msg) {
     case WM_TOP_SCAN_CONTROL:
       if (msg.lParam != 0) StartScanAnimation();
       else StopScanAnimation();
+      return 0;
+    case WM_TOP_EYE_HINT:
+      ShowEyeHint(msg.lParam != 0);
       return 0;
     case WM_TIMER:
       if (msg.wParam == kScanTimerId) {

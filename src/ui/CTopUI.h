@@ -8,6 +8,11 @@ namespace ui {
 // CTopUI's messages.
 constexpr unsigned WM_TOP_START_SCAN = 0x665;    // start the scan animation, then OnScanStarted
 constexpr unsigned WM_TOP_SCAN_CONTROL = 0x666;  // lParam != 0 restart, 0 stop
+// The blink hint from the face controller's thread, posted to the GUI thread: lParam 1 show, 0 hide.
+constexpr unsigned WM_TOP_EYE_HINT = 0x6A1;
+// Posted by the overlay to its parent when it exists (wParam = the overlay's handle), so that the
+// face window can lay it over its picture area.
+constexpr unsigned WM_TOP_OVERLAY_READY = 0x6A0;
 
 // Timer of the scan animation and its period.
 constexpr unsigned kScanTimerId = 2021;
