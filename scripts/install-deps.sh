@@ -45,6 +45,7 @@ PACKAGES=(
   dbus-daemon                              # private session bus of every test and the demo (dbus-run-session)
   openbox wmctrl                           # a real window manager and its requests for the lock-down and e2e tests
   x11-apps                                 # xwd: the e2e tests keep a picture of each stage
+  x11-utils                                # xprop, xwininfo: the e2e tests read the program's windows, the panel and the work area
   libjpeg-turbo-progs                      # djpeg/cjpeg: screenshot JPEGs read and compared as a peer would
 )
 

@@ -141,6 +141,8 @@ TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
   ASSERT_TRUE(e2e.PageLogin());
   ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
   e2e.Screenshot("web-login");
+  // The exam window opened at the unit's login address the start window fetched.
+  EXPECT_EQ(e2e.PageResults("loaded", "login").at(0).notes["href"], e2e.sim().HttpBase() + "/exam/login?fid=1001");
   EXPECT_TRUE(exam.above);
   EXPECT_FALSE(e2e.PanelVisible());
 
@@ -223,6 +225,9 @@ TEST_F(ExamRun, CtrlQClosesEverythingWithoutAPrompt) {
   ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
   ASSERT_TRUE(e2e.PagePress("main", "openSecond"));
   ASSERT_TRUE(e2e.WaitPageResult("loaded", "second", 20s)) << e2e.LastWait();
+  std::string im;
+  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(im = e2e.ImSession()).empty(); }, 20s))
+      << e2e.LastWait();
   ASSERT_TRUE(e2e.Click(kScreenWidth / 2, kScreenHeight - 120));  // into the page
   ASSERT_TRUE(e2e.Keys("ctrl+q"));
   bool prompted = false;
@@ -231,6 +236,7 @@ TEST_F(ExamRun, CtrlQClosesEverythingWithoutAPrompt) {
     return !e2e.ProgramRunning();
   }, 30s)) << e2e.LastWait();
   EXPECT_FALSE(prompted);
+  EXPECT_TRUE(e2e.WaitUntil("the IM session ended", [&] { return e2e.ImSessionEnded(im); }, 10s)) << e2e.LastWait();
   ExpectDesktopRestored(e2e, freeArea);
   e2e.Screenshot("ended");
 }
