@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 #include <thread>
 
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
 #include "face/CameraTestKit.h"
+#include "face/JpegReader.h"
 #include "platform/devices/VideoCaptureDevices.h"
 #include "support/TestSupport.h"
 #include "support/camera/CameraClips.h"
@@ -197,10 +197,20 @@ TEST_F(CameraTest, SavedFrameIsMirrored) {
   const std::string bytes = testsupport::ReadFile(dir_.File("snap.jpg"));
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");  // a JPEG, not the old file
-  const cv::Mat saved = cv::imread(dir_.File("snap.jpg"));
-  ASSERT_EQ(saved.size(), cv::Size(640, 480));
-  EXPECT_GT(MeanBrightness(saved, cv::Rect(0, 0, 300, 480)), 150);    // left: the scene's light half
-  EXPECT_LT(MeanBrightness(saved, cv::Rect(340, 0, 300, 480)), 40);   // right: its dark half
+  // Read back as a viewer does (libjpeg's decoder).
+  const facetest::DecodedJpeg saved = facetest::ReadJpeg(dir_.File("snap.jpg"));
+  ASSERT_TRUE(saved.ok);
+  EXPECT_EQ(saved.width, 640);
+  EXPECT_EQ(saved.height, 480);
+  EXPECT_EQ(saved.components, 3);
+  EXPECT_TRUE(saved.baseline);
+  for (int y : {5, 240, 474}) {
+    SCOPED_TRACE(y);
+    EXPECT_GT(saved.Pixel(20, y)[1], 150);  // left: the scene's light half
+    EXPECT_GT(saved.Pixel(300, y)[1], 150);
+    EXPECT_LT(saved.Pixel(340, y)[1], 40);  // right: its dark half
+    EXPECT_LT(saved.Pixel(620, y)[1], 40);
+  }
   // A folder that does not exist: the writer fails and says so.
   EXPECT_FALSE(camera.SaveCurrentFrame(dir_.wpath() + L"missing/snap.jpg"));
 }
