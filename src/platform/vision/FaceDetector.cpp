@@ -1,5 +1,7 @@
 #include "platform/vision/FaceDetector.h"
 
+#include "platform/vision/FrameFaceCache.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -14,6 +16,7 @@ constexpr double kFullScaleFactor = 1.1;
 constexpr int kFullNeighbours = 3;
 constexpr double kFollowScaleFactor = 1.05;
 constexpr int kFollowNeighbours = 3;
+constexpr double kFollowMargin = 0.35;
 constexpr double kFollowSizeLow = 0.6;
 constexpr double kFollowSizeHigh = 1.6;
 constexpr int kFullEvery = 8;
@@ -54,23 +57,34 @@ void FaceDetector::SetFaceSizes(int minFace, int maxFace) {
   maxFace_ = std::max(minFace_, maxFace);
 }
 
-bool FaceDetector::LastWasFullSearch() const {
+FaceDetector::Source FaceDetector::LastSource() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return lastFull_;
+  return lastSource_;
 }
 
 std::vector<cv::Rect> FaceDetector::Detect(const cv::Mat& grey) {
   std::lock_guard<std::mutex> guard(lock_);
   if (cascade_.empty() || grey.empty()) return {};
+  const uint64_t search = (static_cast<uint64_t>(minFace_) << 32) | static_cast<uint32_t>(maxFace_);
+  std::vector<cv::Rect> found;
+  if (FrameFaceCache::Process().Find(grey, search, &found)) {
+    lastSource_ = Source::Cached;
+    faces_ = found;
+    return found;
+  }
   cv::Mat thumb;
   cv::resize(grey, thumb, kThumb, 0, 0, cv::INTER_AREA);
 
   bool full = faces_.empty() || framesSinceFull_ >= kFullEvery || grey.size() != lastSize_ || SceneChanged(thumb);
-  std::vector<cv::Rect> found;
   if (!full) {
-    found = SearchSizes(grey, faces_);
-    // A face lost or one more of the same size: search everything.
-    full = found.size() != faces_.size();
+    for (const cv::Rect& previous : faces_) {
+      cv::Rect box = previous;
+      if (!Follow(grey, &box)) {
+        full = true;
+        break;
+      }
+      found.push_back(box);
+    }
   }
   if (full) {
     found = FullSearch(grey);
@@ -82,15 +96,16 @@ std::vector<cv::Rect> FaceDetector::Detect(const cv::Mat& grey) {
   } else {
     ++framesSinceFull_;
   }
-  lastFull_ = full;
+  lastSource_ = full ? Source::FullSearch : Source::Followed;
   lastSize_ = grey.size();
   std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
   faces_ = found;
+  FrameFaceCache::Process().Store(grey, search, found);
   return found;
 }
 
 std::vector<cv::Rect> FaceDetector::FullSearch(const cv::Mat& grey) {
-  // Coarse on a small copy, then the boxes refined on the frame itself.
+  // Coarse on a small copy, then each box refined on the frame itself.
   const double toSmall = std::min(1.0, static_cast<double>(kSearchWidth) / grey.cols);
   cv::Mat small;
   if (toSmall < 1.0) {
@@ -103,35 +118,51 @@ std::vector<cv::Rect> FaceDetector::FullSearch(const cv::Mat& grey) {
   std::vector<cv::Rect> coarse;
   cascade_.detectMultiScale(small, coarse, kFullScaleFactor, kFullNeighbours, cv::CASCADE_SCALE_IMAGE,
                             cv::Size(minSide, minSide), cv::Size(maxSide, maxSide));
-  for (cv::Rect& c : coarse) c = Scaled(c, 1.0 / toSmall);
   if (coarse.empty()) return coarse;
-  std::vector<cv::Rect> faces = SearchSizes(grey, coarse);
+  // Refined on the whole frame for faces of about the coarse sizes: the window grid and the size
+  // range of a search of every size, so the boxes are those of one (a window cut out of the frame
+  // samples it on another grid, and its boxes move by a few pixels).
+  int low = grey.cols;
+  int high = 0;
+  for (cv::Rect& c : coarse) {
+    c = Scaled(c, 1.0 / toSmall);
+    low = std::min(low, cvRound(c.width * kFollowSizeLow));
+    high = std::max(high, cvRound(c.width * kFollowSizeHigh));
+  }
+  low = std::max(20, low);
+  high = std::max(low, std::min(high, std::min(grey.cols, grey.rows)));
+  std::vector<cv::Rect> faces;
+  cascade_.detectMultiScale(grey, faces, kFollowScaleFactor, kFollowNeighbours, cv::CASCADE_SCALE_IMAGE,
+                            cv::Size(low, low), cv::Size(high, high));
   // A coarse face the finer search did not confirm stays as it was found.
   for (const cv::Rect& c : coarse) {
-    const bool confirmed = std::any_of(faces.begin(), faces.end(), [&](const cv::Rect& f) {
-      return (f & c).area() > 0;
-    });
+    const bool confirmed = std::any_of(faces.begin(), faces.end(), [&](const cv::Rect& f) { return (f & c).area() > 0; });
     if (!confirmed) faces.push_back(c);
   }
   return faces;
 }
 
-std::vector<cv::Rect> FaceDetector::SearchSizes(const cv::Mat& grey, const std::vector<cv::Rect>& like) {
-  // The whole frame, but only for faces of about the sizes given: few and small scaled copies,
-  // and the same window grid as a search of every size, so the boxes are the same too.
-  int low = grey.cols;
-  int high = 0;
-  for (const cv::Rect& r : like) {
-    low = std::min(low, cvRound(r.width * kFollowSizeLow));
-    high = std::max(high, cvRound(r.width * kFollowSizeHigh));
-  }
-  low = std::max(20, low);
-  high = std::min(high, std::min(grey.cols, grey.rows));
-  if (high < low) return {};
-  std::vector<cv::Rect> faces;
-  cascade_.detectMultiScale(grey, faces, kFollowScaleFactor, kFollowNeighbours, cv::CASCADE_SCALE_IMAGE,
+bool FaceDetector::Follow(const cv::Mat& grey, cv::Rect* box) {
+  const int margin = cvRound(box->width * kFollowMargin);
+  const cv::Rect area = cv::Rect(box->x - margin, box->y - margin, box->width + 2 * margin, box->height + 2 * margin) &
+                        cv::Rect(0, 0, grey.cols, grey.rows);
+  const int low = std::max(20, cvRound(box->width * kFollowSizeLow));
+  const int high = std::min(std::min(area.width, area.height), cvRound(box->width * kFollowSizeHigh));
+  if (high < low) return false;
+  std::vector<cv::Rect> candidates;
+  cascade_.detectMultiScale(grey(area), candidates, kFollowScaleFactor, kFollowNeighbours, cv::CASCADE_SCALE_IMAGE,
                             cv::Size(low, low), cv::Size(high, high));
-  return faces;
+  if (candidates.empty()) return false;
+  const cv::Point centre(box->x + box->width / 2, box->y + box->height / 2);
+  auto distance = [&](const cv::Rect& r) {
+    const int dx = area.x + r.x + r.width / 2 - centre.x;
+    const int dy = area.y + r.y + r.height / 2 - centre.y;
+    return dx * dx + dy * dy;
+  };
+  const cv::Rect best = *std::min_element(candidates.begin(), candidates.end(),
+                                          [&](const cv::Rect& a, const cv::Rect& b) { return distance(a) < distance(b); });
+  *box = cv::Rect(area.x + best.x, area.y + best.y, best.width, best.height);
+  return true;
 }
 
 bool FaceDetector::SceneChanged(const cv::Mat& thumb) const {

@@ -12,14 +12,17 @@
 // - Full search at 1/4 scale (160 x 120 for 640 x 480; scale factor 1.1, 3 neighbours, faces
 //   from minFace / 4): 7..13 ms on this machine under load; at 1/2 scale 15..25 ms; the full
 //   frame at 640 with minimum size 80 30..44 ms.
-// - Following: the next frame is searched whole, but only for faces of 0.6..1.6 times the
-//   followed ones (scale factor 1.05, 3 neighbours): few, small scaled copies, and the window grid
-//   of a search of every size, so the boxes agree with one within a pixel or two. A full search
-//   (coarse, then refined the same way) runs when no face is followed, when the count of faces
-//   changes, every 8th frame, and whenever the picture outside the followed faces changed (mean
-//   absolute difference of a 40 x 30 thumbnail against the one of the last full search above 6
-//   grey levels), so a second person stepping in is seen at once and a different scene is never
-//   taken for the old one.
+// - A full search (coarse, then refined on the whole frame for faces of 0.6..1.6 times the
+//   coarse sizes, scale factor 1.05, 3 neighbours) runs when no face is
+//   followed, when a followed face is lost, every 8th frame, and whenever the picture outside the
+//   followed faces changed (mean absolute difference of a 40 x 30 thumbnail against the one of the
+//   last full search above 6 grey levels), so a second person stepping in is seen at once and a
+//   different scene is never taken for the old one.
+// - Following: the previous box widened by 35 % on every side, searched for faces of 0.6..1.6
+//   times its size (scale factor 1.05, 3 neighbours: the range and ladder of a search of every
+//   size, so the box agrees with one within a few pixels).
+// - A frame seen before (same pixels, any detector of the process) gets its faces from
+//   FrameFaceCache without a search.
 // Boxes are in full-frame pixels (top-left, size), ordered by x. Thread-safe (one lock per
 // detector; use one detector per thread for speed).
 #include <opencv2/core.hpp>
@@ -43,12 +46,13 @@ class FaceDetector {
   void SetFaceSizes(int minFace, int maxFace);
 
   std::vector<cv::Rect> Detect(const cv::Mat& grey);
-  // How the last Detect found its faces (true: full search, false: followed).
-  bool LastWasFullSearch() const;
+  // How the last Detect found its faces.
+  enum class Source { None, FullSearch, Followed, Cached };
+  Source LastSource() const;
 
  private:
   std::vector<cv::Rect> FullSearch(const cv::Mat& grey);
-  std::vector<cv::Rect> SearchSizes(const cv::Mat& grey, const std::vector<cv::Rect>& like);
+  bool Follow(const cv::Mat& grey, cv::Rect* box);
   bool SceneChanged(const cv::Mat& thumb) const;
 
   mutable std::mutex lock_;
@@ -60,7 +64,7 @@ class FaceDetector {
   std::vector<cv::Rect> thumbMask_;
   cv::Size lastSize_;
   int framesSinceFull_ = 0;
-  bool lastFull_ = false;
+  Source lastSource_ = Source::None;
 };
 
 }  // namespace vision

@@ -51,7 +51,7 @@ int NRwFaceDetector_DetectFaceFast(FaceDetectorHandle handle, const unsigned cha
   faces->clear();
   for (const cv::Rect& box : handle->Detect(grey)) {
     FaceInfo info;
-    info.score = handle->LastWasFullSearch() ? 1.0f : 2.0f;
+    info.score = static_cast<float>(handle->LastSource());
     info.x = static_cast<float>(box.x);
     info.y = static_cast<float>(box.y);
     info.width = static_cast<float>(box.width);

@@ -36,8 +36,8 @@ struct DetectorParams {
 static_assert(sizeof(DetectorParams) == 64);
 
 // 88 bytes, one per detected face. x/y (bytes 68..75) are the face box's top-left corner in
-// full-frame pixels, width/height its size; score is 1 for a face found by a full search and
-// 2 for one followed from the previous frame.
+// full-frame pixels, width/height its size; score tells how it was found (FaceDetector::Source:
+// 1 full search, 2 followed from the previous frame, 3 the same frame seen before).
 struct FaceInfo {
   float score = 0.0f;
   float reserved[16] = {};

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include <fstream>
+#include <algorithm>
 
 #include "platform/vision/FaceDetector.h"
 #include "platform/vision/LiveDetector.h"
@@ -60,20 +60,28 @@ TEST(EyeMeasures, HoldForSmallAndLargeFaces) {
 TEST(FaceDetector, FollowsTheFaceAndStillSeesASecondPersonOrANewScene) {
   vision::FaceDetector detector;
   ASSERT_TRUE(detector.Load(Models(), nullptr));
-  const cv::Mat centred = Grey(testsupport::CentredFaceScene());
-  ASSERT_EQ(detector.Detect(centred).size(), 1u);
-  EXPECT_TRUE(detector.LastWasFullSearch());
-  const std::vector<cv::Rect> followed = detector.Detect(centred);
-  ASSERT_EQ(followed.size(), 1u);
-  EXPECT_FALSE(detector.LastWasFullSearch());
-  EXPECT_NEAR(followed[0].x, 236, 8);
-  EXPECT_NEAR(followed[0].y, 156, 8);
+  using Source = vision::FaceDetector::Source;
+  const std::vector<testsupport::Perturbed> frames = testsupport::PerturbedScenes(Eyes::Open);
+  ASSERT_EQ(detector.Detect(Grey(frames[0].frame)).size(), 1u);
+  EXPECT_EQ(detector.LastSource(), Source::FullSearch);
+  // The next camera frames (compressed, noisy): the face is followed, not searched for.
+  for (const char* next : {"jpeg60", "noise8"}) {
+    const auto frame = std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.name == next; });
+    const std::vector<cv::Rect> followed = detector.Detect(Grey(frame->frame));
+    ASSERT_EQ(followed.size(), 1u) << next;
+    EXPECT_EQ(detector.LastSource(), Source::Followed) << next;
+    EXPECT_NEAR(followed[0].x, 236, 8) << next;
+    EXPECT_NEAR(followed[0].y, 156, 8) << next;
+  }
   // Shut eyes are the same face, still followed.
   EXPECT_EQ(detector.Detect(Grey(testsupport::CentredFaceScene(Eyes::Closed))).size(), 1u);
-  EXPECT_FALSE(detector.LastWasFullSearch());
+  EXPECT_EQ(detector.LastSource(), Source::Followed);
+  // The same frame again (the collection polls faster than the camera delivers): not searched.
+  EXPECT_EQ(detector.Detect(Grey(testsupport::CentredFaceScene(Eyes::Closed))).size(), 1u);
+  EXPECT_EQ(detector.LastSource(), Source::Cached);
   // A second person beside the first changes the picture outside the followed face.
   EXPECT_EQ(detector.Detect(Grey(testsupport::TwoFacesScene())).size(), 2u);
-  EXPECT_TRUE(detector.LastWasFullSearch());
+  EXPECT_EQ(detector.LastSource(), Source::FullSearch);
   EXPECT_TRUE(detector.Detect(Grey(testsupport::NoFaceScene())).empty());
 }
 
