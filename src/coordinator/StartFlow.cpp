@@ -20,7 +20,7 @@ void StartFlow::OpenInputCheck() {
 bool StartFlow::HandleMessage(kit::Message& msg) {
   switch (msg.id) {
     case WM_UPDATE_CHOICE:
-      OnUpdateChoice(msg.lParam);
+      OnUpdateChoiceMessage(msg.lParam);
       return true;
     case WM_INPUT_CHECK_DONE:
       OnInputCheckDone(msg.lParam);
@@ -33,7 +33,11 @@ bool StartFlow::HandleMessage(kit::Message& msg) {
   }
 }
 
-void StartFlow::OnUpdateChoice(std::intptr_t choice) {
+void StartFlow::OnUpdateChoice(bool updateNow) {
+  context_.PostToCoordinator(WM_UPDATE_CHOICE, 0, updateNow ? 1 : 0, nullptr);
+}
+
+void StartFlow::OnUpdateChoiceMessage(std::intptr_t choice) {
   if (choice != 1) {
     OpenInputCheck();
     return;

@@ -6,6 +6,7 @@
 #include "coordinator/FlowContext.h"
 #include "ui/CInputCheckUI.h"
 #include "ui/CStartUI.h"
+#include "update/CUpdateVersionUIDelegate.h"
 
 // Request record of WM_OPEN_WINDOW 1017: the new version and its release notes.
 struct UpdateWindowRecord {
@@ -16,7 +17,8 @@ struct UpdateWindowRecord {
 class StartFlow : public CoordinatorFlow,
                   public ui::CInputCheckUIDelegate,
                   public checks::CFileCheckUIDelegate,
-                  public ui::CStartUIDelegate {
+                  public ui::CStartUIDelegate,
+                  public update::CUpdateVersionUIDelegate {
  public:
   explicit StartFlow(FlowContext& context) : context_(context) {}
 
@@ -28,9 +30,10 @@ class StartFlow : public CoordinatorFlow,
   void OnFileCheckFinished(int failedCount) override;
   void OnStartWindowReady() override;
   void OnStartWindowExit() override;
+  void OnUpdateChoice(bool updateNow) override;
 
  private:
-  void OnUpdateChoice(std::intptr_t choice);
+  void OnUpdateChoiceMessage(std::intptr_t choice);
   void OnInputCheckDone(std::intptr_t passed);
   void OnFileCheckDone(std::intptr_t failed);
   void OpenInputCheck();

@@ -96,7 +96,14 @@ void SetCommonOptions(CURL* curl, Sink& sink, long timeoutMs, long connectTimeou
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  RestrictToWebProtocols(curl, kMaxRedirects);
+}
+
+}  // namespace
+
+void RestrictToWebProtocols(void* handle, long maxRedirects) {
+  CURL* curl = static_cast<CURL*>(handle);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maxRedirects);
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -105,6 +112,8 @@ void SetCommonOptions(CURL* curl, Sink& sink, long timeoutMs, long connectTimeou
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
 }
+
+namespace {
 
 // An answer cut off by the cap reads like one refused by its announced length.
 CURLcode Perform(CURL* curl, const Sink& sink) {

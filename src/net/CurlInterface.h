@@ -35,6 +35,10 @@ constexpr CookieFileSlot kCookieNone = 0;
 constexpr CookieFileSlot kCookieMain = 1;
 constexpr CookieFileSlot kCookieQR = 2;
 
+// Only http and https, also after a redirect, and at most maxRedirects redirects: for every
+// transfer to a server of the platform (curl is a CURL*).
+void RestrictToWebProtocols(void* curl, long maxRedirects);
+
 // libcurl's global set-up, done once at start-up before any thread runs (safe to call again).
 void InitCurlGlobal();
 void CleanupCurlGlobal();

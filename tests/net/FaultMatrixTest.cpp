@@ -19,6 +19,7 @@
 #include "common/Strings.h"
 #include "net/LoginCookies.h"
 #include "net/ServicesApi.h"
+#include "update/UpdateChecker.h"
 
 namespace net {
 namespace {
@@ -40,6 +41,12 @@ struct Cell {
   std::wstring pictureFile;
 };
 
+// How a column's transfer fails: a libcurl code, or (code CURLE_OK) an HTTP status.
+struct TransportFailure {
+  CURLcode code = CURLE_OK;
+  long status = 0;
+};
+
 // Expected outcome of a body fault: a text, or success (the endpoint keeps any bytes).
 using Outcome = std::optional<std::wstring>;
 const Outcome kSucceeds = std::nullopt;
@@ -51,12 +58,16 @@ struct Row {
   std::wstring accessText;  // replaces the transport's text when the transfer fails; "" keeps it
   Outcome empty, malformed, null, unusable;  // unusable: valid JSON of the cap's size without the answer's members
   bool writesPicture = false;
+  // A caller with a transport of its own: its text for a failed transfer (null: the net transport's).
+  std::function<std::wstring(const TransportFailure&)> transportText = nullptr;
 };
 
 std::wstring W(const std::string& s) { return common::Utf8ToWide(s); }
 std::wstring PerformText(CURLcode code) { return W(std::string("curl_easy_perform failure! ") + curl_easy_strerror(code)); }
-const std::wstring kStatus500 = L"curl_easy_getinfo status_code:500";
 const std::wstring kUnusable = L"服务器返回数据异常";
+std::wstring NetTransportText(const TransportFailure& f) {
+  return f.status ? W("curl_easy_getinfo status_code:" + std::to_string(f.status)) : PerformText(f.code);
+}
 
 CServicesApi& Api() { return CServicesApi::Instance(); }
 
@@ -158,6 +169,17 @@ std::vector<Row> Rows() {
          return Api().GetNewLoginUrl(L"1001", url, e);
        },
        L"", jsonEmpty, parseFailed, isNull, kUnusable},
+      {"FetchVersionInfo", "/apis/apk/apkInfos.jspx",
+       [](const Cell&, std::wstring& e) {
+         update::UpdateRecord record;
+         return update::UpdateChecker::FetchVersionInfo(update::UpdateChecker::VersionQueryAddress(), record, e);
+       },
+       L"", L"Document, parse failed sJsonData is empty !\r\n", parseFailed, isNull, kUnusable, false,
+       [](const TransportFailure& f) {
+         return f.status ? W("curl_easy_getinfo status_code:" + std::to_string(f.status))
+                         : W("curl_easy_perform failure,code:" + std::to_string(f.code) + ",err:" +
+                             curl_easy_strerror(f.code));
+       }},
   };
 }
 
@@ -169,17 +191,20 @@ struct Column {
 
 std::vector<Column> Columns() {
   // A failed transfer: the endpoint's own access text where it has one, else the transport's.
-  auto transport = [](std::wstring text) {
-    return [text](const Row& r) -> Outcome { return r.accessText.empty() ? text : r.accessText; };
+  auto transport = [](TransportFailure failure) {
+    return [failure](const Row& r) -> Outcome {
+      if (r.transportText) return r.transportText(failure);
+      return r.accessText.empty() ? NetTransportText(failure) : r.accessText;
+    };
   };
   return {
-      {"delay past the limit", {.mode = "delay", .delayMs = kDelayMs}, transport(PerformText(CURLE_OPERATION_TIMEDOUT))},
-      {"status 500", {.mode = "status", .status = 500}, transport(kStatus500)},
-      {"302 loop", {.mode = "loop"}, transport(PerformText(CURLE_TOO_MANY_REDIRECTS))},
-      {"dropped connection", {.mode = "drop"}, transport(PerformText(CURLE_PARTIAL_FILE))},
-      {"huge body", {.mode = "huge", .size = 64u * 1024 * 1024}, transport(PerformText(CURLE_FILESIZE_EXCEEDED))},
+      {"delay past the limit", {.mode = "delay", .delayMs = kDelayMs}, transport({CURLE_OPERATION_TIMEDOUT})},
+      {"status 500", {.mode = "status", .status = 500}, transport({CURLE_OK, 500})},
+      {"302 loop", {.mode = "loop"}, transport({CURLE_TOO_MANY_REDIRECTS})},
+      {"dropped connection", {.mode = "drop"}, transport({CURLE_PARTIAL_FILE})},
+      {"huge body", {.mode = "huge", .size = 64u * 1024 * 1024}, transport({CURLE_FILESIZE_EXCEEDED})},
       {"huge body, no length", {.mode = "stream", .size = 64u * 1024 * 1024},
-       transport(PerformText(CURLE_FILESIZE_EXCEEDED))},
+       transport({CURLE_FILESIZE_EXCEEDED})},
       {"empty body", {.mode = "empty"}, [](const Row& r) { return r.empty; }},
       {"malformed JSON", {.mode = "malformed"}, [](const Row& r) { return r.malformed; }},
       {"JSON null", {.mode = "null"}, [](const Row& r) { return r.null; }},

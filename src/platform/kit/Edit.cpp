@@ -63,6 +63,7 @@ void Edit::CreateEditor(QWidget* parent) {
   }
   editor()->setFont(Font());
   editor()->setEnabled(IsEnabled());
+  if (!takesPresses_) SetTakesPresses(false);
   widget()->setFocusProxy(editor());
   SetPos(GetPos());
 }
@@ -109,6 +110,20 @@ void Edit::SetReadOnly(bool on) {
   readOnly_ = on;
   if (line_) line_->setReadOnly(on);
   if (rich_) rich_->setReadOnly(on);
+}
+
+void Edit::SetTakesPresses(bool on) {
+  takesPresses_ = on;
+  if (rich_) {
+    if (on) rich_->setReadOnly(readOnly_);  // Qt's own interaction flags for the mode
+    else rich_->setTextInteractionFlags(Qt::NoTextInteraction);
+    rich_->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    rich_->viewport()->setCursor(on ? Qt::IBeamCursor : Qt::ArrowCursor);
+  }
+  if (line_) {
+    line_->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    line_->setAttribute(Qt::WA_TransparentForMouseEvents, !on);
+  }
 }
 
 void Edit::SetPos(const QRect& rc) {

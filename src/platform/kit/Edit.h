@@ -33,6 +33,9 @@ class Edit : public Control {
   void SetWantTab(bool on) { wantTab_ = on; }
   void SetWantReturn(bool on) { wantReturn_ = on; }
   void SetReadOnly(bool on);
+  // false: a press (or double click) in the box places no caret, selects nothing and takes no
+  // focus; the wheel still scrolls a long text.
+  void SetTakesPresses(bool on);
   bool IsMultiLine() const { return multiLine_; }
   QWidget* editor() const;
 
@@ -46,6 +49,7 @@ class Edit : public Control {
   std::wstring pendingText_;
   bool multiLine_ = false;
   bool readOnly_ = false;
+  bool takesPresses_ = true;
   bool wantTab_ = false;
   bool wantReturn_ = false;
 };

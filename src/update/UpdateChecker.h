@@ -1,0 +1,44 @@
+#pragma once
+// The version check: asks the application-information service for this client's package
+// description and compares its version with the installed one. The process's one instance is
+// made on first use (thread-safe) and lives until exit; the check runs once per start on the GUI
+// thread and blocks for at most the transfer limit. Every failure counts as "no update": its
+// text goes to the debug output (a transport failure also to updateInfo.txt), the candidate sees
+// nothing.
+//
+// The service's host is the setting [update] server (default http://127.0.0.1:17001); path and
+// query are fixed.
+#include <mutex>
+#include <string>
+
+#include "update/UpdateRecord.h"
+
+namespace update {
+
+class UpdateChecker {
+ public:
+  static UpdateChecker& Instance();
+
+  // installedVersion: what the running program reports (the instance uses the compiled-in
+  // file version; an empty one makes every announced version newer).
+  explicit UpdateChecker(std::wstring installedVersion);
+
+  // Synchronous: true when the service announces a newer version than the installed one.
+  bool CheckForUpdate();
+  UpdateRecord GetUpdateRecord() const;
+  const std::wstring& InstalledVersion() const { return installedVersion_; }
+
+  // One request to address and the parse of its answer. error: the transport's text (from the
+  // narrow encoding) or the parser's.
+  static bool FetchVersionInfo(const std::string& address, UpdateRecord& record, std::wstring& error);
+  // [update] server + "/apis/apk/apkInfos.jspx?apkid=CorVantaExamClientPc".
+  static std::string VersionQueryAddress();
+
+ private:
+  const std::wstring installedVersion_;
+  mutable std::mutex mutex_;
+  UpdateRecord record_;
+  bool newer_ = false;
+};
+
+}  // namespace update

@@ -1,0 +1,153 @@
+// The start with a newer version announced: the program's own wiring, windows and update
+// checker against the simulated version service, the candidate's clicks driven by control name.
+#include <gtest/gtest.h>
+
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "app/ProgramWiring.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/Strings.h"
+#include "coordinator/CTavroWebExamSystemDlg.h"
+#include "platform/kit/Edit.h"
+#include "platform/kit/MessageBox.h"
+#include "platform/os/Os.h"
+#include "support/FakeDesktop.h"
+#include "support/SimFixture.h"
+#include "support/TestSupport.h"
+#include "support/kit/ModalGuard.h"
+#include "support/kit/SkinTestDriver.h"
+#include "ui/WindowIds.h"
+
+using namespace ui;
+
+namespace {
+
+// An installation whose settings point at a simulator announcing version 4.1.
+struct UpdateInstall {
+  testsupport::TempDir dir;
+  testsupport::SimFixture sim{{.tls = false, .installDir = dir.path(), .args = {"--config", "version.answer=newer"}}};
+  UpdateInstall() {
+    common::SetExeDirForTesting(dir.wpath());
+    common::Settings::Instance().LoadFrom(dir.wpath() + L"settings.ini");
+  }
+  ~UpdateInstall() {
+    common::Settings::Instance().LoadFrom(L"");
+    common::SetExeDirForTesting(L"");
+    kit::SetMessageBoxHandlerForTesting(nullptr);
+  }
+  // The updater stand-in: records the argument vector it was given, one argument a line.
+  void AddUpdater() {
+    const std::string path = dir.File("TavroWebExamSystemUpdate");
+    testsupport::WriteFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+    ::chmod(path.c_str(), 0700);
+  }
+  std::string UpdaterArgs() const { return testsupport::ReadFile(dir.File("TavroWebExamSystemUpdate.args")); }
+};
+
+struct Seen {
+  std::wstring hint, title, notes;
+  bool notesTookPress = false;
+  bool inputCheckBeforeUpdate = false;
+  bool inputCheckAfterChoice = false;
+};
+
+// Runs the start (in the installation made before) until the program ends it; choice is the
+// button pressed in the update window.
+Seen RunStart(const wchar_t* choice) {
+  testsupport::FakeDesktop desktop;
+  ProgramWiring wiring(desktop);
+  WindowFactory factory;
+  wiring.RegisterWindows(factory);
+  CTavroWebExamSystemDlg dlg(factory, wiring.Services(), wiring.ControllerSet());
+  Seen seen;
+  bool chosen = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* w = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_UPDATE)); w && !chosen) {
+      seen.inputCheckBeforeUpdate = dlg.HandleOf(IDW_INPUT_CHECK) != 0;
+      seen.hint = w->FindControl(L"hint_label")->GetText();
+      seen.title = w->FindControl(L"title_label")->GetText();
+      auto* notes = dynamic_cast<kit::Edit*>(w->FindControl(L"content_redit"));
+      seen.notes = notes->GetText();
+      // A double click into the notes selects nothing and takes no focus.
+      auto* box = qobject_cast<QTextEdit*>(notes->editor());
+      QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(12, 12));
+      seen.notesTookPress = box->hasFocus() || box->textCursor().hasSelection();
+      chosen = true;
+      kit::SimulateClick(*w, choice);
+      return;
+    }
+    if (auto* input = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_INPUT_CHECK))) {
+      seen.inputCheckAfterChoice = chosen;
+      // The candidate leaves at the input check ("返回桌面"), which ends the run.
+      auto* exitButton = input->FindControl(L"check_exit_btn");
+      if (exitButton && exitButton->IsVisibleInTree()) kit::SimulateClick(exitButton);
+    }
+    if (auto* files = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_FILE_CHECK))) {
+      kit::SimulateClick(*files, L"check_ok_btn");
+    }
+  });
+  driver.start(20);
+  testsupport::ModalGuard guard(std::chrono::seconds(40));
+  dlg.DoModal();
+  EXPECT_FALSE(guard.Fired());
+  EXPECT_TRUE(chosen) << "no update window";
+  return seen;
+}
+
+void ExpectOffer(const Seen& seen) {
+  EXPECT_FALSE(seen.inputCheckBeforeUpdate);
+  EXPECT_NE(seen.hint.find(L"V4.0.0.24651"), std::wstring::npos) << common::WideToUtf8(seen.hint);
+  EXPECT_NE(seen.hint.find(L"检查到有新版本,请选择是否更新"), std::wstring::npos) << common::WideToUtf8(seen.hint);
+  EXPECT_NE(seen.title.find(L"版本<c #0080FF>V4.1</c>优化更新内容:"), std::wstring::npos) << common::WideToUtf8(seen.title);
+  EXPECT_EQ(seen.notes, L"1.修复已知问题");
+  EXPECT_FALSE(seen.notesTookPress);
+}
+
+TEST(UpdateStart, CancelGoesOnWithTheInputMethodCheck) {
+  UpdateInstall install;
+  ASSERT_TRUE(install.sim.Running()) << install.sim.Error();
+  install.AddUpdater();
+  Seen seen = RunStart(L"cancale_btn");
+  ExpectOffer(seen);
+  EXPECT_TRUE(seen.inputCheckAfterChoice);
+  EXPECT_FALSE(common::FileExists(install.dir.wpath() + L"TavroWebExamSystemUpdate.args"));
+}
+
+TEST(UpdateStart, UpdateStartsTheUpdaterWithOneArgumentAndEnds) {
+  UpdateInstall install;
+  ASSERT_TRUE(install.sim.Running()) << install.sim.Error();
+  install.AddUpdater();
+  std::vector<std::wstring> boxes;
+  kit::SetMessageBoxHandlerForTesting([&](const std::wstring& text, const std::wstring&, kit::MessageBoxIcon) {
+    boxes.push_back(text);
+    return 1;
+  });
+  Seen seen = RunStart(L"update_btn");
+  ExpectOffer(seen);
+  EXPECT_FALSE(seen.inputCheckAfterChoice);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !install.UpdaterArgs().empty(); }));
+  EXPECT_EQ(install.UpdaterArgs(), "TavroWebExamSystem|4.1|" + install.sim.HttpBase() +
+                                       "/download/TavroWebExamSystemSetup.exe|" + os::ModulePath() + "\n");
+}
+
+TEST(UpdateStart, MissingUpdaterIsReportedAndTheProgramStillEnds) {
+  UpdateInstall install;
+  ASSERT_TRUE(install.sim.Running()) << install.sim.Error();
+  std::vector<std::wstring> boxes;
+  kit::SetMessageBoxHandlerForTesting([&](const std::wstring& text, const std::wstring& caption, kit::MessageBoxIcon) {
+    boxes.push_back(text + L"/" + caption);
+    return 1;
+  });
+  Seen seen = RunStart(L"update_btn");
+  EXPECT_FALSE(seen.inputCheckAfterChoice);
+  EXPECT_EQ(boxes, std::vector<std::wstring>{L"启动更新程序失败/提示"});
+}
+
+}  // namespace
