@@ -240,3 +240,28 @@ TEST_F(ExamRun, CtrlQClosesEverythingWithoutAPrompt) {
   ExpectDesktopRestored(e2e, freeArea);
   e2e.Screenshot("ended");
 }
+
+// The connection breaks while the exam page loads: the window shows its error panel instead of the
+// engine's error page, and "刷新" loads the exam page once the site answers again.
+TEST_F(ExamRun, APageLoadCutOffShowsTheErrorPanelAndRefreshRecovers) {
+  ASSERT_TRUE(e2e.sim().SetFault("/exam/test/examcode", {.mode = "drop", .count = 1}));
+  ASSERT_TRUE(e2e.PageLogin());
+  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
+  ASSERT_TRUE(e2e.WaitEvent("/exam/test/examcode", [](const testsupport::SimEvent& e) { return e.fault == "drop"; }, 30s))
+      << e2e.LastWait();
+  // Nothing of the exam page ran; the window's panel (WebBrowerContentItem.xml, in the middle of
+  // the area between the two 45-pixel bars) shows its blue "刷新" button.
+  const int refreshX = kScreenWidth / 2 - 76, refreshY = 47 + (kScreenHeight - 92 - 238) / 2 + 150 + 48 + 19;
+  ASSERT_TRUE(e2e.WaitUntil("the error panel", [&] { return e2e.ScreenPixel(refreshX, refreshY) == 0x2F80ED; }, 20s))
+      << e2e.LastWait() << "\n" << e2e.Screenshot("no-error-panel");
+  e2e.Screenshot("load-failed");
+  EXPECT_TRUE(e2e.PageResults("loaded", "main").empty());
+  ASSERT_TRUE(e2e.Click(refreshX, refreshY));
+  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil("the error panel hidden", [&] {
+    long pixel = e2e.ScreenPixel(refreshX, refreshY);
+    return pixel >= 0 && pixel != 0x2F80ED;
+  }, 10s)) << e2e.LastWait();
+  e2e.Screenshot("reloaded");
+  EXPECT_EQ(e2e.sim().Events("/exam/test/examcode").size(), 2u);
+}

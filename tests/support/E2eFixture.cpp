@@ -667,6 +667,20 @@ std::string E2eFixture::Screenshot(const std::string& stage) {
   return base + ".png";
 }
 
+long E2eFixture::PixelAt(const std::string& shot, int x, int y) {
+  QImage image(QString::fromStdString(shot));
+  if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height()) return -1;
+  return static_cast<long>(image.pixel(x, y) & 0xffffffu);
+}
+
+long E2eFixture::ScreenPixel(int x, int y) {
+  std::string dump = root_.File("probe.xwd");
+  if (RunHere({"xwd", "-root", "-silent", "-out", dump}) != 0) return -1;
+  QImage image = DecodeXwd(ReadFile(dump));
+  if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height()) return -1;
+  return static_cast<long>(image.pixel(x, y) & 0xffffffu);
+}
+
 void E2eFixture::CollectOutput() {
   std::error_code ec;
   if (fs::exists(installDir_ + "log", ec)) fs::copy(installDir_ + "log", outputDir_ + "log", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);

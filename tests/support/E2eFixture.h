@@ -146,6 +146,10 @@ class E2eFixture {
   // Saves the screen as OutputDir()/NN-stage.png (NN counts the stages); returns the path, or ""
   // when it could not be taken.
   std::string Screenshot(const std::string& stage);
+  // The colour 0xRRGGBB at x, y of a screenshot Screenshot() returned; -1 when unreadable.
+  static long PixelAt(const std::string& shot, int x, int y);
+  // The colour on the screen now at x, y (no picture is kept); -1 when it cannot be read.
+  long ScreenPixel(int x, int y);
 
  private:
   bool Fail(const std::string& message);
