@@ -77,9 +77,17 @@ void CFaceDetection::Close() {
   liveSampling_ = false;
 }
 
-bool CFaceDetection::Pause(int ms) {
+bool CFaceDetection::Pause(int ms, const std::atomic<bool>* stop) {
   std::unique_lock<std::mutex> lock(stopMutex_);
-  return !stopWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested_.load(); });
+  if (!stop) return !stopWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested_.load(); });
+  // A caller's flag cannot wake us: look at it every 20 ms.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stopRequested_ && !*stop) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return true;
+    stopWake_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)));
+  }
+  return false;
 }
 
 std::vector<int> CFaceDetection::Candidates(int index) {
@@ -97,31 +105,37 @@ int CFaceDetection::MatDelayOf(const devices::CameraCapture& capture) const {
   return delay;
 }
 
-int CFaceDetection::OpenWithCandidates(devices::CameraCapture& capture, int index) {
+int CFaceDetection::OpenWithCandidates(devices::CameraCapture& capture, int index, const std::atomic<bool>* stop) {
   const std::vector<int> candidates = Candidates(index);
   const int pause = OpenPauseMs();
   capture.Release();
-  if (!Pause(pause)) return -1;
+  if (!Pause(pause, stop)) return -1;
   for (int value : candidates) {
+    if (stopRequested_ || (stop && *stop)) return -1;
     if (!capture.Open(value)) continue;
     const int delay = MatDelayOf(capture);
     cv::Mat frame;
     for (int read = 0; read < kReadsPerCandidate; ++read) {
-      if (!Pause(delay)) {
+      if (!Pause(delay, stop)) {
         capture.Release();
         return -1;
       }
       if (capture.Read(frame) && !frame.empty()) return value;
     }
     capture.Release();
-    if (!Pause(pause)) return -1;
+    if (!Pause(pause, stop)) return -1;
   }
   return -1;
 }
 
 bool CFaceDetection::IsCanOpenCamera(int index) {
+  static const std::atomic<bool> never{false};
+  return IsCanOpenCamera(index, never);
+}
+
+bool CFaceDetection::IsCanOpenCamera(int index, const std::atomic<bool>& stop) {
   std::unique_ptr<devices::CameraCapture> capture = makeCapture_();
-  const int value = OpenWithCandidates(*capture, index);
+  const int value = OpenWithCandidates(*capture, index, &stop);
   capture->Release();
   if (value < 0) return false;
   rememberedValue_ = value;

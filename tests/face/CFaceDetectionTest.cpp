@@ -265,8 +265,8 @@ TEST_F(CameraTest, ClipThatEndsLogsTheDisconnectionAndKeepsTheLastFrame) {
   EXPECT_FALSE(camera.CopyCurrentFrame().empty());
 }
 
-// Close during the long pauses of opening does not wait for them.
-TEST_F(CameraTest, CloseEndsAnOpenUnderWay) {
+// Close (or the caller's stop flag) during the long pauses of opening does not wait for them.
+TEST_F(CameraTest, StopEndsAnOpenUnderWay) {
   UseClip(Frames(10), 25.0, 60000);
   CFaceDetection camera("/", &libraries_, JournalFactory(journal_));
   camera.OpenCamera(0);
@@ -276,6 +276,19 @@ TEST_F(CameraTest, CloseEndsAnOpenUnderWay) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(camera.GetOpenState(), CFaceDetection::kOpenFailed);
   EXPECT_TRUE(journal_.TriedValues().empty());
+
+  // The stand-alone test ends when its caller's stop flag is set (a check run that is stopped).
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+  });
+  const auto testStart = std::chrono::steady_clock::now();
+  EXPECT_FALSE(camera.IsCanOpenCamera(0, stop));
+  EXPECT_LT(std::chrono::steady_clock::now() - testStart, std::chrono::seconds(2));
+  stopper.join();
+  EXPECT_TRUE(journal_.TriedValues().empty());
+  EXPECT_EQ(camera.RememberedOpenValue(), -1);
 }
 
 TEST_F(CameraTest, StandAloneOpenTest) {
