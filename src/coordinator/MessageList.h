@@ -9,7 +9,9 @@
 #include <span>
 
 #include "browser/CMultiTabPageWebBrowserUI.h"
+#include "checks/CExamCheckUI.h"
 #include "checks/CFileCheckUI.h"
+#include "coordinator/CheckFlow.h"
 #include "face/CCameraListUI.h"
 #include "face/CCollectUserFaceInfoUI.h"
 #include "face/CFaceMonitorUI.h"
@@ -63,6 +65,7 @@ inline constexpr Entry kMessages[] = {
     TAVRO_MESSAGE(kCoordinator, ui::WM_UPDATE_CHOICE),
     TAVRO_MESSAGE(kCoordinator, ui::WM_CAPTCHA_RESULT),
     TAVRO_MESSAGE(kCoordinator, ui::WM_EXAM_CHECK_DONE),
+    TAVRO_MESSAGE(kCoordinator, WM_CHECK_LOCK_KEYS),
 
     TAVRO_MESSAGE(ui::IDW_LOGIN, ui::WM_CAPTCHA_RESULT),
     TAVRO_MESSAGE(ui::IDW_LOGIN, ui::WM_LOGIN_RESHOW),
@@ -76,6 +79,8 @@ inline constexpr Entry kMessages[] = {
     TAVRO_MESSAGE(ui::IDW_CAPTCHA, login::WM_VERIFY_IMAGE),
     TAVRO_MESSAGE(ui::IDW_CAPTCHA, login::WM_VERIFY_RESULT),
     TAVRO_MESSAGE(ui::IDW_FILE_CHECK, checks::WM_FILE_CHECK_RESULT),
+    TAVRO_MESSAGE(ui::IDW_EXAM_CHECK, checks::WM_EXAM_CHECK_PROGRESS),
+    TAVRO_MESSAGE(ui::IDW_EXAM_CHECK, checks::WM_EXAM_CHECK_FINISHED),
     TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, ui::WM_EXAM_LOCK_MODE),
     TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_FACE_CHECK_RESULT),
     TAVRO_MESSAGE(ui::IDW_EXAM_BROWSER, exam::WM_EXAM_FACE_MONITOR_RESULT),

@@ -13,6 +13,11 @@ void StartFlow::Begin() {
 
 void StartFlow::OpenInputCheck() {
   context_.services().unitStore.PrepareUnitData();
+  // The environment check, when on, comes first and opens the input-method check itself.
+  if (context_.services().checks.EnvironmentCheckEnabled()) {
+    context_.OpenWindow(IDW_EXAM_CHECK);
+    return;
+  }
   context_.services().inputMethods.InitInputMethods();
   context_.OpenWindow(IDW_INPUT_CHECK);
 }

@@ -91,7 +91,9 @@ const std::vector<WindowRow>& Table() {
       t.push_back(step);
     }
     t.push_back(Row(IDW_TOP, P::FaceCollectElseCoordinator, L::Keep));
-    t.push_back(Row(IDW_EXAM_CHECK, P::Coordinator, L::Keep));
+    WindowRow examCheck = Row(IDW_EXAM_CHECK, P::Coordinator, L::Keep);
+    examCheck.startSequence = true;  // before the input-method check when [start] environment_check is on
+    t.push_back(examCheck);
     return t;
   }();
   return rows;

@@ -31,6 +31,8 @@ struct Installation {
   Installation() {
     exe = dir.File("TavroWebExamSystem");
     fs::copy_file(testsupport::BinDir() + "TavroWebExamSystem", exe);
+    // The environment check stays off: these runs are about the program, not this machine.
+    testsupport::WriteFile(dir.File("settings.ini"), "[start]\nenvironment_check=0\n");
     fs::create_directories(dir.File("runtime"));
     fs::permissions(dir.File("runtime"), fs::perms::owner_all);
   }

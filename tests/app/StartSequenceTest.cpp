@@ -8,6 +8,7 @@
 
 #include "app/ProgramWiring.h"
 #include "common/Paths.h"
+#include "common/Settings.h"
 #include "coordinator/CTavroWebExamSystemDlg.h"
 #include "support/kit/SkinTestDriver.h"
 #include "platform/os/Os.h"
@@ -45,9 +46,15 @@ struct InstallFolder {
                "示范学校", "--token", "tok", "--third", "1"});
     else
       testsupport::WriteFile(dir.File("placeholder"), "");
+    // The environment check stays off here (it has its own test): this machine may be a VM.
+    testsupport::WriteFile(dir.File("settings.ini"), "[start]\nenvironment_check=0\n");
+    common::Settings::Instance().LoadFrom(common::Utf8ToWide(dir.File("settings.ini")));
     common::SetExeDirForTesting(dir.wpath());
   }
-  ~InstallFolder() { common::SetExeDirForTesting(L""); }
+  ~InstallFolder() {
+    common::SetExeDirForTesting(L"");
+    common::Settings::Instance().LoadFrom(L"");
+  }
 };
 
 // Clicks through whatever the candidate is shown: a prompt gets the button answer() names for its

@@ -661,3 +661,47 @@ TEST(Coordinator, BrowserCreationFailureRunsTheExitProcedure) {
   EXPECT_EQ(f.fake.CallsOf({"RestoreInputMethods"}), Calls{"RestoreInputMethods()"});
   dlg->Destroy();
 }
+
+TEST(Coordinator, EnvironmentCheckComesBeforeTheInputMethodCheck) {
+  for (bool proceed : {true, false}) {
+    SCOPED_TRACE(proceed ? "all passed" : "closed");
+    Fixture f;
+    f.fake.environmentCheck = true;
+    auto dlg = f.Make();
+    EXPECT_EQ(f.fake.runnerDelegate, &dlg->flows().check);  // the runner reports to the check flow
+    testsupport::ModalGuard guard;
+    QTimer::singleShot(0, [&] {
+      kit::ProcessPostedMessages();
+      ASSERT_NE(dlg->HandleOf(IDW_EXAM_CHECK), 0u);
+      EXPECT_EQ(f.journal.parents[IDW_EXAM_CHECK], dlg->handle());
+      EXPECT_EQ(f.journal.made.count(IDW_INPUT_CHECK), 0u);
+      EXPECT_TRUE(f.fake.CallsOf({"InitInputMethods"}).empty());
+
+      // The window's start and stop reach the runner; the runner's reports reach the window.
+      dlg->flows().check.StartExamCheck(true);
+      dlg->flows().check.OnCheckProgress(3, 4, 2, L"缺失models文件,请检查安装包后重试");
+      dlg->flows().check.OnCheckFinished(false);
+      kit::ProcessPostedMessages();
+      EXPECT_EQ(f.journal.messages[IDW_EXAM_CHECK],
+                (std::vector<Received>{{checks::WM_EXAM_CHECK_PROGRESS, 0, 0, true}, {checks::WM_EXAM_CHECK_FINISHED, 0, 0, false}}));
+      dlg->flows().check.StartExamCheck(false);
+      EXPECT_EQ(f.fake.CallsOf({"StartRunner", "StopRunning"}), (Calls{"StartRunner()", "StopRunning()"}));
+
+      dlg->flows().check.OnExamCheckClosed(proceed);
+      kit::ProcessPostedMessages();
+      kit::ProcessPostedMessages();
+      if (!proceed) return;  // the exit procedure ends the loop
+      EXPECT_EQ(f.fake.CallsOf({"InitInputMethods"}), Calls{"InitInputMethods()"});
+      EXPECT_NE(dlg->HandleOf(IDW_INPUT_CHECK), 0u);
+      EXPECT_EQ(f.journal.closeCodes[IDW_EXAM_CHECK], 1);
+      Post(*dlg, WM_EXIT_REQUEST);
+    });
+    dlg->DoModal();
+    EXPECT_FALSE(guard.Fired());
+    if (!proceed) {
+      EXPECT_EQ(f.journal.made.count(IDW_INPUT_CHECK), 0u);
+      EXPECT_EQ(f.fake.CallsOf({"ShowHideTaskBar", "RestoreInputMethods"}),
+                (Calls{"ShowHideTaskBar(0)", "RestoreInputMethods()"}));
+    }
+  }
+}

@@ -111,5 +111,9 @@ bool FakeCoordinatorServices::FaceCheckDone() {
   return faceCheckDone.load();
 }
 void FakeCoordinatorServices::StopRunner() { Record("StopRunner"); }
+bool FakeCoordinatorServices::EnvironmentCheckEnabled() { return environmentCheck; }
+void FakeCoordinatorServices::SetRunnerDelegate(checks::CExamCheckControllerDelegate* delegate) { runnerDelegate = delegate; }
+void FakeCoordinatorServices::StartRunner() { Record("StartRunner"); }
+void FakeCoordinatorServices::StopRunning() { Record("StopRunning"); }
 
 }  // namespace testsupport

@@ -36,6 +36,8 @@ class FakeCoordinatorServices : public DesktopLockService,
   int faceMonitorInterval = -1;
   int autoCaptureInterval = -1;
   std::atomic<bool> faceCheckDone{false};
+  bool environmentCheck = false;  // [start] environment_check
+  checks::CExamCheckControllerDelegate* runnerDelegate = nullptr;
   FaceSchedule faceMonitorSchedule;    // ParseFaceMonitor's answer
   FaceSchedule autoCaptureSchedule;    // ParseScreenCaptureByAutomatic's answer
   bool screenCuttingOpen = false;      // ParseScreenCuttingData's answer
@@ -71,6 +73,10 @@ class FakeCoordinatorServices : public DesktopLockService,
   void StopFaceMonitoring() override;
   bool FaceCheckDone() override;
   void StopRunner() override;
+  bool EnvironmentCheckEnabled() override;
+  void SetRunnerDelegate(checks::CExamCheckControllerDelegate* delegate) override;
+  void StartRunner() override;
+  void StopRunning() override;
 
  private:
   void Record(const std::string& name, const std::string& args = "");
