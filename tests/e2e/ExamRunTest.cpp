@@ -265,3 +265,22 @@ TEST_F(ExamRun, APageLoadCutOffShowsTheErrorPanelAndRefreshRecovers) {
   e2e.Screenshot("reloaded");
   EXPECT_EQ(e2e.sim().Events("/exam/test/examcode").size(), 2u);
 }
+
+// The IM server goes away mid-exam and comes back: the client logs in again by itself and the
+// proctor's alert still reaches the candidate.
+TEST_F(ExamRun, AnImServerRestartMidExamAndTheAlertStillArrives) {
+  ASSERT_TRUE(e2e.PageLogin());
+  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
+  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
+  std::string first, second;
+  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(first = e2e.ImSession()).empty(); }, 20s))
+      << e2e.LastWait();
+  std::string error;
+  ASSERT_TRUE(e2e.prosody().Restart(&error)) << error;
+  ASSERT_TRUE(e2e.WaitUntil("a new IM login", [&] { return (second = e2e.ImSession()) != first; }, 45s))
+      << e2e.LastWait() << "\n" << e2e.ProgramLog("easemob.txt");
+  ASSERT_TRUE(e2e.ProctorAlert(R"({"alert":{"title":"监考提醒","msg":"网络已恢复","okTitle":"确定"},"data":{"id":8}})"));
+  ASSERT_TRUE(e2e.WaitUntil("the alert over the exam", [&] { return WindowOverTheExam(e2e, exam.id).has_value(); }, 20s))
+      << e2e.LastWait() << "\n" << e2e.ProgramLog("easemob.txt");
+  e2e.Screenshot("alert-after-restart");
+}

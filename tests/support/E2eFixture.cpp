@@ -545,7 +545,19 @@ std::string E2eFixture::ImSession(const std::string& user) const {
     std::string head = log.substr(lineStart, at - lineStart);  // "Dec 21 14:44:08 c2s55a1d6045300"
     session = head.substr(head.rfind(' ') + 1);
   }
-  return session;
+  if (session.empty()) return "";
+  // Online as a peer sees it: the session announced itself (presence) and the server answered the
+  // request that followed (the client's login ends with that answer).
+  bool announced = false;
+  for (size_t at = log.find(" " + session + "\t"); at != std::string::npos; at = log.find(" " + session + "\t", at + 1)) {
+    size_t end = log.find('\n', at);
+    std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.find("Received[c2s]: <presence") != std::string::npos && line.find("unavailable") == std::string::npos)
+      announced = true;
+    else if (announced && line.find("Sending[c2s]: <iq") != std::string::npos && line.find("type='result'") != std::string::npos)
+      return session;
+  }
+  return "";
 }
 
 bool E2eFixture::ImSessionEnded(const std::string& session) const {

@@ -112,8 +112,9 @@ class E2eFixture {
   // prosody's own log (debug level): "Authenticated as im10001@…", "Client disconnected".
   bool WaitProsodyLog(const std::string& text, Limit limit = std::chrono::seconds(20));
   std::string ProsodyLog() const;
-  // prosody's session id ("c2s…") of the latest login of user (bare name, e.g. "im10001"), "" when
-  // it never logged in; whether that session has ended (the client left or was cut off).
+  // prosody's session id ("c2s…") of the latest login of user (bare name, e.g. "im10001") once it
+  // is online (presence sent, the request after it answered), "" until then; whether that session
+  // has ended (the client left or was cut off).
   std::string ImSession(const std::string& user = kImUser) const;
   bool ImSessionEnded(const std::string& session) const;
   const std::string& LastWait() const { return lastWait_; }
