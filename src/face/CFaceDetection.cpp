@@ -1,5 +1,6 @@
 #include "face/CFaceDetection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -12,7 +13,6 @@
 #include "face/CameraPreviewTarget.h"
 #include "face/FaceLibraries.h"
 #include "platform/devices/VideoCaptureDevices.h"
-#include "platform/os/Os.h"
 
 namespace face {
 namespace {
