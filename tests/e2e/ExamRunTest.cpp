@@ -194,6 +194,10 @@ TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
 
   ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
   ExpectEndAndDesktopRestored(e2e, freeArea);
+  // Neither the candidate's password nor the IM password reached a log or the program's output.
+  std::string written = testsupport::ReadAllFiles(e2e.InstallDir() + "log/") + e2e.ProgramOutput();
+  EXPECT_NE(written.find("CTavroWebExamSystemApp::InitInstance"), std::string::npos);
+  for (const char* secret : {E2eFixture::kPassword, "imSecret1"}) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }
 
 // The exit button asks "是否关闭程序？": "否" keeps the exam window full screen and on top, "是"
