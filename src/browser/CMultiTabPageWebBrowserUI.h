@@ -14,7 +14,7 @@
 //  - Creation styles are the kit's: the window is a frameless top-level owned by the coordinator.
 //  - The tab delegate of the tab control (four operations without effect here) is not built.
 //  - Timer 2023 (lock mode) puts the window back where lock mode keeps it: top-most, and while
-//    the page is not in full screen, over the whole screen, shown and not minimised. A window
+//    the page is not in full screen, over the whole screen, mapped and not minimised. A window
 //    manager moves, sizes or minimises a window without asking it first, so the refusal at
 //    WM_WINDOWPOSCHANGING alone does not hold it; SetLockMode is the one switch of the lock.
 #include <atomic>
@@ -185,5 +185,6 @@ class CMultiTabPageWebBrowserUI : public ui::CTavroExamSystemBaseUI, public CBro
   bool skipNextSize_ = true;
   bool pageFullscreen_ = false;
   bool deletedByOwner_ = false;
+  int unexposedTicks_ = 0;
   QRect savedRect_;
 };

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 
 #include "common/Paths.h"
@@ -17,13 +18,17 @@
 #include "platform/web/Browser.h"
 #include "platform/web/Runtime.h"
 #include "support/TestSupport.h"
+#include "support/XvfbFixture.h"
 
 namespace webtest {
 
 namespace {
 std::unique_ptr<testsupport::SimFixture> g_sim;
 std::unique_ptr<testsupport::TempDir> g_dir;
+std::unique_ptr<testsupport::XvfbFixture> g_x;
 }  // namespace
+
+testsupport::XvfbFixture* XServer() { return g_x.get(); }
 
 testsupport::SimFixture& Sim() { return *g_sim; }
 
@@ -114,6 +119,15 @@ bool CenterOf(web::Browser& browser, const std::string& id, int* x, int* y) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   ::testing::InitGoogleTest(&argc, argv);
+  // WEBTEST_OPENBOX=1: the binary runs on a private X server with openbox (window-manager tests).
+  if (const char* x = std::getenv("WEBTEST_OPENBOX"); x && std::string(x) == "1") {
+    webtest::g_x = std::make_unique<testsupport::XvfbFixture>(testsupport::XvfbFixture::WindowManager::Openbox);
+    if (!webtest::g_x->ok()) {
+      std::fprintf(stderr, "X server with openbox did not start: %s\n", webtest::g_x->error().c_str());
+      return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
   webtest::g_dir = std::make_unique<testsupport::TempDir>();
   // Logs go to this run's own folder: not the build's bin/log/, which the other web test binary
   // and earlier runs write too (a log check would see their lines).
@@ -146,5 +160,6 @@ int main(int argc, char** argv) {
   }
   webtest::g_sim.reset();
   webtest::g_dir.reset();
+  webtest::g_x.reset();
   return rc;
 }

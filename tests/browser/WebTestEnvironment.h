@@ -15,7 +15,14 @@ namespace web {
 class Browser;
 }
 
+namespace testsupport {
+class XvfbFixture;
+}
+
 namespace webtest {
+
+// The private X server with openbox of a binary run with WEBTEST_OPENBOX=1, else null.
+testsupport::XvfbFixture* XServer();
 
 // The binary's simulator (HTTP only) and its addresses.
 testsupport::SimFixture& Sim();

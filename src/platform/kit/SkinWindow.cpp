@@ -276,6 +276,33 @@ void SkinWindow::SetTopMost(bool on) {
 bool SkinWindow::IsVisible() const { return host_ && host_->isVisible(); }
 bool SkinWindow::IsZoomed() const { return zoomed_; }
 
+bool SkinWindow::IsExposed() const {
+  if (!host_ || !host_->isVisible()) return false;
+  if (!host_->isWindow()) return true;
+  QWindow* w = host_->windowHandle();
+  return w && w->isExposed() && !host_->isMinimized();
+}
+
+void SkinWindow::Remap(bool newMap) {
+  if (!host_ || !host_->isWindow() || !host_->isVisible()) return;
+  host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);
+  if (!newMap) {
+    // Asking for activation makes a window manager bring an iconified window back with its
+    // states (on top stays).
+    host_->activateWindow();
+    host_->raise();
+    return;
+  }
+  // Unmapped behind the manager's back: withdrawn and mapped again; the manager dropped its
+  // states, so they are stated again at the map.
+  host_->hide();
+  if (topMost_) {
+    host_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    host_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
+  host_->show();
+}
+
 QRect SkinWindow::GetWindowRect() const {
   if (!host_) return QRect();
   if (host_->isWindow()) return host_->geometry();

@@ -104,6 +104,12 @@ class SkinWindow : public Window {
   bool IsTopMost() const { return topMost_; }
   bool IsVisible() const;
   bool IsZoomed() const;
+  // Whether the window system shows the window now: false for a top-level window that a window
+  // manager iconified or that another client unmapped, though the widget still counts as shown.
+  bool IsExposed() const;
+  // Brings such a window back, not minimised: by asking for its activation (an iconified window
+  // keeps its states), or with newMap by mapping it anew (a window another client unmapped).
+  void Remap(bool newMap);
   QRect GetWindowRect() const;  // screen coordinates
   QRect GetClientRect() const;  // 0,0,width,height
   std::wstring GetTitle() const { return title_; }
