@@ -2,6 +2,8 @@
 # interpreter stand-in and the face models. Settings, conf_ini/, config.ini, the face-window texts
 # and the database are delivered per installation (the simulator and make-unit-db write the demo's).
 install(TARGETS TavroWebExamSystem dummy_cmd RUNTIME DESTINATION .)
+# The crash sender, started by the fatal-signal handler from beside the program.
+install(TARGETS crash_sender RUNTIME DESTINATION .)
 install(TARGETS HwStamp LIBRARY DESTINATION .)
 # The face detector's and liveness engine's model (src/platform/vision/FaceDetector.h).
 install(FILES ${TAVRO_VISION_MODELS} DESTINATION models)

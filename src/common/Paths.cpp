@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <fstream>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,8 +87,22 @@ std::wstring GetHomeDir() {
   return WithSlash(Utf8ToWide(h.empty() ? "/tmp" : h));
 }
 
+// What `xdg-user-dir DESKTOP` answers: XDG_DESKTOP_DIR (from the environment, else from
+// user-dirs.dirs in the configuration folder, "$HOME/..." or an absolute path), else ~/Desktop.
 std::wstring GetDesktopDir() {
   std::string d = os::GetEnv("XDG_DESKTOP_DIR");
+  if (d.empty()) {
+    std::string config = os::GetEnv("XDG_CONFIG_HOME");
+    if (config.empty()) config = NativePath(GetHomeDir()) + ".config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    for (std::string line; std::getline(in, line);) {
+      const std::string key = "XDG_DESKTOP_DIR=\"";
+      if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+      std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+      if (value.rfind("$HOME", 0) == 0) value = NativePath(GetHomeDir()) + value.substr(value.size() > 5 ? 6 : 5);
+      if (!value.empty() && value[0] == '/') d = value;
+    }
+  }
   if (!d.empty()) return WithSlash(Utf8ToWide(d));
   return GetHomeDir() + L"Desktop/";
 }

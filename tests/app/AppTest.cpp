@@ -51,6 +51,7 @@ struct Installation {
       ::setenv("XDG_RUNTIME_DIR", dir.File("runtime").c_str(), 1);
       ::setenv("TAVRO_COMMON_APPDATA", dir.File("appdata").c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("XDG_DESKTOP_DIR", dir.File("desktop").c_str(), 1);  // never the real desktop
       for (const auto& [name, value] : env) {
         if (value) ::setenv(name.c_str(), value->c_str(), 1);
         else ::unsetenv(name.c_str());
@@ -316,4 +317,33 @@ TEST(Harness, XvfbDiesWithItsTest) {
   }
   EXPECT_TRUE(state == "" || state == "Z") << "Xvfb " << server << " still running, state " << state;
   if (state != "" && state != "Z") ::kill(server, SIGKILL);
+}
+
+// The desktop entry comes with every start (again after the candidate deleted it), and the
+// internet settings are in the hives; a desktop folder that cannot take it changes nothing else.
+TEST(App, DesktopEntryAtEveryStartAndNothingElseWithoutADesktop) {
+  Installation inst;
+  fs::create_directories(inst.dir.File("desktop"));
+  const std::string entry = inst.dir.File("desktop/考试客户端.desktop");
+  for (int start = 0; start < 2; ++start) {
+    bool terminated = false;
+    EXPECT_EQ(inst.Run(std::chrono::seconds(20), &terminated, [&] { return fs::exists(entry); }), 0);
+    std::string text = testsupport::ReadFile(entry);
+    EXPECT_NE(text.find("\nExec=" + inst.exe + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nName=考试客户端\n"), std::string::npos) << text;
+    fs::remove(entry);
+  }
+  std::string hive = testsupport::ReadFile(inst.dir.File("appdata/HKEY_CURRENT_USER.hive"));
+  EXPECT_NE(hive.find("ZoneMap]\nAutoDetect=dword:00000000\n"), std::string::npos) << hive;
+
+  // The desktop "folder" is a file: no entry anywhere, and the start is the same as before.
+  fs::remove_all(inst.dir.File("desktop"));
+  testsupport::WriteFile(inst.dir.File("desktop"), "not a folder");
+  fs::remove(inst.dir.File("appdata/HKEY_CURRENT_USER.hive"));
+  bool terminated = false;
+  EXPECT_EQ(inst.Run(std::chrono::seconds(20), &terminated,
+                     [&] { return fs::exists(inst.dir.File("appdata/HKEY_CURRENT_USER.hive")); }), 0);
+  EXPECT_EQ(testsupport::ReadFile(inst.dir.File("desktop")), "not a folder");
+  EXPECT_EQ(testsupport::ReadFile(inst.dir.File("appdata/HKEY_CURRENT_USER.hive")), hive);
+  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
 }

@@ -19,6 +19,7 @@
 #include "common/Strings.h"
 #include "net/LoginCookies.h"
 #include "net/ServicesApi.h"
+#include "platform/crash/CrashUpload.h"
 #include "update/UpdateChecker.h"
 
 namespace net {
@@ -81,6 +82,16 @@ std::vector<Row> Rows() {
   const Outcome loginCheck = L"登录时,异常验证解析失败", unitCheck = L"单位登录时,异常验证解析失败！";
   const Outcome verifyParse = L"验证码验证,解析失败";
   const Outcome noPicture = L"verify data length 小于0";
+
+  // A crash report as the fatal-signal handler leaves it, outside the installation.
+  static testsupport::TempDir reportDir;
+  testsupport::WriteFile(reportDir.File("properties.txt"), "AppName=TavroWebExamSystem\nSignal=11\n");
+  testsupport::WriteFile(reportDir.File("backtrace.txt"), "SIGSEGV (signal 11)\n");
+  const std::string report = reportDir.path();
+  auto ownTransport = [](const TransportFailure& f) {
+    return f.status ? W("curl_easy_getinfo status_code:" + std::to_string(f.status))
+                    : W("curl_easy_perform failure,code:" + std::to_string(f.code) + ",err:" + curl_easy_strerror(f.code));
+  };
 
   auto account = [](bool (CServicesApi::*method)(LoginUserRecord&, StatusResult&, std::wstring&)) {
     return [method](const Cell&, std::wstring& e) {
@@ -174,12 +185,15 @@ std::vector<Row> Rows() {
          update::UpdateRecord record;
          return update::UpdateChecker::FetchVersionInfo(update::UpdateChecker::VersionQueryAddress(), record, e);
        },
-       L"", L"Document, parse failed sJsonData is empty !\r\n", parseFailed, isNull, kUnusable, false,
-       [](const TransportFailure& f) {
-         return f.status ? W("curl_easy_getinfo status_code:" + std::to_string(f.status))
-                         : W("curl_easy_perform failure,code:" + std::to_string(f.code) + ",err:" +
-                             curl_easy_strerror(f.code));
-       }},
+       L"", L"Document, parse failed sJsonData is empty !\r\n", parseFailed, isNull, kUnusable, false, ownTransport},
+      {"UploadReport (crash)", "/crash/upload",
+       [http, report](const Cell&, std::wstring& e) {
+         std::string error;
+         bool ok = crash::UploadReport(http + "/crash/upload", report, true, &error);
+         e = W(error);
+         return ok;
+       },
+       L"", jsonEmpty, parseFailed, isNull, kUnusable, false, ownTransport},
   };
 }
 

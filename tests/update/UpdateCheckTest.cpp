@@ -10,6 +10,7 @@
 #include "common/Settings.h"
 #include "common/Strings.h"
 #include "support/SimFixture.h"
+#include "support/StderrCapture.h"
 #include "support/TestSupport.h"
 #include "update/UpdateChecker.h"
 #include "update/VersionInfo.h"
@@ -104,32 +105,7 @@ TEST(ParseVersionInfo, MissingOrMistypedMembersKeepTheirDefaults) {
   EXPECT_EQ(CompareVersions(record.version, L"4.0.0.24651"), -1);
 }
 
-// Everything written to stderr (the debug output) while it lives.
-class StderrCapture {
- public:
-  StderrCapture() : file_(dir_.File("stderr")) {
-    saved_ = ::dup(2);
-    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, 2);
-    ::close(fd);
-  }
-  ~StderrCapture() { Restore(); }
-  std::string Text() {
-    Restore();
-    return testsupport::ReadFile(file_);
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  testsupport::TempDir dir_;
-  std::string file_;
-  int saved_ = -1;
-};
+using testsupport::StderrCapture;
 
 // The installation points [update] server at a simulator of the test's own.
 struct VersionService {

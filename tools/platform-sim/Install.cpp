@@ -74,6 +74,7 @@ void ContributeNetInstall(InstallWriter& install, const SimContext& ctx) {
   install.SetSetting("services", "enc_key", ctx.encKey);
   install.SetSetting("net", "ca_bundle", ctx.caFile);
   install.SetSetting("update", "server", ctx.httpBase);
+  install.SetSetting("crash", "url", ctx.httpBase + "/crash/upload");
   install.AddAddressFile("LoginURL.ini", ctx.httpBase, std::string(kAccountLoginPath) + "?");
   install.AddAddressFile("LoginByPhoneURL.ini", ctx.httpBase, std::string(kPhoneLoginPath) + "?");
   install.AddAddressFile("ThirdLoginURL.ini", ctx.httpBase, std::string(kUnitLoginPath) + "?");

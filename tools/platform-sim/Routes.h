@@ -162,6 +162,7 @@ void RegisterCloudRoutes(Router& router);
 void RegisterSiteRoutes(Router& router);
 void RegisterSitePages(Router& router);  // SiteRoutes.cpp: the browser's test pages
 void RegisterProctorRoutes(Router& router);  // ProctorRoutes.cpp
+void RegisterCrashRoutes(Router& router);    // CrashRoutes.cpp
 void RegisterExamSiteRoutes(Router& router);  // ExamSiteRoutes.cpp: login page, exam pages, page results
 
 void ContributeNetInstall(InstallWriter& install, const SimContext& ctx);
