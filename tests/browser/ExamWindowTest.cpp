@@ -9,7 +9,9 @@
 #include "browser/CMultiTabPageWebBrowserUI.h"
 #include "browser/WebTestEnvironment.h"
 #include "common/Strings.h"
+#include "net/LoginCookies.h"
 #include "platform/web/Browser.h"
+#include "platform/web/CookieManager.h"
 #include "platform/web/Runtime.h"
 #include "support/TestSupport.h"
 #include "support/kit/ModalGuard.h"
@@ -69,6 +71,10 @@ class ExamWindowTest : public ::testing::Test {
     }
     w.reset();
     WaitUntil([] { return web::Runtime::BrowserIds().empty(); });
+    // No cookie of one test reaches the next.
+    net::ClearLoginCookies();
+    if (web::CookieManager* m = web::CookieManager::Global())
+      for (const web::Cookie& c : m->AllCookies()) m->DeleteCookies(c.domain, c.name);
   }
 
   void Open(const std::string& url) {
@@ -309,6 +315,38 @@ TEST_F(ExamWindowTest, ResultsGoToTheTabThatAskedLast) {
       << Results(kSecondTabTag);
   EXPECT_TRUE(WaitUntil([&] { return Results(kMainTabTag) == R"("CLIENT_SNAP_SHOT:{\"shot\":2}")"; }))
       << Results(kMainTabTag);
+}
+
+TEST_F(ExamWindowTest, TheExitBarShowsUntilTheCookiesAreCollectedAndAgainAfterALogOut) {
+  Open(Page("?step=1"));
+  web::Browser* main = Loaded(kMainTabTag);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(Visible(L"exit_btn"));
+  Eval(*main, "document.cookie = 'exam_s=1; path=/'; cef.notificationClient(); 1");
+  ASSERT_TRUE(WaitUntil([&] { return !Visible(L"exit_btn"); }));
+  EXPECT_FALSE(Visible(L"WebCloseHorLayout"));
+  EXPECT_EQ(owner.Count("WebCookiesReady []"), 1);
+
+  // The page logs out: the bar is back, the owner is told, the tab goes back to its first page.
+  Eval(*main, "location.href = '/exam/pages/tabwindow.html?step=2'; 1");
+  ASSERT_TRUE(WaitUntil([&] { return main->GetMainFrameUrl() == Page("?step=2"); }));
+  Loaded(kMainTabTag);
+  Eval(*main, "cef.LoginOutFromWeb(); 1");
+  ASSERT_TRUE(WaitUntil([&] { return owner.Count("WebLogout") == 1; }));
+  EXPECT_TRUE(Visible(L"exit_btn"));
+  EXPECT_TRUE(Visible(L"WebCloseHorLayout"));
+  EXPECT_TRUE(WaitUntil([&] { return main->GetMainFrameUrl() == Page("?step=1"); })) << main->GetMainFrameUrl();
+}
+
+TEST_F(ExamWindowTest, AWindowDeletedByItsOwnerEndsSilently) {
+  Open(Page(""));
+  ASSERT_NE(Loaded(kMainTabTag), nullptr);
+  w.reset();  // replaced by a new exam window
+  kit::ProcessPostedMessages();
+  EXPECT_TRUE(WaitUntil([] { return web::Runtime::BrowserIds().empty(); }));
+  Spin(std::chrono::milliseconds(200));
+  EXPECT_TRUE(owner.calls.empty()) << owner.calls.front();
+  EXPECT_EQ(coordinator.Count(ui::WM_WINDOW_DESTROYED, ui::IDW_EXAM_BROWSER), 0u);
 }
 
 }  // namespace
