@@ -149,6 +149,15 @@ TEST_F(ExamWindowTest, FirstPageAndTheLockedWindow) {
   kit::SendMessage(w->handle(), WM_EXAM_LOCK_MODE, 0, 1);
   EXPECT_TRUE(WaitUntil([&] { return w->GetWindowRect() == kit::PrimaryScreenRect(); }, std::chrono::seconds(3)));
 
+  // The page's full screen pushes the bars off the screen, and back; the lock timer keeps it.
+  const QRect screen = kit::PrimaryScreenRect();
+  kit::SendMessage(w->handle(), WM_EXAM_FULLSCREEN, 0, 1);
+  EXPECT_EQ(w->GetWindowRect(), QRect(-3, -34, screen.width() + 6, screen.height() + 37));
+  Spin(std::chrono::milliseconds(1200));
+  EXPECT_EQ(w->GetWindowRect(), QRect(-3, -34, screen.width() + 6, screen.height() + 37));
+  kit::SendMessage(w->handle(), WM_EXAM_FULLSCREEN, 0, 0);
+  EXPECT_EQ(w->GetWindowRect(), screen);
+
   // A plain close (0) is ignored.
   kit::SendMessage(w->handle(), kit::WM_CLOSE, 0);
   EXPECT_TRUE(w->IsAlive());
