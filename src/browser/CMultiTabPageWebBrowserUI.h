@@ -153,6 +153,8 @@ class CMultiTabPageWebBrowserUI : public ui::CTavroExamSystemBaseUI, public CBro
   QRect BrowserRect(bool progressRoom) const;
   void ShowExitBar(bool show);
   void PlaceExitButton();
+  // The tab's close button sits 6 from its item's right edge.
+  void PlaceTabCloseButton(CSingleWebBrowserUI& tab);
   void SelectTab(int tag);
   void OnWindowSize();
   void LayoutTab(CSingleWebBrowserUI& tab);

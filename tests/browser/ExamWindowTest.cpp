@@ -182,6 +182,12 @@ TEST_F(ExamWindowTest, PopUpsFillOneSecondTabAndClosingItReturnsToTheMainTab) {
   EXPECT_FALSE(InStrip(0, L"singlewebclose_btn")->IsVisible());
   EXPECT_EQ(InStrip(1, L"singlewebclose_btn")->GetUserData(), L"333335");
   EXPECT_EQ(InStrip(0, L"BookmarkPageOption")->GetUserData(), L"333334");
+  // The exit button sits 40 from the right edge, the tab's close button 6 from its item's edge.
+  kit::Control* exit = w->FindControl(L"exit_btn");
+  EXPECT_EQ(exit->GetPos(), QRect(w->GetClientRect().width() - 100, 9, 60, 27));
+  kit::Control* close = InStrip(1, L"singlewebclose_btn");
+  kit::Control* item = close->GetParent();
+  EXPECT_EQ(item->GetPos().right() - close->GetPos().right(), 6);
 
   ASSERT_TRUE(kit::SimulateClick(InStrip(1, L"singlewebclose_btn")));
   ASSERT_TRUE(WaitUntil([&] { return w->TabCount() == 1; }));
