@@ -16,10 +16,10 @@ constexpr double kFullScaleFactor = 1.1;
 constexpr int kFullNeighbours = 3;
 constexpr double kFollowScaleFactor = 1.05;
 constexpr int kFollowNeighbours = 3;
-constexpr double kFollowMargin = 0.35;
+constexpr double kFollowMargin = 0.3;
 constexpr double kFollowSizeLow = 0.6;
 constexpr double kFollowSizeHigh = 1.6;
-constexpr int kFullEvery = 8;
+constexpr int kFullEvery = 25;
 constexpr double kChangeLimit = 6.0;
 const cv::Size kThumb(40, 30);
 

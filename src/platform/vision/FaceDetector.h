@@ -14,15 +14,19 @@
 //   frame at 640 with minimum size 80 30..44 ms.
 // - A full search (coarse, then refined on the whole frame for faces of 0.6..1.6 times the
 //   coarse sizes, scale factor 1.05, 3 neighbours) runs when no face is
-//   followed, when a followed face is lost, every 8th frame, and whenever the picture outside the
+//   followed, when a followed face is lost, every 25th frame (a second a camera), and whenever the picture outside the
 //   followed faces changed (mean absolute difference of a 40 x 30 thumbnail against the one of the
 //   last full search above 6 grey levels), so a second person stepping in is seen at once and a
 //   different scene is never taken for the old one.
-// - Following: the previous box widened by 35 % on every side, searched for faces of 0.6..1.6
+// - Following: the previous box widened by 30 % on every side, searched for faces of 0.6..1.6
 //   times its size (scale factor 1.05, 3 neighbours: the range and ladder of a search of every
 //   size, so the box agrees with one within a few pixels).
 // - A frame seen before (same pixels, any detector of the process) gets its faces from
 //   FrameFaceCache without a search.
+// - Cost per 640 x 480 frame on one core (bench_face, machine under load average 50): face check
+//   + liveness 9.3 ms (the plain full-frame cascade call: 181 ms, 27 ms with a minimum size of
+//   80); a frame that needs a full search (new scene) about 36 ms. Following every 8th frame
+//   instead of every 25th cost 13 ms, a 35 % window 10.4 ms.
 // Boxes are in full-frame pixels (top-left, size), ordered by x. Thread-safe (one lock per
 // detector; use one detector per thread for speed).
 #include <opencv2/core.hpp>
