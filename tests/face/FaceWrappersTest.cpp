@@ -4,7 +4,9 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "common/Log.h"
@@ -228,6 +230,37 @@ TEST(LiveAction, SuccessEmptiesTheRecordsAFailureKeepsThem) {
   live.AddRecord(Record(8, 8));
   live.ClearLiveRecords();
   EXPECT_EQ(live.RecordCount(), 0u);
+}
+
+// The frame thread measures while the collection thread checks, judges and clears (as the camera
+// and the collection do on the program's instances).
+TEST(LiveAction, MeasuringJudgingAndClearingRunTogether) {
+  CDynamicLiveDetect live(Models());
+  CFasterMtcnn detector(Models());
+  std::vector<cv::Mat> frames;
+  for (const cv::Mat& f : testsupport::BlinkFrames()) frames.push_back(Grey(f));
+  std::atomic<bool> done{false};
+  std::atomic<int> measured{0};
+  std::thread frameThread([&] {
+    for (int round = 0; round < 3; ++round) {
+      for (const cv::Mat& f : frames) {
+        if (live.CheckAll(f.data, f.cols, f.rows)) ++measured;
+      }
+    }
+    done = true;
+  });
+  int checks = 0;
+  int placed = 0;
+  while (!done) {
+    const cv::Mat& f = frames[checks % frames.size()];
+    if (detector.CheckFace(f.data, f.cols, f.rows)) ++placed;
+    live.EvaluateLiveAction();
+    if (++checks % 7 == 0) live.ClearLiveRecords();
+  }
+  frameThread.join();
+  EXPECT_EQ(measured, 3 * static_cast<int>(frames.size()));
+  EXPECT_EQ(placed, checks);
+  EXPECT_LE(live.RecordCount(), frames.size() * 3);
 }
 
 TEST(LiveAction, TheProgramsInstancesUseTheModelsBesideTheExecutable) {
