@@ -10,3 +10,5 @@ install(FILES ${TAVRO_VISION_MODELS} DESTINATION models)
 # The environment check's list of conflicting programs (delivered with the program; an
 # installation may replace it).
 install(FILES ${CMAKE_SOURCE_DIR}/src/checks/conflict_software.ini DESTINATION .)
+# The environment check on the command line (exam-check), beside the program.
+install(TARGETS exam-check RUNTIME DESTINATION .)

@@ -27,7 +27,11 @@ trap cleanup EXIT
 
 SIM="$BUILD/bin/platform-sim"
 if [ -x "$SIM" ]; then
-  "$SIM" --write-install "$ROOT/$DEMO" --ports-file "$ROOT/$DEMO/sim-ports.json" > "$DEMO/sim.log" 2>&1 &
+  # The environment check stays off in the demo (a virtual machine or a machine without a camera
+  # stops there); DEMO_CHECK=1 turns it on, its probes asking the simulator.
+  sim_check=()
+  [ "${DEMO_CHECK:-0}" = 1 ] && sim_check=(--config start.environment_check=1)
+  "$SIM" --write-install "$ROOT/$DEMO" --ports-file "$ROOT/$DEMO/sim-ports.json" "${sim_check[@]}" > "$DEMO/sim.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$DEMO/sim-ports.json" ] && break; sleep 0.1; done
   echo "demo: simulated platform running ($(cat "$DEMO/sim-ports.json" 2>/dev/null))"
