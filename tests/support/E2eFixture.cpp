@@ -378,10 +378,10 @@ bool E2eFixture::WriteInstallation() {
     for (const char* file : {"TavroWebExamSystem", "libHwStamp.so", "dummy_cmd"})
       if (!LinkOrCopy(bin + file, installDir_ + file)) return Fail(std::string("cannot place ") + file);
     fs::create_directories(installDir_ + "models");
-    for (const char* model : {"haarcascade_frontalface_default.xml", "haarcascade_eye.xml"}) {
-      std::error_code ec;
-      fs::copy_file(std::string("/usr/share/opencv4/haarcascades/") + model, installDir_ + "models/" + model, ec);
-    }
+    // The face models as the installation has them (the build keeps a copy beside the program).
+    std::error_code ec;
+    for (const auto& model : fs::directory_iterator(bin + "models", ec))
+      fs::copy_file(model.path(), installDir_ + "models/" + model.path().filename().string(), ec);
   }
   // Settings the test adds, under their sections of the simulator's settings.ini.
   std::string ini = ReadFile(installDir_ + "settings.ini");

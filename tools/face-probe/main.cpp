@@ -59,8 +59,8 @@ std::string JsonString(const std::string& s) {
 class SourceSetting {
  public:
   explicit SourceSetting(const std::string& file) {
-    char pattern[] = "/tmp/face-probe-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
+    std::string pattern = common::NativePath(common::GetTempDir()) + "face-probe-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
     const std::string ini = dir_ + "/settings.ini";
     std::ofstream(ini) << "[camera]\nsource=" << std::filesystem::absolute(file).string() << "\n";
