@@ -5,6 +5,7 @@
 #                                                    Google Benchmark pairs and the processes)
 #                                   BENCH_CPU_SECONDS=S  length of the CPU-at-rest window (60)
 #                                   BENCH_README=1   also put the table into README.md
+#                                   BENCH_TABLE_ONLY=1  only the table again from the last rows
 #
 # 1. The Google Benchmark programs (bench/bench_*.cpp) run once each, their output kept in
 #    <build>/bench/<name>.txt; a benchmark that reports an error fails the run.
@@ -21,8 +22,9 @@ export BENCH_ROUNDS=$ROUNDS
 OUT="$BUILD/bench"
 mkdir -p "$OUT"
 rows="$OUT/rows.tsv"
-: >"$rows"
 failed=0
+if [ "${BENCH_TABLE_ONLY:-0}" != 1 ]; then
+: >"$rows"
 
 found=0
 for b in "$BUILD"/bin/bench_*; do
@@ -81,7 +83,7 @@ pair() {
 
 [ -x "$BUILD/bin/bench_face" ] &&
   pair bench_face BM_FaceCheckAndLiveness BM_FullFrameCascade/0 "face check + liveness, 640x480 frame, one core" \
-    ms 0.5 "bench_face: CheckFace + CheckAll per frame of a noisy blink clip; reference: plain full-frame cascade (alt2, 1.1, 3 neighbours)"
+    ms "0.5;abs:10" "bench_face: CheckFace + CheckAll per frame of a noisy blink clip; reference: plain full-frame cascade (alt2, 1.1, 3 neighbours)"
 [ -x "$BUILD/bin/bench_face" ] &&
   pair bench_face BM_FaceCheckAndLiveness BM_FullFrameCascade/80 "face check + liveness vs cascade with 80 px minimum" \
     ms - "as above; reference with a minimum face size of 80 px"
@@ -98,6 +100,8 @@ for p in bench-files bench-processes; do
   "$BUILD/bin/$p" | tee "$OUT/$p.txt" | grep -E '^(ROW|FAIL)	' >>"$rows" || true
 done
 
+fi
+
 # The table.
 table="$OUT/table.md"
 {
@@ -108,12 +112,17 @@ table="$OUT/table.md"
   awk -F'\t' '
     $1 == "FAIL" { printf "| %s | failed | | | | no | %s |\n", $2, $3; next }
     $1 == "ROW" {
-      ratio = "-"; met = "-"
-      if ($4 != "-" && $4 + 0 > 0) {
-        ratio = sprintf("%.2f", $3 / $4)
-        if ($6 != "-") met = ($3 / $4 <= $6 + 0) ? "yes" : "no"
-      } else if ($6 != "-") met = ($3 + 0 <= $6 + 0) ? "yes" : "no"
-      goal = $6 == "-" ? "-" : ($4 == "-" ? "<= " $6 " " $5 : "<= " $6 " x")
+      # goal: "-", or goals joined by ";": a largest ratio ("1.3") or a largest figure ("abs:5")
+      ratio = "-"; met = "-"; goal = "-"
+      if ($4 != "-" && $4 + 0 > 0) ratio = sprintf("%.2f", $3 / $4)
+      if ($6 != "-") {
+        n = split($6, goals, ";"); goal = ""; met = "yes"
+        for (g = 1; g <= n; g++) {
+          limit = goals[g]; absolute = sub(/^abs:/, "", limit) || $4 == "-"
+          if (absolute) { goal = goal (g > 1 ? ", " : "") "<= " limit " " $5; if ($3 + 0 > limit + 0) met = "no" }
+          else if (ratio != "-") { goal = goal (g > 1 ? ", " : "") "<= " limit " x"; if ($3 / $4 > limit + 0) met = "no" }
+        }
+      }
       printf "| %s | %s %s | %s | %s | %s | %s | %s |\n", $2, $3, $5, ($4 == "-" ? "-" : $4 " " $5), ratio, goal, met, $7
     }' "$rows"
 } >"$table"

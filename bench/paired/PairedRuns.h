@@ -3,8 +3,9 @@
 // measured alternately (the order swapped every round), so a busy machine slows both alike, and
 // each figure is the median of its rounds. A program prints one line per measure:
 //   ROW<TAB>measure<TAB>client<TAB>reference<TAB>unit<TAB>goal<TAB>how
-// (reference "-" when there is none; goal = the largest client/reference ratio, or for a figure
-// without reference the largest figure, "-" when none). bench.sh reads these lines into the table.
+// (reference "-" when there is none; goal = goals joined by ";", each the largest client/reference
+// ratio ("1.3") or the largest figure ("abs:5"; a figure without reference always), "-" for none).
+// bench.sh reads these lines into the table.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

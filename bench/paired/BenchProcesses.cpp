@@ -1,0 +1,433 @@
+// Whole-process measures for the benchmark table, on the e2e harness's private desktop (Xvfb +
+// openbox, the simulator, prosody; tests/support/E2eFixture.h), one fresh desktop per round and
+// the client and its references started on it in alternating order:
+//   launch -> first window shown     the client (its start window) vs bench-bare-window
+//   launch -> exam page loaded       the client (unit address, web login, exam page) vs
+//                                    bench-bare-web on the same unit address with the same login
+//   memory, exam page + monitor      PSS summed over the process tree (the program and every
+//                                    QtWebEngineProcess below it) vs bench-bare-web on the page
+//   CPU at rest                      a monitored exam (clip camera, monitor window, monitoring
+//                                    timers running, no tick in the window) over BENCH_CPU_SECONDS
+//                                    (60) in % of one core, vs bench-bare-web at rest on the page
+// "Shown" is the same for every program: a window of the process in the window manager's client
+// list, viewable; "loaded" is the exam page's own beacon at the simulator (page "main", kind
+// "loaded"), which every program's page sends alike. Both are polled every 10 ms.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PairedRuns.h"
+#include "support/E2eFixture.h"
+#include "support/TestSupport.h"
+#include "support/face/FaceScenes.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// ---- processes
+
+std::map<pid_t, pid_t> ParentsOfAll() {
+  std::map<pid_t, pid_t> parents;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return parents;
+  while (dirent* e = ::readdir(proc)) {
+    const pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    parents[pid] = ppid;
+  }
+  ::closedir(proc);
+  return parents;
+}
+
+std::vector<pid_t> Tree(pid_t root) {
+  const auto parents = ParentsOfAll();
+  std::vector<pid_t> tree{root};
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (const auto& [pid, ppid] : parents)
+      if (ppid == tree[i]) tree.push_back(pid);
+  return tree;
+}
+
+// kB of proportional set size (shared pages divided among their users).
+long PssKb(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long value = 0;
+  while (rollup >> key) {
+    if (key == "Pss:") {
+      rollup >> value;
+      return value;
+    }
+    rollup.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+long TreePssKb(pid_t root) {
+  long sum = 0;
+  for (pid_t p : Tree(root)) sum += PssKb(p);
+  return sum;
+}
+
+// utime + stime in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
+}
+
+std::map<pid_t, long> TreeTicks(pid_t root) {
+  std::map<pid_t, long> ticks;
+  for (pid_t p : Tree(root)) ticks[p] = CpuTicks(p);
+  return ticks;
+}
+
+// ---- the window manager's client list
+
+class WindowProbe {
+ public:
+  explicit WindowProbe(const std::string& display) {
+    c_ = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    clientList_ = Atom("_NET_CLIENT_LIST");
+    wmPid_ = Atom("_NET_WM_PID");
+  }
+  ~WindowProbe() { xcb_disconnect(c_); }
+  WindowProbe(const WindowProbe&) = delete;
+  WindowProbe& operator=(const WindowProbe&) = delete;
+
+  // Viewable managed windows whose _NET_WM_PID is pid.
+  int Count(pid_t pid) {
+    int n = 0;
+    for (xcb_window_t w : Property(root_, clientList_)) {
+      std::vector<uint32_t> p = Property(w, wmPid_);
+      if (p.empty() || static_cast<pid_t>(p[0]) != pid) continue;
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+      if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) ++n;
+      free(a);
+    }
+    return n;
+  }
+
+ private:
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, strlen(name), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(r);
+    return atom;
+  }
+  std::vector<uint32_t> Property(xcb_window_t w, xcb_atom_t atom) {
+    std::vector<uint32_t> values;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom, XCB_ATOM_ANY, 0, 1024), nullptr);
+    if (r && r->format == 32) {
+      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+      values.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return values;
+  }
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = 0;
+  xcb_atom_t clientList_ = 0, wmPid_ = 0;
+};
+
+// ---- the reference programs
+
+struct Bare {
+  pid_t pid = -1;
+  ~Bare() { Stop(); }
+  void Stop() {
+    if (pid <= 0) return;
+    const std::vector<pid_t> tree = Tree(pid);
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+    for (pid_t p : tree) ::kill(p, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+};
+
+bool StartBare(Bare& bare, const std::vector<std::string>& argv, testsupport::E2eFixture& e2e, const std::string& home) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    for (const char* drop : {"DISPLAY=", "QT_", "QTWEBENGINE_", "HOME=", "XDG_", "DBUS_SESSION_BUS_ADDRESS=", "LANG=", "LC_ALL="})
+      if (v.rfind(drop, 0) == 0) goto skip;
+    env.push_back(v);
+  skip:;
+  }
+  for (const char* sub : {"cache", "config", "data", "runtime"}) std::filesystem::create_directories(home + sub);
+  std::filesystem::permissions(home + "runtime", std::filesystem::perms::owner_all);
+  env.insert(env.end(), {"DISPLAY=" + e2e.display(), "QT_QPA_PLATFORM=xcb", "HOME=" + home, "XDG_CACHE_HOME=" + home + "cache",
+                         "XDG_CONFIG_HOME=" + home + "config", "XDG_DATA_HOME=" + home + "data",
+                         "XDG_RUNTIME_DIR=" + home + "runtime", "LANG=C.UTF-8",
+                         "QT_LOGGING_RULES=qt.webenginecontext.info=false"});
+  if (::geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");  // as the client does as root
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& v : env) envp.push_back(const_cast<char*>(v.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string log = home + "output.log";
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const int rc = posix_spawn(&bare.pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) bare.pid = -1;
+  return rc == 0;
+}
+
+// Polls every 10 ms until done() or the limit; false at the limit.
+bool Poll(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+size_t LoadedMains(testsupport::E2eFixture& e2e) { return e2e.PageResults("loaded", "main", "main").size(); }
+
+struct Figures {
+  double window = -1, page = -1, memoryMb = -1;
+  bool monitor = false;  // the monitor window came up
+};
+
+const std::string kMonitorConfig =
+    R"({"enable":1,"internalTime":600000,"funconfig":{"examId":"examcode","uid":10001,"type":"faceMonitor"}})";
+
+std::string g_clip;
+std::string g_bin;
+std::string g_error;
+
+testsupport::E2eOptions ClientOptions() {
+  testsupport::E2eOptions options;
+  options.screen = "1280x800x24";
+  options.settings = {{"camera", "source", g_clip}};
+  return options;
+}
+
+// The client from launch: first window, exam page loaded, then the monitor window and the memory.
+Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory) {
+  Figures f;
+  const size_t before = LoadedMains(e2e);
+  e2e.PageLogin();
+  const auto start = Clock::now();
+  if (!e2e.StartProgram()) return g_error = "client: " + e2e.error(), f;
+  const pid_t pid = e2e.ProgramPid();
+  Poll([&] {
+    if (f.window < 0 && probe.Count(pid) > 0) f.window = bench::MillisSince(start);
+    if (f.page < 0 && LoadedMains(e2e) > before) f.page = bench::MillisSince(start);
+    return f.window >= 0 && f.page >= 0;
+  }, 90s);
+  if (f.window < 0 || f.page < 0) return g_error = "client: no window or no exam page within 90 s", Figures{};
+  if (!memory) return f;
+  const int windows = probe.Count(pid);
+  e2e.PagePress("main", "OpenFaceMonitor", &kMonitorConfig);
+  // The monitor window opens only with the camera open (after a face check); a program that does
+  // not open it is measured without it, and the table says so.
+  f.monitor = Poll([&] { return probe.Count(pid) > windows; }, 15s);
+  if (!f.monitor) std::fprintf(stderr, "bench-processes: no monitor window within 15 s\n");
+  std::this_thread::sleep_for(3s);
+  f.memoryMb = TreePssKb(pid) / 1024.0;
+  return f;
+}
+
+Figures BareWebRun(testsupport::E2eFixture& e2e, const std::string& home, bool memory, Bare* keep = nullptr) {
+  Figures f;
+  const size_t before = LoadedMains(e2e);
+  e2e.PageLogin();
+  Bare local;
+  Bare& bare = keep ? *keep : local;
+  const auto start = Clock::now();
+  if (!StartBare(bare, {g_bin + "bench-bare-web", e2e.sim().HttpBase() + "/exam/login?fid=1001"}, e2e, home))
+    return g_error = "bench-bare-web does not start", f;
+  if (!Poll([&] { return LoadedMains(e2e) > before; }, 90s))
+    return g_error = "bench-bare-web: no exam page within 90 s", f;
+  f.page = bench::MillisSince(start);
+  if (memory) {
+    std::this_thread::sleep_for(3s);
+    f.memoryMb = TreePssKb(bare.pid) / 1024.0;
+  }
+  return f;
+}
+
+double BareWindowRun(testsupport::E2eFixture& e2e, WindowProbe& probe, const std::string& home) {
+  Bare bare;
+  const auto start = Clock::now();
+  if (!StartBare(bare, {g_bin + "bench-bare-window"}, e2e, home)) return g_error = "bench-bare-window does not start", -1;
+  if (!Poll([&] { return probe.Count(bare.pid) > 0; }, 30s)) return g_error = "bench-bare-window: no window", -1;
+  return bench::MillisSince(start);
+}
+
+// % of one core over the window: the main process and the whole tree.
+std::pair<double, double> CpuPercent(pid_t pid, int seconds) {
+  const auto t0 = TreeTicks(pid);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double wall = bench::MillisSince(start) / 1000.0;
+  const auto t1 = TreeTicks(pid);
+  const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  long mainTicks = 0, treeTicks = 0;
+  for (const auto& [p, ticks] : t1) {
+    const auto was = t0.find(p);
+    const long d = ticks - (was == t0.end() ? 0 : was->second);
+    treeTicks += d;
+    if (p == pid) mainTicks = d;
+  }
+  return {100.0 * mainTicks / hz / wall, 100.0 * treeTicks / hz / wall};
+}
+
+}  // namespace
+
+int main() {
+  g_bin = testsupport::BinDir();
+  testsupport::TempDir work;
+  try {
+    g_clip = testsupport::WriteBlinkClip(work.path());
+  } catch (const std::exception& e) {
+    std::printf("FAIL\tprocess measures\tno camera clip: %s\n", e.what());
+    return 0;
+  }
+  const int rounds = bench::Rounds(5);
+  int monitors = 0;
+  std::vector<double> clientWindow, bareWindow, clientPage, barePage, clientMemory, bareMemory;
+  for (int i = 0; i < rounds && g_error.empty(); ++i) {
+    testsupport::E2eFixture e2e(ClientOptions());
+    if (!e2e.ok()) {
+      g_error = "desktop: " + e2e.error();
+      break;
+    }
+    WindowProbe probe(e2e.display());
+    const std::string home = work.path() + "bare" + std::to_string(i) + "/";
+    auto references = [&] {
+      const double w = BareWindowRun(e2e, probe, home);
+      const Figures web = BareWebRun(e2e, home, true);
+      if (w < 0 || web.memoryMb < 0) return false;
+      bareWindow.push_back(w);
+      barePage.push_back(web.page);
+      bareMemory.push_back(web.memoryMb);
+      return true;
+    };
+    auto client = [&] {
+      const Figures c = ClientRun(e2e, probe, true);
+      if (c.memoryMb < 0) return false;
+      clientWindow.push_back(c.window);
+      clientPage.push_back(c.page);
+      clientMemory.push_back(c.memoryMb);
+      monitors += c.monitor;
+      return true;
+    };
+    // Alternating order: even rounds the references first, odd rounds the client first (ended
+    // with SIGTERM, the desktop given back, before the references start).
+    if (i % 2 == 0) {
+      if (!references() || !client()) break;
+    } else {
+      if (!client()) break;
+      ::kill(e2e.ProgramPid(), SIGTERM);
+      if (!e2e.WaitProgramExit(30s)) {
+        g_error = "client: no exit after SIGTERM: " + e2e.LastWait();
+        break;
+      }
+      if (!references()) break;
+    }
+  }
+  if (!g_error.empty()) {
+    std::printf("FAIL\tprocess measures\t%s\n", g_error.c_str());
+    std::fflush(stdout);
+  } else {
+    const std::string n = " (median of " + std::to_string(clientPage.size()) + " paired runs)";
+    const std::string monitorNote = monitors == static_cast<int>(clientMemory.size())
+                                        ? "exam page + monitor window"
+                                        : "exam page; monitor window up in " + std::to_string(monitors) + " of " +
+                                              std::to_string(clientMemory.size()) + " runs";
+    bench::PrintRow("launch -> first window shown", bench::Median(clientWindow), bench::Median(bareWindow), "ms", "-",
+                    "client's start window vs bench-bare-window (one QWidget); a viewable window of the process in "
+                    "_NET_CLIENT_LIST, polled every 10 ms" + n);
+    bench::PrintRow("launch -> exam page loaded", bench::Median(clientPage), bench::Median(barePage), "ms", "1.3",
+                    "client (start, checks, exam window at the unit address, web login) vs bench-bare-web (one "
+                    "QWebEngineView full screen at the same address, same login); the page's loaded beacon at the "
+                    "simulator" + n);
+    bench::PrintRow("memory: " + monitorNote, bench::Median(clientMemory), bench::Median(bareMemory), "MB",
+                    "1.3",
+                    "PSS summed over the process tree (QtWebEngineProcess children included) 3 s after the monitor "
+                    "window (client) / the page (bare)" + n);
+  }
+
+  // CPU at rest, one run each.
+  const char* secondsText = std::getenv("BENCH_CPU_SECONDS");
+  const int seconds = secondsText && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 60;
+  g_error.clear();
+  {
+    testsupport::E2eFixture e2e(ClientOptions());
+    WindowProbe probe(e2e.display());
+    std::pair<double, double> client{-1, -1}, bare{-1, -1};
+    Figures run;
+    if (e2e.ok() && (run = ClientRun(e2e, probe, true)).memoryMb >= 0) {
+      std::this_thread::sleep_for(2s);
+      client = CpuPercent(e2e.ProgramPid(), seconds);
+    }
+    testsupport::E2eFixture e2e2(ClientOptions());
+    Bare web;
+    if (e2e2.ok() && BareWebRun(e2e2, work.path() + "cpu/", true, &web).memoryMb >= 0) {
+      std::this_thread::sleep_for(2s);
+      bare = CpuPercent(web.pid, seconds);
+    }
+    if (client.first < 0 || bare.first < 0) {
+      std::printf("FAIL\tCPU at rest\t%s\n", g_error.c_str());
+    } else {
+      const std::string how = std::to_string(seconds) + " s of an exam at rest (" +
+                              (run.monitor ? "clip camera, monitor window, monitoring every 600 s so no tick falls in "
+                                             "the window"
+                                           : "monitor window not opened by the program: exam page only") +
+                              ") vs bench-bare-web at rest on the same page; utime+stime from /proc, % of one core";
+      bench::PrintRow("CPU at rest: client process", client.first, bare.first, "%", "abs:5", how + ", main process");
+      bench::PrintRow("CPU at rest: whole process tree", client.second, bare.second, "%", "-",
+                      how + ", with the QtWebEngineProcess children");
+    }
+  }
+  return 0;
+}
