@@ -63,8 +63,9 @@ bool OpenTestUrl(const std::string& url, const NetworkProbeOptions& options) {
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
-  // A body cut off by DiscardBody ends in CURLE_WRITE_ERROR: the server had answered.
-  return status > 0 && (rc == CURLE_OK || rc == CURLE_WRITE_ERROR);
+  // A status line is an answer: the request was opened, whatever happens to the body afterwards
+  // (DiscardBody stops it: CURLE_WRITE_ERROR; a server that drops it: a receive error).
+  return status > 0 && rc != CURLE_ABORTED_BY_CALLBACK;
 }
 
 bool NetworkProbe(const NetworkProbeOptions& options) {

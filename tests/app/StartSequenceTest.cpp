@@ -181,3 +181,57 @@ TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
   ASSERT_GE(prompts.size(), 2u);
   EXPECT_EQ(prompts[0], kRetryPrompt);
 }
+
+namespace {
+
+// The application's hook switch over the test's desktop.
+struct HookSwitch final : CTavroWebExamSystemDlgDelegate {
+  explicit HookSwitch(desktop::Desktop& d) : desktop(d) {}
+  bool EnableKeyboardHook(bool enable) override { return desktop.EnableKeyboardHook(enable); }
+  desktop::Desktop& desktop;
+};
+
+}  // namespace
+
+TEST(StartSequence, EnvironmentCheckComesFirstAndItsCloseButtonLeaves) {
+  InstallFolder install(true);
+  // Probes that find nothing to talk to; a second monitor.
+  testsupport::WriteFile(install.dir.File("settings.ini"),
+                         "[start]\nenvironment_check=1\n[checks]\nnet_url_1=http://127.0.0.1:9/\n"
+                         "net_url_2=http://127.0.0.1:9/\nntp_servers=127.0.0.1:9\n");
+  common::Settings::Instance().LoadFrom(common::Utf8ToWide(install.dir.File("settings.ini")));
+  testsupport::FakeDesktop desktop;
+  desktop.monitors.push_back({"second", {1280, 0, 1280, 800}, {1280, 0, 1280, 800}, false});
+  HookSwitch hooks(desktop);
+  ProgramWiring wiring(desktop);
+  WindowFactory factory;
+  wiring.RegisterWindows(factory);
+  CTavroWebExamSystemDlg dlg(factory, wiring.Services(), wiring.ControllerSet());
+  dlg.SetAppDelegate(&hooks);
+  std::vector<std::wstring> hints;
+  bool inputCheckSeen = false;
+  // The candidate waits for the run to end with "重新启动" offered, reads the hints, and closes.
+  auto driver = DriveCandidate(
+      dlg, [](const std::wstring&) -> const wchar_t* { return L"HintOnlyOkBtn"; },
+      [&] {
+        inputCheckSeen = inputCheckSeen || dlg.HandleOf(IDW_INPUT_CHECK) != 0;
+        auto* check = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_EXAM_CHECK));
+        if (!check || !hints.empty()) return;
+        kit::Control* again = check->FindControl(L"againCheckBtn");
+        if (!again || !again->IsVisible()) return;
+        auto* list = check->Find<kit::List>(L"check_list");
+        for (int i = 0; list && i < list->GetCount(); ++i) hints.push_back(list->GetItemAt(i)->FindControl(L"hint_label")->GetText());
+        kit::SimulateClick(*check, L"checkCloseBtn");
+      });
+  testsupport::ModalGuard guard(std::chrono::seconds(60));
+  dlg.DoModal();
+  EXPECT_FALSE(guard.Fired());
+  ASSERT_EQ(hints.size(), 10u);
+  EXPECT_EQ(hints[3].rfind(L"缺失TavroWebExamSystem、", 0), 0u) << common::WideToUtf8(hints[3]);  // a bare installation
+  EXPECT_EQ(hints[5], L"检测到一个键盘,已屏蔽快捷键");  // the program's hook switch, then the hook's own answer
+  EXPECT_GE(desktop.hookInstalls, 1);
+  EXPECT_EQ(hints[8], L"检测到多个显示器连接,请检查显示连接后重试");
+  EXPECT_EQ(hints[9], L"检测到正在远程控制,请退出后重试");
+  EXPECT_FALSE(inputCheckSeen);  // closing the check leaves before the input-method check
+  EXPECT_EQ(desktop.taskbarCalls, std::vector<std::string>{"show"});  // the exit procedure's unlock only
+}

@@ -126,6 +126,36 @@ TEST(NetworkProbe, OnlyVirtualAdaptersMeanNoTrafficElseFirstThenSecondAddress) {
   EXPECT_FALSE(NetworkProbe(o));
 }
 
+TEST(NetworkProbe, AnyAnswerOfTheSiteCountsAndASilentOneDoesNot) {
+  testsupport::SimFixture sim;
+  ASSERT_TRUE(sim.Running()) << sim.Error();
+  TempDir root;
+  AddInterface(root.path(), "eth0", "e1000e", "3c:52:82:11:22:33");
+  NetworkProbeOptions o;
+  o.sysRoot = root.path();
+  o.addresses = std::map<std::string, std::vector<devices::AdapterAddress>>{{"eth0", {{"192.168.1.10", "255.255.255.0", "0.0.0.0"}}}};
+  o.firstUrl = o.secondUrl = sim.HttpBase() + "/";
+  o.requestTimeoutMs = 600;
+  struct Case {
+    testsupport::SimFault fault;
+    bool opened;
+  };
+  const Case cases[] = {
+      {{.mode = "status", .status = 500}, true},   // an error page is still an answer
+      {{.mode = "redirect"}, true},                // not followed: the 302 answered
+      {{.mode = "drop"}, true},                    // headers came, then the connection went
+      {{.mode = "huge"}, true},                    // the body is never read
+      {{.mode = "delay", .delayMs = 2500}, false}, // nothing within the limit, both times
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sim.SetFault("/", c.fault));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(NetworkProbe(o), c.opened) << c.fault.mode;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.fault.mode;
+    ASSERT_TRUE(sim.ClearFaults());
+  }
+}
+
 // ---- clock ----
 
 // An SNTP server of the test on loopback UDP: answers with its clock moved by offsetSeconds, in
