@@ -27,6 +27,10 @@ class CSingleWebBrowserUI {
   void SetAddress(const std::wstring& address) { address_ = address; }
   bool IsFixed() const { return fixed_; }
   void SetFixed(bool fixed) { fixed_ = fixed; }
+  // The address the browser was asked to start with (a later address set before the browser
+  // exists must be loaded once it does).
+  const std::wstring& GetCreatedWith() const { return createdWith_; }
+  void SetCreatedWith(const std::wstring& url) { createdWith_ = url; }
   int GetBrowserId() const { return browserId_; }
   void SetBrowserId(int id) { browserId_ = id; }
   const std::wstring& GetTitle() const { return title_; }
@@ -57,6 +61,7 @@ class CSingleWebBrowserUI {
   int dpi_;
   std::wstring address_;
   std::wstring title_;
+  std::wstring createdWith_;
   bool fixed_ = false;
   int browserId_ = 0;
   kit::Control* titleItem_ = nullptr;

@@ -200,6 +200,21 @@ TEST_F(ExamWindowTest, PopUpsFillOneSecondTabAndClosingItReturnsToTheMainTab) {
   EXPECT_TRUE(WaitUntil([&] { return main->IsVisible(); }));
 }
 
+// A pop-up that comes while the second tab's browser is still being made still wins.
+TEST_F(ExamWindowTest, APopUpBeforeTheSecondBrowserExistsIsLoadedInIt) {
+  Open(Page(""));
+  ASSERT_NE(Loaded(kMainTabTag), nullptr);
+  for (const char* from : {"?from=1", "?from=2"})
+    kit::SendMessage(w->handle(), WM_EXAM_OPEN_IN_NEW_TAB, 0, 0, kit::MakePayload(Page(from)));
+  ASSERT_EQ(w->BrowserIdOf(kSecondTabTag), 0) << "the browser exists only from the event loop on";
+  EXPECT_TRUE(WaitUntil([&] {
+    web::Browser* b = web::Runtime::FromId(w->BrowserIdOf(kSecondTabTag));
+    return b && b->GetMainFrameUrl() == Page("?from=2");
+  }, std::chrono::seconds(20)));
+  EXPECT_EQ(w->TabCount(), 2);
+  EXPECT_EQ(web::Runtime::BrowserIds().size(), 2u);
+}
+
 TEST_F(ExamWindowTest, ExamEndClosesOnlyTheSecondTab) {
   Open(Page(""));
   web::Browser* main = Loaded(kMainTabTag);
