@@ -166,4 +166,36 @@ TEST(CrashReport, ReportedAndRestartedOnceNeverInALoop) {
                                            << install.SenderLog();
 }
 
+// An upload the platform refuses keeps the report on disk; a later start of the program sends it.
+TEST(CrashReport, RefusedUploadIsSentByALaterStart) {
+  testsupport::XvfbFixture xvfb;
+  ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+  CrashInstall install;
+  ASSERT_TRUE(install.sim.Running()) << install.sim.Error();
+  ASSERT_TRUE(install.sim.SetFault("/crash/upload", {.mode = "status", .status = 500, .count = 1}));
+
+  pid_t first = install.Start();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return install.Started(1); }, 30s)) << install.SenderLog();
+  ASSERT_EQ(::kill(first, SIGSEGV), 0);
+  ASSERT_EQ(::waitpid(first, nullptr, 0), first);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    return install.SenderLog().find("upload:[0],err:[curl_easy_getinfo status_code:500]") != std::string::npos;
+  }, 15s)) << install.SenderLog();
+
+  // The candidate ends the restarted program and starts it again.
+  std::vector<int> restarted;
+  ASSERT_TRUE(testsupport::WaitFor([&] { return (restarted = install.Processes("/restart")).size() == 1; }, 15s));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return install.Started(2); }, 30s));
+  ASSERT_EQ(::kill(restarted[0], SIGTERM), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return install.Processes("/restart").empty(); }, 20s));
+  install.Start();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return install.ReportCount() == 1 && install.ReportFolders() == 0; }, 30s))
+      << install.SenderLog();
+  EXPECT_STREQ(install.Reports()[0]["properties"]["Pid"].GetString(), std::to_string(first).c_str());
+  EXPECT_NE(install.SenderLog().find("upload:[1]"), std::string::npos) << install.SenderLog();
+  // Sent once, not once per start.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(install.ReportCount(), 1u);
+}
+
 }  // namespace

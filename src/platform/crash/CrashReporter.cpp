@@ -1,5 +1,6 @@
 #include "platform/crash/CrashReporter.h"
 
+#include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,9 +11,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern char** environ;
 
@@ -272,6 +275,26 @@ const char* StoreArg(size_t slot, const std::string& value) {
   return g_state.argStore[slot];
 }
 
+// A report whose upload failed stays in the report root: each start hands every such folder to
+// a sender of its own (upload only; a folder a sender holds is left to it).
+void ResendPendingReports(const InstallInfo& info, const std::string& root) {
+  DIR* d = ::opendir(root.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    struct stat st {};
+    if (name.rfind("report-", 0) != 0 || ::stat((root + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    std::vector<std::string> args = {info.senderPath, "--report", root + name + "/", "--url", info.uploadUrl};
+    if (!(info.flags & kBinaryUpload)) args.push_back("--text-upload");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ::posix_spawn(&pid, info.senderPath.c_str(), nullptr, nullptr, argv.data(), environ);
+  }
+  ::closedir(d);
+}
+
 }  // namespace
 
 bool CrashReporter::Install(const InstallInfo& info, std::string* error) {
@@ -346,6 +369,7 @@ bool CrashReporter::Install(const InstallInfo& info, std::string* error) {
     }
   }
   g_state.installed = true;
+  ResendPendingReports(info, root);
   return true;
 }
 
