@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 #include <filesystem>
@@ -52,6 +53,8 @@ struct Installation {
       ::setenv("TAVRO_COMMON_APPDATA", dir.File("appdata").c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
       ::setenv("XDG_DESKTOP_DIR", dir.File("desktop").c_str(), 1);  // never the real desktop
+      int out = ::open(dir.File("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (out >= 0) ::dup2(out, 1);
       for (const auto& [name, value] : env) {
         if (value) ::setenv(name.c_str(), value->c_str(), 1);
         else ::unsetenv(name.c_str());
@@ -346,4 +349,8 @@ TEST(App, DesktopEntryAtEveryStartAndNothingElseWithoutADesktop) {
   EXPECT_EQ(testsupport::ReadFile(inst.dir.File("desktop")), "not a folder");
   EXPECT_EQ(testsupport::ReadFile(inst.dir.File("appdata/HKEY_CURRENT_USER.hive")), hive);
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
+  // This installation has no crash sender: crash reporting says so on stdout, the start goes on.
+  EXPECT_NE(testsupport::ReadFile(inst.dir.File("stdout.txt"))
+                .find("crash reporting: no sender program at " + inst.dir.File("crash_sender") + "\n"),
+            std::string::npos);
 }
