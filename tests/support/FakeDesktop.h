@@ -2,6 +2,7 @@
 // The desktop layer for tests that are not about X11: a desktop held in memory, set up with
 // setters and read back through recorders (what was hidden, asked to close, grabbed). Link
 // tavro_platform_desktop for the interface's shared operations. GUI thread, like the real one.
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ class FakeDesktop : public desktop::Desktop {
   int hookInstalls = 0;
   bool hookActive = false;
   std::function<void(const desktop::HookedKey&)> keyObserver;
+  // The window lock: "hold:0x…", "release", "pause", "resume", in order.
+  std::vector<std::string> windowLockCalls;
+  desktop::WindowId lockedWindow = 0;
+  bool windowLockPaused = false;
 
   // Plays a key press the hook swallowed.
   void PressHookedKey(const desktop::HookedKey& key) {
@@ -108,6 +113,23 @@ class FakeDesktop : public desktop::Desktop {
   void SetKeyObserver(std::function<void(const desktop::HookedKey&)> observer) override {
     keyObserver = std::move(observer);
   }
+  bool HoldWindowLock(desktop::WindowId window) override {
+    char id[32];
+    std::snprintf(id, sizeof id, "hold:0x%x", static_cast<unsigned>(window));
+    windowLockCalls.push_back(id);
+    lockedWindow = available ? window : 0;
+    return available;
+  }
+  void ReleaseWindowLock() override {
+    windowLockCalls.push_back("release");
+    lockedWindow = 0;
+  }
+  void PauseWindowLock(bool paused) override {
+    windowLockCalls.push_back(paused ? "pause" : "resume");
+    windowLockPaused = paused;
+  }
+  bool WindowLockHeld() const override { return lockedWindow != 0; }
+  bool KeyboardGrabbed() const override { return lockedWindow != 0 && !windowLockPaused; }
   std::vector<desktop::Monitor> Monitors() override { return available ? monitors : std::vector<desktop::Monitor>{}; }
   bool CapturePrimaryScreen(desktop::ScreenImage* image) override {
     if (!available) return false;

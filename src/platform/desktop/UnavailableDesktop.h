@@ -20,6 +20,11 @@ class UnavailableDesktop : public Desktop {
   bool KeyboardHookActive() const override { return false; }
   bool KeyboardHookComplete() const override { return false; }
   void SetKeyObserver(std::function<void(const HookedKey&)>) override {}
+  bool HoldWindowLock(WindowId) override { return false; }
+  void ReleaseWindowLock() override {}
+  void PauseWindowLock(bool) override {}
+  bool WindowLockHeld() const override { return false; }
+  bool KeyboardGrabbed() const override { return false; }
   std::vector<Monitor> Monitors() override { return {}; }
   bool CapturePrimaryScreen(ScreenImage*) override { return false; }
 };

@@ -13,6 +13,24 @@ bool X11Desktop::LowerAndHideWindow(WindowId window) { return desktop::LowerAndH
 
 bool X11Desktop::AskWindowToClose(WindowId window) { return desktop::AskWindowToClose(window); }
 
+bool X11Desktop::HoldWindowLock(WindowId window) {
+  // The grab may be refused for a moment (not mapped yet, the window manager's switcher holds the
+  // keyboard): it is retried, so the lock counts as held once either part runs.
+  bool guarded = guard_.Start(window);
+  grab_.Hold(window);
+  return guarded || grab_.Held();
+}
+
+void X11Desktop::ReleaseWindowLock() {
+  grab_.Release();
+  guard_.Stop();
+}
+
+void X11Desktop::PauseWindowLock(bool paused) {
+  grab_.Suspend(paused);
+  guard_.Pause(paused);
+}
+
 std::vector<Monitor> X11Desktop::Monitors() { return ReadMonitors(); }
 
 bool X11Desktop::CapturePrimaryScreen(ScreenImage* image) { return CapturePrimaryMonitor(image); }

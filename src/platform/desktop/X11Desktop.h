@@ -1,12 +1,15 @@
 #pragma once
 // The desktop on X11: the taskbar is the EWMH dock panel and the work area _NET_WORKAREA
 // (Taskbar.h), windows are found by their titles (TopLevelWindows.h), the hook is a set of passive
-// key grabs plus an in-process filter (KeyboardHook.h), monitors and capture come from RandR and
+// key grabs plus an in-process filter (KeyboardHook.h), the exam window's lock an active
+// keyboard grab (KeyboardGrab.h) and a guard of its place (WindowGuard.h), monitors and capture come from RandR and
 // GetImage (Screens.h). Every operation opens the connection it needs when it runs, so a display
 // that goes away makes operations fail rather than the program. GUI thread.
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/KeyboardGrab.h"
 #include "platform/desktop/KeyboardHook.h"
 #include "platform/desktop/Taskbar.h"
+#include "platform/desktop/WindowGuard.h"
 
 namespace desktop {
 
@@ -26,15 +29,27 @@ class X11Desktop : public Desktop {
   void SetKeyObserver(std::function<void(const HookedKey&)> observer) override {
     hook_.SetKeyObserver(std::move(observer));
   }
+  bool HoldWindowLock(WindowId window) override;
+  void ReleaseWindowLock() override;
+  void PauseWindowLock(bool paused) override;
+  bool WindowLockHeld() const override { return grab_.Wanted() || guard_.Guarding(); }
+  bool KeyboardGrabbed() const override { return grab_.Held(); }
   std::vector<Monitor> Monitors() override;
   bool CapturePrimaryScreen(ScreenImage* image) override;
 
+  // Called with each counter-measure of the window lock's guard (WindowGuard.h); null removes it.
+  void SetLockMeasureObserver(std::function<void(const std::string&)> observer) {
+    guard_.SetMeasureObserver(std::move(observer));
+  }
   // How many key grabs the hook holds (the keyboard check's detail).
   int KeyGrabCount() const { return hook_.GrabCount(); }
 
  private:
   Taskbar taskbar_;
   KeyboardHook hook_;
+  // Declared after the hook: released first.
+  KeyboardGrab grab_;
+  WindowGuard guard_;
 };
 
 }  // namespace desktop

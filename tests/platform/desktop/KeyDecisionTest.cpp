@@ -11,6 +11,7 @@ TEST(KeyDecision, TableOfCombinations) {
     const char* name;
     unsigned vk;
     bool alt, ctrl, swallow;
+    bool super = false;
   };
   const Case cases[] = {
       {"Alt+Tab", VK_TAB, true, false, true},
@@ -31,9 +32,23 @@ TEST(KeyDecision, TableOfCombinations) {
       {"right Super", VK_RWIN, false, false, true},
       {"letter A with Alt", 0x41, true, false, false},
       {"key past F24 with Alt", VK_F24 + 1, true, false, false},
+      // What an X desktop adds.
+      {"Alt+Space", VK_SPACE, true, false, true},
+      {"Space", VK_SPACE, false, false, false},
+      {"Ctrl+Alt+Left", VK_LEFT, true, true, true},
+      {"Ctrl+Alt+Down", VK_DOWN, true, true, true},
+      {"Alt+Left passes", VK_LEFT, true, false, false},
+      {"Ctrl+Left passes", VK_LEFT, false, true, false},
+      {"Ctrl+Alt+Backspace", VK_BACK, true, true, true},
+      {"Backspace passes", VK_BACK, false, false, false},
+      {"Ctrl+Alt+F8", VK_F8, true, true, true},
+      {"Print", VK_SNAPSHOT, false, false, true},
+      {"Super+1", 0x31, false, false, true, true},
+      {"Super+D", 0x44, false, false, true, true},
+      {"plain 1 passes", 0x31, false, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ShouldSwallowKey(c.vk, c.alt, c.ctrl), c.swallow) << c.name;
+    EXPECT_EQ(ShouldSwallowKey(c.vk, c.alt, c.ctrl, c.super), c.swallow) << c.name;
   }
 }
 
@@ -58,4 +73,8 @@ TEST(KeyDecision, KeysymAndQtKeyMapOntoTheTable) {
   EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_9), 0x39u);
   EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Enter), VK_RETURN);
   EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_F24 + 1), 0u);
+  // Qt names Super_L Meta on X11, and Alt+Print SysReq.
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_Meta), VK_LWIN);
+  EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_SysReq), VK_SNAPSHOT);
+  EXPECT_EQ(VirtualKeyFromKeysym(0xff54), VK_DOWN);
 }

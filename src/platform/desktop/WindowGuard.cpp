@@ -1,0 +1,378 @@
+#include "platform/desktop/WindowGuard.h"
+
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "common/Log.h"
+#include "common/Strings.h"
+#include "platform/desktop/QtX11.h"
+#include "platform/desktop/Screens.h"
+#include "platform/desktop/XConnection.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr int kFallbackMs = 1000;
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr uint32_t kSourcePager = 2;  // EWMH source indication of a pager / taskbar request
+constexpr uint32_t kWmStateIconic = 3;
+constexpr uint32_t kStateAdd = 1;
+
+}  // namespace
+
+struct WindowGuard::State {
+  std::unique_ptr<XConnection> x;
+  std::unique_ptr<QSocketNotifier> notifier;
+  QTimer soon;
+  QTimer fallback;
+  xcb_window_t window = 0;
+  uint32_t homeDesktop = 0;
+  bool paused = false;
+  std::vector<Monitor> monitors;
+  std::function<void(const std::string&)> observer;
+
+  struct Atoms {
+    xcb_atom_t activeWindow, showingDesktop, currentDesktop, clientListStacking, wmState,
+        netWmState, fullscreen, above, hidden, wmDesktop, restack, moveResize, supportingCheck;
+  } a{};
+
+  State() {
+    soon.setSingleShot(true);
+    soon.setInterval(0);
+    QObject::connect(&soon, &QTimer::timeout, [this] { Check(); });
+    fallback.setInterval(kFallbackMs);
+    QObject::connect(&fallback, &QTimer::timeout, [this] { Check(); });
+  }
+
+  bool Guarding() const { return x != nullptr; }
+
+  void Measure(const char* name) {
+    common::WriteLog(L"hook.txt", common::Utf8ToAnsi(common::FormatNarrow(
+                                      "fun:[desktop::WindowGuard::Check],window:[0x%x],measure:[%s]\r\n",
+                                      window, name)));
+    if (observer) observer(name);
+  }
+
+  void ReadAtoms() {
+    a.activeWindow = x->Atom("_NET_ACTIVE_WINDOW");
+    a.showingDesktop = x->Atom("_NET_SHOWING_DESKTOP");
+    a.currentDesktop = x->Atom("_NET_CURRENT_DESKTOP");
+    a.clientListStacking = x->Atom("_NET_CLIENT_LIST_STACKING");
+    a.wmState = x->Atom("WM_STATE");
+    a.netWmState = x->Atom("_NET_WM_STATE");
+    a.fullscreen = x->Atom("_NET_WM_STATE_FULLSCREEN");
+    a.above = x->Atom("_NET_WM_STATE_ABOVE");
+    a.hidden = x->Atom("_NET_WM_STATE_HIDDEN");
+    a.wmDesktop = x->Atom("_NET_WM_DESKTOP");
+    a.restack = x->Atom("_NET_RESTACK_WINDOW");
+    a.moveResize = x->Atom("_NET_MOVERESIZE_WINDOW");
+    a.supportingCheck = x->Atom("_NET_SUPPORTING_WM_CHECK");
+  }
+
+  uint32_t Cardinal(xcb_window_t w, xcb_atom_t property, uint32_t missing) {
+    std::vector<uint32_t> v = x->GetCardinals(w, property, XCB_ATOM_CARDINAL);
+    return v.empty() ? missing : v[0];
+  }
+
+  bool WindowManagerRunning() {
+    std::vector<uint32_t> check = x->GetCardinals(x->root(), a.supportingCheck, XCB_ATOM_WINDOW);
+    return !check.empty() && check[0] != 0;
+  }
+
+  // A client message to the root window, as EWMH asks of pagers and applications.
+  void SendToRoot(xcb_window_t about, xcb_atom_t type, std::vector<uint32_t> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = about;
+    event.type = type;
+    data.resize(5, 0);
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(x->conn(), 0, x->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+  }
+
+  void Activate(bool managed) {
+    if (managed) {
+      SendToRoot(window, a.activeWindow, {kSourcePager, XCB_CURRENT_TIME, 0});
+    } else {
+      const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+      xcb_configure_window(x->conn(), window, XCB_CONFIG_WINDOW_STACK_MODE, above);
+      xcb_set_input_focus(x->conn(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    }
+    Measure("activate");
+  }
+
+  // The window's top-level ancestor (its frame under a reparenting window manager).
+  xcb_window_t TopLevelOf(xcb_window_t w) {
+    for (int depth = 0; depth < 16; ++depth) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x->conn(), xcb_query_tree(x->conn(), w), nullptr);
+      if (!tree) return 0;
+      xcb_window_t parent = tree->parent;
+      std::free(tree);
+      if (parent == x->root() || parent == 0) return w;
+      w = parent;
+    }
+    return w;
+  }
+
+  // Whether a top-level (a frame or an unmanaged window) holds a window of this program.
+  bool HoldsOurWindow(xcb_window_t top) {
+    if (IsQtWindow(top)) return true;
+    for (xcb_window_t child : x->Children(top)) {
+      if (IsQtWindow(child)) return true;
+    }
+    return false;
+  }
+
+  bool CoversAMonitor(int gx, int gy, int gw, int gh) {
+    if (gx <= 0 && gy <= 0 && gx + gw >= x->screenWidth() && gy + gh >= x->screenHeight()) return true;
+    for (const Monitor& m : monitors) {
+      const Rect& b = m.bounds;
+      if (gx <= b.x && gy <= b.y && gx + gw >= b.x + b.width && gy + gh >= b.y + b.height) return true;
+    }
+    return false;
+  }
+
+  void Check() {
+    if (!Guarding() || paused) return;
+    if (!x->Healthy()) {
+      // The display went away: nothing left to defend on it.
+      notifier.reset();
+      return;
+    }
+    xcb_connection_t* c = x->conn();
+    bool wm = WindowManagerRunning();
+    std::vector<uint32_t> wmState = x->GetCardinals(window, a.wmState, a.wmState);
+    bool managed = wm && !wmState.empty() && wmState[0] != 0;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    if (!attributes) {  // the window is gone
+      Stop();
+      return;
+    }
+    bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+
+    // First the desktop-wide states: while they last the window manager keeps the window hidden.
+    if (wm) {
+      if (Cardinal(x->root(), a.showingDesktop, 0) != 0) {
+        SendToRoot(x->root(), a.showingDesktop, {0});
+        Measure("showing-desktop");
+      }
+      uint32_t current = Cardinal(x->root(), a.currentDesktop, homeDesktop);
+      if (current != homeDesktop) {
+        SendToRoot(x->root(), a.currentDesktop, {homeDesktop, XCB_CURRENT_TIME});
+        Measure("current-desktop");
+      }
+    }
+
+    if (!viewable && !managed) {
+      // Withdrawn (unmapped by another client): the window manager forgot the window, so its
+      // state and desktop are read again from the properties when it manages the new map.
+      const uint32_t state[] = {a.fullscreen, a.above};
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.netWmState, XCB_ATOM_ATOM, 32, 2, state);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.wmDesktop, XCB_ATOM_CARDINAL, 32, 1,
+                          &kAllDesktops);
+      xcb_map_window(c, window);
+      Measure("map");
+      x->Flush();
+      ReadEvents();
+      return;
+    }
+    if (managed) {
+      if (Cardinal(window, a.wmDesktop, kAllDesktops) != kAllDesktops) {
+        SendToRoot(window, a.wmDesktop, {kAllDesktops, kSourcePager});
+        Measure("desktop");
+      }
+      std::vector<uint32_t> states = x->GetCardinals(window, a.netWmState, XCB_ATOM_ATOM);
+      auto has = [&](xcb_atom_t s) { return std::find(states.begin(), states.end(), s) != states.end(); };
+      if (!has(a.fullscreen) || !has(a.above) || has(a.hidden)) {
+        SendToRoot(window, a.netWmState, {kStateAdd, a.fullscreen, a.above, kSourcePager});
+        Measure("state");
+      }
+      if (!viewable) {
+        // Iconified (or still on another desktop): mapping asks for the normal state, the
+        // activation brings it to the front.
+        if (wmState[0] == kWmStateIconic) {
+          xcb_map_window(c, window);
+          Measure("map");
+        }
+        Activate(true);
+        x->Flush();
+        ReadEvents();
+        return;
+      }
+    }
+
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    if (x->GetRootGeometry(window, &gx, &gy, &gw, &gh) && !CoversAMonitor(gx, gy, gw, gh)) {
+      Rect target{0, 0, x->screenWidth(), x->screenHeight()};
+      if (!monitors.empty()) target = monitors.front().bounds;
+      for (const Monitor& m : monitors) {
+        if (gx + gw / 2 >= m.bounds.x && gx + gw / 2 < m.bounds.x + m.bounds.width &&
+            gy + gh / 2 >= m.bounds.y && gy + gh / 2 < m.bounds.y + m.bounds.height) {
+          target = m.bounds;
+        }
+      }
+      if (managed) {
+        // Flags: x, y, width and height given, source 2, static gravity.
+        uint32_t flags = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11) | (kSourcePager << 12) | 10u;
+        SendToRoot(window, a.moveResize,
+                   {flags, static_cast<uint32_t>(target.x), static_cast<uint32_t>(target.y),
+                    static_cast<uint32_t>(target.width), static_cast<uint32_t>(target.height)});
+      } else {
+        const uint32_t geometry[] = {static_cast<uint32_t>(target.x), static_cast<uint32_t>(target.y),
+                                     static_cast<uint32_t>(target.width),
+                                     static_cast<uint32_t>(target.height)};
+        xcb_configure_window(c, window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             geometry);
+      }
+      Measure("fullscreen");
+    }
+
+    // Focus: with this program, or given back to the exam window.
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t focused = focus ? focus->focus : 0;
+    std::free(focus);
+    if (!IsQtWindow(focused)) Activate(managed);
+
+    Restack(managed);
+    x->Flush();
+    // Events that came in with the replies are queued in xcb, where the socket notifier does not
+    // see them.
+    ReadEvents();
+  }
+
+  // Every viewable top-level of another program above the exam window goes below it.
+  void Restack(bool managed) {
+    xcb_connection_t* c = x->conn();
+    xcb_window_t examTop = TopLevelOf(window);
+    std::vector<xcb_window_t> tops = x->Children(x->root());  // bottom to top
+    auto it = std::find(tops.begin(), tops.end(), examTop);
+    if (it == tops.end()) return;
+    for (++it; it != tops.end(); ++it) {
+      xcb_window_t top = *it;
+      xcb_get_window_attributes_reply_t* attr =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
+      if (!attr) continue;
+      bool viewable = attr->map_state == XCB_MAP_STATE_VIEWABLE;
+      bool overrideRedirect = attr->override_redirect;
+      bool inputOnly = attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+      std::free(attr);
+      if (!viewable || inputOnly || HoldsOurWindow(top)) continue;
+      if (managed && !overrideRedirect) {
+        // Ask for the client inside the frame; the window manager keeps its layers.
+        xcb_window_t client = top;
+        for (xcb_window_t child : x->Children(top)) {
+          if (!x->GetCardinals(child, a.wmState, a.wmState).empty()) client = child;
+        }
+        SendToRoot(client, a.restack, {kSourcePager, window, XCB_STACK_MODE_BELOW});
+      } else {
+        const uint32_t below[] = {examTop, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, top, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
+      }
+      Measure("restack");
+    }
+  }
+
+  void CheckSoon() {
+    if (!soon.isActive()) soon.start();
+  }
+
+  void ReadEvents() {
+    if (!x) return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x->conn())) {
+      uint8_t type = event->response_type & 0x7f;
+      if (type == XCB_PROPERTY_NOTIFY) {
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        xcb_atom_t atom = p->atom;
+        if (p->window == x->root()
+                ? (atom == a.activeWindow || atom == a.showingDesktop || atom == a.currentDesktop ||
+                   atom == a.clientListStacking)
+                : (atom == a.netWmState || atom == a.wmDesktop || atom == a.wmState)) {
+          CheckSoon();
+        }
+      } else if (type == XCB_FOCUS_OUT) {
+        auto* f = reinterpret_cast<xcb_focus_out_event_t*>(event);
+        if (f->detail != XCB_NOTIFY_DETAIL_INFERIOR && f->detail != XCB_NOTIFY_DETAIL_POINTER) CheckSoon();
+      } else if (type == XCB_DESTROY_NOTIFY) {
+        if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == window) {
+          std::free(event);
+          Stop();
+          return;
+        }
+      } else if (type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY ||
+                 type == XCB_REPARENT_NOTIFY || type == XCB_CREATE_NOTIFY) {
+        CheckSoon();
+      }
+      std::free(event);
+    }
+  }
+
+  bool Start(WindowId w) {
+    Stop();
+    if (!QtXcbConnection()) return false;
+    x = XConnection::Open();
+    if (!x) return false;
+    window = w;
+    ReadAtoms();
+    monitors = ReadMonitors();
+    homeDesktop = Cardinal(x->root(), a.currentDesktop, 0);
+    const uint32_t rootMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    xcb_change_window_attributes(x->conn(), x->root(), XCB_CW_EVENT_MASK, rootMask);
+    const uint32_t windowMask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                   XCB_EVENT_MASK_FOCUS_CHANGE};
+    xcb_change_window_attributes(x->conn(), window, XCB_CW_EVENT_MASK, windowMask);
+    x->Sync();
+    notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x->conn()), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+      ReadEvents();
+    });
+    fallback.start();
+    CheckSoon();
+    return true;
+  }
+
+  void Stop() {
+    soon.stop();
+    fallback.stop();
+    notifier.reset();
+    x.reset();
+    window = 0;
+  }
+};
+
+WindowGuard::WindowGuard() : state_(std::make_unique<State>()) {}
+
+WindowGuard::~WindowGuard() {
+  if (!QCoreApplication::instance()) (void)state_->notifier.release();
+  state_->Stop();
+}
+
+bool WindowGuard::Start(WindowId window) { return state_->Start(window); }
+
+void WindowGuard::Stop() { state_->Stop(); }
+
+void WindowGuard::Pause(bool paused) {
+  state_->paused = paused;
+  if (!paused) state_->CheckSoon();
+}
+
+bool WindowGuard::Guarding() const { return state_->Guarding(); }
+
+void WindowGuard::SetMeasureObserver(std::function<void(const std::string& measure)> observer) {
+  state_->observer = std::move(observer);
+}
+
+}  // namespace desktop
