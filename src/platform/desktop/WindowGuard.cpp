@@ -35,6 +35,7 @@ struct WindowGuard::State {
   xcb_window_t window = 0;
   uint32_t homeDesktop = 0;
   bool paused = false;
+  bool everViewable = false;  // nothing is defended before the program first showed the window
   std::vector<Monitor> monitors;
   std::function<void(const std::string&)> observer;
 
@@ -161,6 +162,8 @@ struct WindowGuard::State {
     }
     bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
+    everViewable = everViewable || viewable;
+    if (!everViewable) return;
 
     // First the desktop-wide states: while they last the window manager keeps the window hidden.
     if (wm) {
@@ -245,7 +248,14 @@ struct WindowGuard::State {
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     xcb_window_t focused = focus ? focus->focus : 0;
     std::free(focus);
-    if (!IsQtWindow(focused)) Activate(managed);
+    // The window manager's idea counts too: it may have made another program's window active
+    // while the input focus stays with us (our keyboard grab), and stacks by it.
+    bool activeForeign = false;
+    if (wm) {
+      std::vector<uint32_t> active = x->GetCardinals(x->root(), a.activeWindow, XCB_ATOM_WINDOW);
+      activeForeign = active.empty() || !IsQtWindow(active[0]);
+    }
+    if (!IsQtWindow(focused) || activeForeign) Activate(managed);
 
     Restack(managed);
     x->Flush();
@@ -326,6 +336,7 @@ struct WindowGuard::State {
     x = XConnection::Open();
     if (!x) return false;
     window = w;
+    everViewable = x->IsViewable(window);
     ReadAtoms();
     monitors = ReadMonitors();
     homeDesktop = Cardinal(x->root(), a.currentDesktop, 0);

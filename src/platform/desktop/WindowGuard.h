@@ -41,6 +41,7 @@ class WindowGuard {
   WindowGuard& operator=(const WindowGuard&) = delete;
 
   // Guards window (a top-level X window of this program) until Stop; false without a display.
+  // A window not shown yet is defended from the moment it is first mapped.
   bool Start(WindowId window);
   void Stop();
   void Pause(bool paused);

@@ -210,8 +210,12 @@ TEST_F(WindowLockTest, OwnWindowsTypeAndOtherProgramsGetNothing) {
   prompt.resize(300, 40);
   prompt.show();
   promptWindow_ = static_cast<uint32_t>(prompt.winId());
-  prompt.activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return prompt.hasFocus() && prompt.isActiveWindow(); }));
+  // As a click would: asked again until the window manager has mapped it and gives it the focus.
+  int tries = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    if (tries++ % 40 == 0) prompt.activateWindow();
+    return prompt.hasFocus() && prompt.isActiveWindow();
+  }));
   ASSERT_EQ(XvfbFixture::Run({"xdotool", "type", "--delay", "20", "abc1"}), 0);
   EXPECT_TRUE(WaitFor([&] { return prompt.text() == "abc1"; })) << prompt.text().toStdString();
   EXPECT_TRUE(desktop_.KeyboardGrabbed());
@@ -259,6 +263,7 @@ TEST_F(WindowLockTest, WindowDefendsItsPlace) {
   ASSERT_TRUE(WaitFor([&] { return Managed(intruder.window()); }));
   EXPECT_TRUE(WaitFor([&] { return Holds(Observe()); }, std::chrono::seconds(5))) << Observe().Describe();
   // And the grab came back after the unmap: keys are the program's again.
+  ASSERT_TRUE(WaitFor([&] { return desktop_.KeyboardGrabbed(); }, std::chrono::seconds(5)));
   size_t hookedBefore = hooked_.size();
   Type({"alt+Tab"});
   EXPECT_GT(hooked_.size(), hookedBefore);
