@@ -253,7 +253,8 @@ struct WindowGuard::State {
     bool activeForeign = false;
     if (wm) {
       std::vector<uint32_t> active = x->GetCardinals(x->root(), a.activeWindow, XCB_ATOM_WINDOW);
-      activeForeign = active.empty() || !IsQtWindow(active[0]);
+      // None is what it says between two windows; the input focus decides then.
+      activeForeign = !active.empty() && active[0] != 0 && !IsQtWindow(active[0]);
     }
     if (!IsQtWindow(focused) || activeForeign) Activate(managed);
 

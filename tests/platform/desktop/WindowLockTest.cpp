@@ -279,9 +279,14 @@ TEST_F(WindowLockTest, ReleasedLockGivesTheDesktopBack) {
   EXPECT_TRUE(WaitFor([&] { return Root("_NET_CURRENT_DESKTOP") == 1; }, std::chrono::seconds(5)))
       << "openbox never switched the desktop";
   ASSERT_EQ(XvfbFixture::Run({"wmctrl", "-s", "0"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return Root("_NET_CURRENT_DESKTOP") == 0 && x_->IsViewable(Exam()); }));
   ASSERT_EQ(XvfbFixture::Run({"xdotool", "windowminimize", std::to_string(Exam())}), 0);
-  EXPECT_TRUE(WaitFor([&] { return !x_->IsViewable(Exam()); }, std::chrono::seconds(5)));
-  EXPECT_FALSE(WaitFor([&] { return x_->IsViewable(Exam()); }, std::chrono::milliseconds(500)));
+  auto iconic = [&] {
+    std::vector<uint32_t> state = x_->GetCardinals(Exam(), x_->Atom("WM_STATE"), x_->Atom("WM_STATE"));
+    return !state.empty() && state[0] == 3 && !x_->IsViewable(Exam());
+  };
+  EXPECT_TRUE(WaitFor(iconic, std::chrono::seconds(5)));
+  EXPECT_FALSE(WaitFor([&] { return !iconic(); }, std::chrono::milliseconds(500))) << "something restored it";
 }
 
 // Paused for the program's own modal dialog: no grab, no defence; resumed: both back.
