@@ -15,7 +15,8 @@ set(TAVRO_THREADED_TESTS
   test_im test_im_first_start test_net_transport test_net_services test_start_sequence
   test_face_controller
   test_face_camera
-  test_face_wrappers)
+  test_face_wrappers
+  test_checks_runner)
 
 # What every test process (and what it starts) gets in a sanitizer build: the suppression files of
 # tests/sanitizers/ and reports that fail the test.
