@@ -59,6 +59,7 @@ inline constexpr Entry kMessages[] = {
     TAVRO_MESSAGE(kCoordinator, ui::WM_OPEN_WINDOW),
     TAVRO_MESSAGE(kCoordinator, ui::WM_WINDOW_DESTROYED),
     TAVRO_MESSAGE(kCoordinator, ui::WM_REOPEN_WINDOW),
+    TAVRO_MESSAGE(kCoordinator, ui::WM_FACE_UPLOAD_COLLECTION),
     TAVRO_MESSAGE(kCoordinator, ui::WM_INPUT_CHECK_DONE),
     TAVRO_MESSAGE(kCoordinator, ui::WM_FILE_CHECK_DONE),
     TAVRO_MESSAGE(kCoordinator, ui::WM_EXIT_REQUEST),

@@ -40,6 +40,9 @@ enum CoordinatorMessage : unsigned {
   // Like WM_OPEN_WINDOW, for a flow that brings a window back on purpose (the exam browser after
   // a log-out and a new login): the row's reopen rule applies to a live window instead.
   WM_REOPEN_WINDOW = 0x5F7,
+  // The face collection timed out twice in a row: upload the photograph anyway (asked on the GUI
+  // thread, not on the collection worker that reported it).
+  WM_FACE_UPLOAD_COLLECTION = 0x5F8,
 };
 
 // Coordinator timer that keeps the desktop locked.

@@ -705,3 +705,88 @@ TEST(Coordinator, EnvironmentCheckComesBeforeTheInputMethodCheck) {
     }
   }
 }
+
+// The face controller's reports (from a worker thread, as the controller makes them) reach the
+// windows they concern as posted messages, or open windows; a second time-out asks for the upload
+// on the GUI thread.
+TEST(Coordinator, FaceControllerReportsReachTheirWindows) {
+  Fixture f;
+  auto dlg = f.Make();
+  dlg->Create();
+  net::LoginUserRecord user;
+  user.userId = 7;
+  dlg->currentUser().Set(user);
+  auto settle = [] { kit::ProcessPostedMessages(); kit::ProcessPostedMessages(); };
+  Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
+  Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_COLLECT);  // with the overlay as its companion
+  Post(*dlg, WM_OPEN_WINDOW, IDW_LOAD_WAITING);
+  ASSERT_TRUE(dlg->IsLive(IDW_TOP));
+  face::CFaceDetectionControllerDelegate* controller = f.fake.faceDelegate.load();
+  ASSERT_EQ(controller, &dlg->flows().face);
+  auto onWorker = [](const std::function<void()>& report) { std::thread(report).join(); };
+
+  onWorker([&] { controller->OnCameraReady(); });
+  onWorker([&] { controller->OnCameraOpened(false); });
+  settle();
+  EXPECT_EQ(f.journal.made[IDW_OPEN_CAMERA_HINT], 1);
+  EXPECT_EQ(f.journal.closeCodes[IDW_LOAD_WAITING], 1);  // the wait ends on failure too
+  onWorker([&] { controller->OnCameraOpened(true); });
+  onWorker([&] { controller->OnBlinkHint(true); });
+  onWorker([&] { controller->OnCollectStep(1); });
+  settle();
+  EXPECT_EQ(f.journal.made[IDW_COLLECT_HINT], 1);
+  EXPECT_TRUE(f.fake.CallsOf({"UploadFaceCollection"}).empty());
+  onWorker([&] { controller->OnCollectStep(2); });
+  settle();
+  EXPECT_EQ(f.fake.CallsOf({"UploadFaceCollection"}), Calls{"UploadFaceCollection(7)"});
+  EXPECT_EQ(f.journal.messages[IDW_TOP],
+            (std::vector<Received>{{WM_TOP_START_SCAN, 0, 0, false},
+                                   {WM_TOP_EYE_HINT, 0, 1, false},
+                                   {WM_TOP_SCAN_CONTROL, 0, 0, false},
+                                   {WM_TOP_SCAN_CONTROL, 0, 0, false}}));
+  onWorker([&] { controller->OnMonitorUploaded(R"({"objectId":"o"})"); });
+  onWorker([&] { controller->OnScreenCaptureUploaded(R"({"objectId":"s"})"); });
+  onWorker([&] { controller->OnCollectState(4); });
+  settle();
+  EXPECT_EQ(f.journal.messages[IDW_FACE_COLLECT],
+            (std::vector<Received>{{face::WM_FACE_START_CAMERA, 0, 0, false}, {face::WM_FACE_RESULT, 0, 4, false}}));
+  std::vector<Received> browser = f.journal.messages[IDW_EXAM_BROWSER_URL];
+  ASSERT_GE(browser.size(), 2u);
+  EXPECT_EQ(browser[browser.size() - 2], (Received{exam::WM_EXAM_FACE_MONITOR_RESULT, 0, 0, true}));
+  EXPECT_EQ(browser.back(), (Received{exam::WM_EXAM_SNAPSHOT_RESULT, 0, 0, true}));
+  dlg->Destroy();
+}
+
+// The face window's end closes the overlay and hands the page its result, except for a cancel;
+// the float button's switch tells the page and turns the lock-down off and on.
+TEST(Coordinator, FaceWindowEndAndTheLockSwitch) {
+  Fixture f;
+  auto dlg = f.Make();
+  dlg->Create();
+  FaceFlow& face = dlg->flows().face;
+  Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
+  Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_COLLECT);
+  face.OnCollectWindowClosed(5);
+  kit::ProcessPostedMessages();
+  EXPECT_EQ(f.journal.closeCodes[IDW_TOP], 1);
+  EXPECT_TRUE(f.fake.CallsOf({"CollectionResultJson"}).empty());
+  face.OnCollectWindowClosed(4);
+  kit::ProcessPostedMessages();
+  EXPECT_EQ(f.fake.CallsOf({"CollectionResultJson"}), Calls{"CollectionResultJson(4)"});
+  EXPECT_EQ(f.journal.messages[IDW_EXAM_BROWSER_URL].back(), (Received{exam::WM_EXAM_FACE_CHECK_RESULT, 0, 0, true}));
+
+  f.fake.ClearCalls();
+  face.OnSwitchLock(false);
+  kit::ProcessPostedMessages();
+  std::vector<Received> browser = f.journal.messages[IDW_EXAM_BROWSER_URL];
+  ASSERT_GE(browser.size(), 2u);
+  EXPECT_EQ(browser[browser.size() - 2], (Received{WM_EXAM_LOCK_MODE, 0, 0, false}));
+  EXPECT_EQ(browser.back(), (Received{exam::WM_EXAM_LIFECYCLE_RESULT, 0, 0, true}));
+  EXPECT_EQ(f.fake.CallsOf({"ShowHideTaskBar"}), Calls{"ShowHideTaskBar(0)"});
+  face.OnSwitchLock(true);
+  kit::ProcessPostedMessages();
+  EXPECT_EQ(f.journal.messages[IDW_EXAM_BROWSER_URL][f.journal.messages[IDW_EXAM_BROWSER_URL].size() - 2],
+            (Received{WM_EXAM_LOCK_MODE, 0, 1, false}));
+  EXPECT_EQ(f.fake.CallsOf({"ShowHideTaskBar"}), (Calls{"ShowHideTaskBar(0)", "ShowHideTaskBar(1)"}));
+  dlg->Destroy();
+}

@@ -271,6 +271,11 @@ TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicks
 TEST_F(FaceController, ScreenshotWithAndWithoutTheCamera) {
   auto controller = MakeController(1);
   controller->ParseScreenCaptureByHand(R"({"enable":1,"funconfig":"by proctor"})");
+  controller->CaptureNow(kUser);  // no monitoring (no monitor window): nothing
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(delegate_.Calls("OnScreenCaptureUploaded").empty());
+  EXPECT_TRUE(sim().Events("/upload").empty());
+  controller->StartMonitorPreview(kUser);
   controller->CaptureNow(kUser);  // camera not started
   ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded"));
   std::string json = Payload(delegate_.Calls("OnScreenCaptureUploaded").back());

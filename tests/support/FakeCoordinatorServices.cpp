@@ -106,6 +106,25 @@ int FakeCoordinatorServices::CameraState() {
   return cameraState.load();
 }
 void FakeCoordinatorServices::StopFaceMonitoring() { Record("StopFaceMonitoring"); }
+void FakeCoordinatorServices::SetFaceControllerDelegate(face::CFaceDetectionControllerDelegate* delegate) {
+  faceDelegate = delegate;
+}
+void FakeCoordinatorServices::CheckCameras() { Record("CheckCameras"); }
+void FakeCoordinatorServices::ListCameras() { Record("ListCameras"); }
+void FakeCoordinatorServices::OpenCamera() { Record("OpenCamera"); }
+void FakeCoordinatorServices::OpenCameraAt(int index) { Record("OpenCameraAt", std::to_string(index)); }
+void FakeCoordinatorServices::UploadFaceCollection(int userId) { Record("UploadFaceCollection", std::to_string(userId)); }
+void FakeCoordinatorServices::StartMonitorPreview(int userId) { Record("StartMonitorPreview", std::to_string(userId)); }
+void FakeCoordinatorServices::StartFaceMonitor(int userId) { Record("StartFaceMonitor", std::to_string(userId)); }
+void FakeCoordinatorServices::StartAutoScreenCapture(int userId) {
+  Record("StartAutoScreenCapture", std::to_string(userId));
+}
+std::string FakeCoordinatorServices::CollectionResultJson(int code) {
+  Record("CollectionResultJson", std::to_string(code));
+  return code == 5 ? "" : collectionResult;
+}
+bool FakeCoordinatorServices::HasSeveralCameras() { return severalCameras.load(); }
+std::string FakeCoordinatorServices::LockStateJson(bool lock) { return lock ? "lock" : "unlock"; }
 bool FakeCoordinatorServices::FaceCheckDone() {
   Record("FaceCheckDone");
   return faceCheckDone.load();

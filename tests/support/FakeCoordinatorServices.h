@@ -42,6 +42,9 @@ class FakeCoordinatorServices : public DesktopLockService,
   FaceSchedule autoCaptureSchedule;    // ParseScreenCaptureByAutomatic's answer
   bool screenCuttingOpen = false;      // ParseScreenCuttingData's answer
   std::atomic<int> cameraState{0};
+  std::string collectionResult = R"({"collectStatus":1})";  // CollectionResultJson's answer
+  std::atomic<bool> severalCameras{false};
+  std::atomic<face::CFaceDetectionControllerDelegate*> faceDelegate{nullptr};
 
   // The journal, in call order.
   std::vector<std::string> Calls() const;
@@ -71,6 +74,18 @@ class FakeCoordinatorServices : public DesktopLockService,
   bool ParseScreenCuttingData(const std::string& config) override;
   int CameraState() override;
   void StopFaceMonitoring() override;
+  void SetFaceControllerDelegate(face::CFaceDetectionControllerDelegate* delegate) override;
+  void CheckCameras() override;
+  void ListCameras() override;
+  void OpenCamera() override;
+  void OpenCameraAt(int index) override;
+  void UploadFaceCollection(int userId) override;
+  void StartMonitorPreview(int userId) override;
+  void StartFaceMonitor(int userId) override;
+  void StartAutoScreenCapture(int userId) override;
+  std::string CollectionResultJson(int code) override;
+  bool HasSeveralCameras() override;
+  std::string LockStateJson(bool lock) override;
   bool FaceCheckDone() override;
   void StopRunner() override;
   bool EnvironmentCheckEnabled() override;
