@@ -288,3 +288,48 @@ TEST_F(ExamRun, AnImServerRestartMidExamAndTheAlertStillArrives) {
       << e2e.LastWait() << "\n" << e2e.ProgramLog("easemob.txt");
   e2e.Screenshot("alert-after-restart");
 }
+
+// After the page's log-out the candidate logs in again in the client's own login window (account,
+// password, the code of the picture): the login window goes and a new exam window brings the
+// exam page back at the main address, with a new IM login of its cookies.
+TEST_F(ExamRun, AfterThePagesLogOutTheNativeLoginBringsTheExamPageBack) {
+  ASSERT_TRUE(e2e.PageLogin());
+  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
+  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
+  std::string first, second;
+  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(first = e2e.ImSession()).empty(); }, 20s))
+      << e2e.LastWait();
+  ASSERT_TRUE(e2e.PagePress("main", "LoginOutFromWeb"));
+  std::optional<XWindow> login;
+  ASSERT_TRUE(e2e.WaitUntil("the login window", [&] {
+    auto windows = e2e.ProgramWindows();
+    if (windows.size() != 1 || FullScreen(windows[0])) return false;
+    login = windows[0];
+    return true;
+  }, 20s)) << e2e.LastWait() << "\n" << Describe(e2e.ProgramWindows());
+  ASSERT_TRUE(e2e.WaitUntil("the code picture fetched", [&] {
+    return !e2e.sim().Events("/num/code").empty();
+  }, 20s)) << e2e.LastWait();
+  std::string code = e2e.sim().LastCode();
+  ASSERT_EQ(code.size(), 4u);
+  // UserLogin.xml: the form column right of the 380-pixel banner, fields 48 high, 20 apart.
+  struct Field { int x, y; std::string text; };
+  for (const Field& f : {Field{640, 228, E2eFixture::kUser}, Field{640, 296, E2eFixture::kPassword}, Field{574, 364, code}}) {
+    ASSERT_TRUE(e2e.Click(login->x + f.x, login->y + f.y));
+    ASSERT_TRUE(e2e.Type(f.text));
+  }
+  e2e.Screenshot("native-login");
+  ASSERT_TRUE(e2e.Click(login->x + 640, login->y + 444));  // "登录"
+  auto account = e2e.WaitEvent("/login/account", [](const testsupport::SimEvent&) { return true; }, 20s);
+  ASSERT_TRUE(account) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitUntil("the exam page again", [&] { return e2e.PageResults("loaded", "main").size() == 2; }, 30s))
+      << e2e.LastWait() << "\n" << e2e.ProgramLog("logininfo.txt");
+  EXPECT_TRUE(e2e.sim().Events("/exam/test/examcode").back().notes["session_uid"] == "10001");
+  ASSERT_TRUE(e2e.WaitUntil("the exam window full screen again", [&] {
+    auto windows = e2e.ProgramWindows();
+    return windows.size() == 1 && FullScreen(windows[0]);
+  }, 10s)) << e2e.LastWait() << "\n" << Describe(e2e.ProgramWindows());
+  ASSERT_TRUE(e2e.WaitUntil("a new IM login", [&] { return (second = e2e.ImSession()) != first && !second.empty(); }, 20s))
+      << e2e.LastWait();
+  e2e.Screenshot("exam-page-again");
+}

@@ -191,8 +191,9 @@ QImage DecodeXwd(const std::string& data) {
   if (data.size() < 100 || format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0 ||
       width > 16384 || height > 16384)
     return QImage();
-  // Pixels of 24 bits may still be stored in 32 (xwd then says so only by the line length).
-  uint32_t bytesPerPixel = bitsPerPixel == 32 || bytesPerLine >= width * 4 ? 4 : 3;
+  // 24-bit dumps (xwd writes one when a window of another visual is on the screen) are packed
+  // three bytes a pixel in lines that may be longer than that.
+  uint32_t bytesPerPixel = bitsPerPixel / 8;
   size_t offset = size_t{headerSize} + size_t{ncolors} * 12;
   if (offset + size_t{bytesPerLine} * height > data.size() || bytesPerLine < width * bytesPerPixel) return QImage();
   QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
@@ -594,6 +595,10 @@ bool E2eFixture::PagePress(const std::string& page, const std::string& button, c
 }
 
 bool E2eFixture::Keys(const std::string& combo) { return RunHere({"xdotool", "key", "--clearmodifiers", combo}) == 0; }
+
+bool E2eFixture::Type(const std::string& text) {
+  return RunHere({"xdotool", "type", "--delay", "30", "--clearmodifiers", text}) == 0;
+}
 
 bool E2eFixture::Click(int x, int y) {
   return RunHere({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;

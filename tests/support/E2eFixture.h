@@ -127,6 +127,8 @@ class E2eFixture {
   bool PagePress(const std::string& page, const std::string& button, const std::string* arg = nullptr);
   // xdotool: keys ("ctrl+q") to the focused window; a click at screen coordinates.
   bool Keys(const std::string& combo);
+  // Types text into the focused window, as a keyboard would.
+  bool Type(const std::string& text);
   bool Click(int x, int y);
   // proctor-send to the candidate's IM account: CMD_APP_ALERT with alertData / a capture order.
   bool ProctorAlert(const std::string& alertJson, const std::string& to = kImUser) {
