@@ -102,6 +102,16 @@ class ExamRun : public ::testing::Test {
     exam = *ExamWindow(e2e);
   }
 
+  // Logs in on the web login page too and waits for the exam page and the IM login that follows
+  // (*im: prosody's session).
+  void StartToTheExamPage(std::string* im) {
+    ASSERT_TRUE(e2e.PageLogin());
+    ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
+    ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
+    ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(*im = e2e.ImSession()).empty(); }, 20s))
+        << e2e.LastWait() << "\n" << e2e.ProgramLog("loginc.txt");
+  }
+
   E2eFixture e2e;
   std::vector<long> freeArea;
   XWindow exam;
@@ -224,14 +234,10 @@ TEST_F(ExamRun, TheExitPromptKeepsTheExamOnNoAndEndsItOnYes) {
 
 // Ctrl+Q in the exam page closes both tabs and the program at once, without any prompt.
 TEST_F(ExamRun, CtrlQClosesEverythingWithoutAPrompt) {
-  ASSERT_TRUE(e2e.PageLogin());
-  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
-  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
+  std::string im;
+  ASSERT_NO_FATAL_FAILURE(StartToTheExamPage(&im));
   ASSERT_TRUE(e2e.PagePress("main", "openSecond"));
   ASSERT_TRUE(e2e.WaitPageResult("loaded", "second", 20s)) << e2e.LastWait();
-  std::string im;
-  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(im = e2e.ImSession()).empty(); }, 20s))
-      << e2e.LastWait();
   ASSERT_TRUE(e2e.Click(kScreenWidth / 2, kScreenHeight - 120));  // into the page
   ASSERT_TRUE(e2e.Keys("ctrl+q"));
   bool prompted = false;
@@ -273,12 +279,8 @@ TEST_F(ExamRun, APageLoadCutOffShowsTheErrorPanelAndRefreshRecovers) {
 // The IM server goes away mid-exam and comes back: the client logs in again by itself and the
 // proctor's alert still reaches the candidate.
 TEST_F(ExamRun, AnImServerRestartMidExamAndTheAlertStillArrives) {
-  ASSERT_TRUE(e2e.PageLogin());
-  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
-  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
   std::string first, second;
-  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(first = e2e.ImSession()).empty(); }, 20s))
-      << e2e.LastWait();
+  ASSERT_NO_FATAL_FAILURE(StartToTheExamPage(&first));
   std::string error;
   ASSERT_TRUE(e2e.prosody().Restart(&error)) << error;
   ASSERT_TRUE(e2e.WaitUntil("a new IM login", [&] { return (second = e2e.ImSession()) != first; }, 45s))
@@ -293,12 +295,8 @@ TEST_F(ExamRun, AnImServerRestartMidExamAndTheAlertStillArrives) {
 // password, the code of the picture): the login window goes and a new exam window brings the
 // exam page back at the main address, with a new IM login of its cookies.
 TEST_F(ExamRun, AfterThePagesLogOutTheNativeLoginBringsTheExamPageBack) {
-  ASSERT_TRUE(e2e.PageLogin());
-  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
-  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
   std::string first, second;
-  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(first = e2e.ImSession()).empty(); }, 20s))
-      << e2e.LastWait();
+  ASSERT_NO_FATAL_FAILURE(StartToTheExamPage(&first));
   ASSERT_TRUE(e2e.PagePress("main", "LoginOutFromWeb"));
   std::optional<XWindow> login;
   ASSERT_TRUE(e2e.WaitUntil("the login window", [&] {
