@@ -101,6 +101,8 @@ class ExamSite : public ::testing::Test {
     Queue(R"({"page":"login","action":"login","name":"student1","password":"Passw0rd!"})");
     ASSERT_NE(Open(Site("/exam/login?fid=1001")), 0);
     ASSERT_TRUE(WaitUntil([&] { return reports.Has("CookiesCollected"); }, std::chrono::seconds(15)));
+    // The page's own report of its load travels apart from the call and may come second.
+    ASSERT_TRUE(WaitResult("loaded", "main"));
   }
 
   HostWindow window;
@@ -185,7 +187,8 @@ TEST_F(ExamSite, CallbacksRecordWhatThePageReceived) {
   page.RunScript(R"(CLIENT_FACE_RECOGNITION_BLINK({"collectedFaceId":"","currentFaceId":"f9","collectStatus":1,"LiveDetectionStatus":1}))");
   page.RunScript(R"(CLIENT_WEB_LIFECYCLE("lock"))");
   page.RunScript(R"(CLIENT_FACE_COLLECTION({"similarity":0,"status":false}))");
-  ASSERT_TRUE(WaitResult("callback", "CLIENT_FACE_COLLECTION"));
+  for (const char* name : {"CLIENT_SNAP_SHOT", "CLIENT_FACE_RECOGNITION_BLINK", "CLIENT_WEB_LIFECYCLE", "CLIENT_FACE_COLLECTION"})
+    ASSERT_TRUE(WaitResult("callback", name)) << name;  // each report travels on its own
   auto snap = Results("callback", "CLIENT_SNAP_SHOT");
   ASSERT_EQ(snap.size(), 1u);
   EXPECT_EQ(snap[0].notes["value"], R"({"objectId":"obj-1","captureStatus":1,"funconfig":"{\"a\":\"中\"}"})");
