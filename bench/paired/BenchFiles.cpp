@@ -103,6 +103,25 @@ void JpegRows(const std::string& dir) {
   const int rounds = bench::Rounds(9);
   const std::string out = dir + "cjpeg.jpg";
   auto cjpeg = [&] { return RunMs({"cjpeg", "-quality", "50", "-baseline", "-outfile", out, source}); };
+  // cjpeg reads pixels from a file too: for the whole step its reference writes them as the plainest
+  // uncompressed file it reads (binary PPM, one fwrite of RGB rows) and then encodes it.
+  const std::string ppm = dir + "shot.ppm";
+  auto ppmAndCjpeg = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> rgb(size_t{1920} * 1080 * 3);
+    for (size_t i = 0, n = size_t{1920} * 1080; i < n; ++i) {
+      rgb[3 * i] = picture.bgrx[4 * i + 2];
+      rgb[3 * i + 1] = picture.bgrx[4 * i + 1];
+      rgb[3 * i + 2] = picture.bgrx[4 * i];
+    }
+    FILE* f = std::fopen(ppm.c_str(), "wb");
+    if (!f) return -1.0;
+    std::fprintf(f, "P6\n1920 1080\n255\n");
+    const bool ok = std::fwrite(rgb.data(), rgb.size(), 1, f) == 1;
+    if (std::fclose(f) != 0 || !ok) return -1.0;
+    if (RunMs({"cjpeg", "-quality", "50", "-baseline", "-outfile", out, ppm}) < 0) return -1.0;
+    return bench::MillisSince(start);
+  };
   const std::string shot = dir + "shot.bmp";
   auto wholeStep = [&] {
     const auto start = std::chrono::steady_clock::now();
@@ -112,9 +131,10 @@ void JpegRows(const std::string& dir) {
       return -1.0;
     return bench::MillisSince(start);
   };
-  bench::PrintPaired("1920x1080 screenshot -> JPEG file", bench::RunPaired(rounds, wholeStep, cjpeg), "ms", "1.1",
+  bench::PrintPaired("1920x1080 screenshot pixels -> JPEG file", bench::RunPaired(rounds, wholeStep, ppmAndCjpeg), "ms",
+                     "1.1",
                      "client: pixels -> bitmap file -> JPEG file (WriteScreenBitmap + ConvertBitmapToJpeg); "
-                     "reference: cjpeg -quality 50 -baseline of the same bitmap, process included");
+                     "reference: the same pixels -> PPM file -> cjpeg -quality 50 -baseline, process included");
   auto convertOnly = [&] {
     std::error_code ec;
     std::filesystem::copy_file(source, shot, std::filesystem::copy_options::overwrite_existing, ec);
@@ -125,7 +145,8 @@ void JpegRows(const std::string& dir) {
     return bench::MillisSince(start);
   };
   bench::PrintPaired("1920x1080 bitmap file -> JPEG file", bench::RunPaired(rounds, convertOnly, cjpeg), "ms", "1.1",
-                     "client: ConvertBitmapToJpeg alone, the same input file as cjpeg");
+                     "client: ConvertBitmapToJpeg alone; reference: cjpeg -quality 50 -baseline of the same bitmap "
+                     "file, process included");
   const std::string tiny = dir + "tiny.bmp";
   desktop::ScreenImage one{1, 1, std::vector<uint8_t>(4, 0), 32};
   face::WriteScreenBitmap(common::Utf8ToWide(tiny), one);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,9 +93,45 @@ long PssKb(pid_t pid) {
   return 0;
 }
 
+// With BENCH_VERBOSE set, each process of the tree on stderr (for the notes on where memory goes).
 long TreePssKb(pid_t root) {
   long sum = 0;
-  for (pid_t p : Tree(root)) sum += PssKb(p);
+  const bool verbose = std::getenv("BENCH_VERBOSE") != nullptr;
+  for (pid_t p : Tree(root)) {
+    const long kb = PssKb(p);
+    sum += kb;
+    if (verbose) {
+      std::ifstream cmdline("/proc/" + std::to_string(p) + "/cmdline");
+      std::string text((std::istreambuf_iterator<char>(cmdline)), {});
+      for (char& c : text) c = c ? c : ' ';
+      std::fprintf(stderr, "pss %6ld kB  %d %.150s\n", kb, p, text.c_str());
+      if (p != root) continue;
+      // The root's mappings by file (anonymous ones as "[anon]"), largest first.
+      std::ifstream smaps("/proc/" + std::to_string(p) + "/smaps");
+      std::map<std::string, long> byFile;
+      std::string line, current;
+      while (std::getline(smaps, line)) {
+        if (line.rfind("Pss:", 0) == 0) {
+          byFile[current] += std::atol(line.c_str() + 4);
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find(':') > 8) {
+          std::istringstream fields(line);
+          std::string range, perms, offset, dev, inode, path;
+          fields >> range >> perms >> offset >> dev >> inode >> path;
+          current = path.empty() ? "[anon]" : path;
+        }
+      }
+      std::vector<std::pair<long, std::string>> top;
+      long libs = 0;
+      for (const auto& [file, pss] : byFile) {
+        top.emplace_back(pss, file);
+        if (file.find(".so") != std::string::npos) libs += pss;
+      }
+      std::sort(top.rbegin(), top.rend());
+      std::fprintf(stderr, "  shared libraries together: %ld kB in %zu files\n", libs, byFile.size());
+      for (size_t i = 0; i < top.size() && i < 12; ++i)
+        std::fprintf(stderr, "  %6ld kB %s\n", top[i].first, top[i].second.c_str());
+    }
+  }
   return sum;
 }
 
@@ -323,7 +360,43 @@ std::pair<double, double> CpuPercent(pid_t pid, int seconds) {
 
 }  // namespace
 
-int main() {
+// bench-processes --profile DIR: one client run under `perf record -g` (DIR/perf.data) or under
+// BENCH_PROFILE_COMMAND, for the notes on where the launch time goes.
+int Profile(const std::string& dir) {
+  namespace fs = std::filesystem;
+  const std::string folder = dir + "/program";
+  fs::create_directories(folder + "/models");
+  std::error_code ec;
+  fs::copy_file(g_bin + "TavroWebExamSystem", folder + "/TavroWebExamSystem.bin", fs::copy_options::overwrite_existing, ec);
+  for (const char* file : {"libHwStamp.so", "dummy_cmd"})
+    fs::copy_file(g_bin + file, folder + "/" + file, fs::copy_options::overwrite_existing, ec);
+  for (const auto& model : fs::directory_iterator(g_bin + "models", ec))
+    fs::copy_file(model.path(), folder + "/models/" + model.path().filename().string(), fs::copy_options::overwrite_existing, ec);
+  const char* command = std::getenv("BENCH_PROFILE_COMMAND");  // another profiler, e.g. "strace -f -tt -o x"
+  testsupport::WriteFile(folder + "/TavroWebExamSystem",
+                         "#!/bin/sh\nexec " +
+                             (command ? std::string(command) : "perf record -F 2000 -g -o '" + dir + "/perf.data'") +
+                             " -- '" + folder + "/TavroWebExamSystem.bin' \"$@\"\n");
+  fs::permissions(folder + "/TavroWebExamSystem", fs::perms::owner_all);
+  testsupport::E2eOptions options = ClientOptions();
+  options.programFolder = folder;
+  testsupport::E2eFixture e2e(options);
+  if (!e2e.ok()) return std::printf("desktop: %s\n", e2e.error().c_str()), 1;
+  WindowProbe probe(e2e.display());
+  // The window belongs to the program below perf; its pid is perf's child.
+  const size_t before = LoadedMains(e2e);
+  e2e.PageLogin();
+  const auto start = Clock::now();
+  if (!e2e.StartProgram()) return 1;
+  double page = -1;
+  Poll([&] { return LoadedMains(e2e) > before && (page = bench::MillisSince(start)) > 0; }, 120s);
+  std::printf("exam page loaded after %.0f ms (under perf)\n", page);
+  ::kill(e2e.ProgramPid(), SIGINT);
+  e2e.WaitProgramExit(30s);
+  return 0;
+}
+
+int main(int argc, char** argv) {
   g_bin = testsupport::BinDir();
   testsupport::TempDir work;
   try {
@@ -332,6 +405,7 @@ int main() {
     std::printf("FAIL\tprocess measures\tno camera clip: %s\n", e.what());
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "--profile") return Profile(argv[2]);
   const int rounds = bench::Rounds(5);
   int monitors = 0;
   std::vector<double> clientWindow, bareWindow, clientPage, barePage, clientMemory, bareMemory;
