@@ -9,6 +9,11 @@
 // - alt2 found exactly one face in every perturbed frame at 1/4 and 1/2 scale, shut eyes
 //   included; frontalface_default adds false boxes; the LBP cascades (fastest, 2 ms at 1/4)
 //   missed the face at 1/4 and 1/2.
+// - Over 150 scenes (faces 100..300 px, the perturbations above, eyes open and shut), the full
+//   search at 160 px wide missed 14 (faces of 100..130 px, shut or turned) and found 4 false
+//   boxes; at 192 / 240 / 320 px wide it missed 7 / 1 / 0 but found 6 / 10 / 10 false boxes at
+//   up to twice the cost. A missed face is searched for again on the next frame, a false one
+//   makes the face check fail, so 160 it is.
 // - Full search at 1/4 scale (160 x 120 for 640 x 480; scale factor 1.1, 3 neighbours, faces
 //   from minFace / 4): 7..13 ms on this machine under load; at 1/2 scale 15..25 ms; the full
 //   frame at 640 with minimum size 80 30..44 ms.

@@ -8,10 +8,18 @@ LiveDetector::Code LiveDetector::Measure(const cv::Mat& grey, const cv::Rect& pl
   if (grey.empty() || grey.type() != CV_8UC1) return kBadFrame;
   const std::vector<cv::Rect> found = faces_.Detect(grey);
   if (found.empty()) return kNoFace;
+  // The face in place nearest the middle of the place (a false box in the clothes or the
+  // background can be larger than the face, rarely nearer); any face when no place is given.
+  const cv::Point middle = place.area() == 0 ? cv::Point(grey.cols / 2, grey.rows / 2)
+                                             : cv::Point(place.x + place.width / 2, place.y + place.height / 2);
+  auto distance = [&](const cv::Rect& f) {
+    const cv::Point at = place.area() == 0 ? cv::Point(f.x + f.width / 2, f.y + f.height / 2) : f.tl();
+    return (at.x - middle.x) * (at.x - middle.x) + (at.y - middle.y) * (at.y - middle.y);
+  };
   const cv::Rect* best = nullptr;
   for (const cv::Rect& f : found) {
     const bool inPlace = place.area() == 0 || place.contains(f.tl());
-    if (inPlace && (best == nullptr || f.area() > best->area())) best = &f;
+    if (inPlace && (best == nullptr || distance(f) < distance(*best))) best = &f;
   }
   if (best == nullptr) return kFaceOutOfPlace;
   const EyeOpenness::Result eyes = EyeOpenness::Measure(grey, *best);

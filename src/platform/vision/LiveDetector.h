@@ -21,9 +21,10 @@ class LiveDetector {
   };
 
   bool Load(const std::string& modelDir, std::string* error);
-  // Measures the largest face whose box top-left lies in place (the area where the caller expects
-  // the face; an empty area accepts any). kNoFace / kFaceOutOfPlace leave the measures unset, so
-  // a face that leaves the picture never reads as closed eyes.
+  // Measures the face whose box top-left lies in place (the area where the caller expects the
+  // face; an empty area accepts any) and nearest the middle of it: a false box in the clothes
+  // or the background can be larger than the face, rarely nearer. kNoFace / kFaceOutOfPlace
+  // leave the measures unset, so a face that leaves the picture never reads as closed eyes.
   Code Measure(const cv::Mat& grey, const cv::Rect& place, Measures* out);
 
  private:

@@ -40,8 +40,10 @@ TEST(EyeMeasures, OpenAboveSixAndPaintedShutBelowFourUnderCameraPerturbations) {
   }
 }
 
+// At 130 px the scene shows more of the suit, where the cascade also finds a larger false box:
+// the face nearer the middle is measured.
 TEST(EyeMeasures, HoldForSmallAndLargeFaces) {
-  for (int box : {110, 240}) {
+  for (int box : {110, 130, 240}) {
     for (Eyes eyes : {Eyes::Open, Eyes::Closed}) {
       vision::LiveDetector live;
       ASSERT_TRUE(live.Load(Models(), nullptr));
