@@ -23,6 +23,7 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/Strings.h"
+#include "face/CFaceDetection.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/kit/Application.h"
 #include "platform/kit/Window.h"
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
   }
   config = checks::SystemProbesConfig::FromSettings();
   if (!install.empty()) config.exeDir = common::Utf8ToWide(install);
+  // The camera's own open test, as in the client.
+  config.openCamera = [](int index, const std::atomic<bool>& stop) {
+    face::CFaceDetection camera;
+    return camera.IsCanOpenCamera(index, stop);
+  };
 
   int qtArgc = 1;
   kit::Application app(qtArgc, argv);
