@@ -16,6 +16,10 @@ namespace facetest {
 
 FaceEnv::FaceEnv() {
   ::setenv("TAVRO_COMMON_APPDATA", (dir.path() + "appdata/").c_str(), 1);
+  // The face wrappers' models, beside the installation's executable as the install puts them.
+  const std::filesystem::path models = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "models";
+  std::error_code ignored;
+  std::filesystem::copy(models, dir.path() + "models", std::filesystem::copy_options::recursive, ignored);
   common::SetExeDirForTesting(dir.wpath());
   testsupport::SimFixture::Options options;
   options.installDir = dir.path();

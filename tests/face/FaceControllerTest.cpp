@@ -14,6 +14,7 @@
 #include "net/ServicesApi.h"
 #include "support/FakeDesktop.h"
 #include "support/SimCloudStore.h"
+#include "support/face/FaceScenes.h"
 
 namespace {
 
@@ -329,6 +330,50 @@ TEST_F(FaceController, PreviewPicturesCycleThroughTwentyFilesUntilStopAll) {
   EXPECT_EQ(delegate_.Calls("OnMonitorImage").size(), after);
   EXPECT_EQ(controller->GetCameraState(), CFaceDetectionController::kNotPrepared);
   EXPECT_EQ(controller->FaceMonitorConfig(), face::FunctionConfig{});
+}
+
+
+// The program's own face wrappers on recordings of a real face: a candidate who blinks is
+// collected and uploaded; a photograph held up to the camera is found but never passes the
+// liveness test, so only the scan animation's end (about 6 s) ends the collection.
+TEST_F(FaceController, RealWrappersCollectABlinkingFaceAndTimeOutOnAPhotograph) {
+  testsupport::TempDir clips;
+  Env().UseCameraSource(testsupport::WriteBlinkClip(clips.path()));
+  CFaceDetectionController::Options options;
+  options.devicesRoot = Env().CameraTree(1);
+  {
+    CFaceDetectionController controller(net::CServicesApi::Instance(), desktop_, options);
+    controller.SetDelegate(&delegate_);
+    controller.CheckCameras();
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraReady"));
+    controller.OpenCamera();
+    ASSERT_TRUE(delegate_.WaitFor("OnCameraOpened"));
+    controller.StartFaceCollection(kUser);
+    ASSERT_TRUE(delegate_.WaitFor("OnCollectState", 1, std::chrono::seconds(20))) << ::testing::PrintToString(delegate_.Calls()) << Env().Log(L"dy_err.txt").substr(0, 600);
+    EXPECT_EQ(delegate_.Calls("OnCollectState"), std::vector<std::string>{"OnCollectState 4"});
+    EXPECT_EQ(delegate_.Calls("OnBlinkHint 1").size(), 1u);
+    const std::string json = controller.CollectionResultJson(4);
+    EXPECT_EQ(Member(json, "collectStatus"), "1");
+    EXPECT_EQ(Member(json, "LiveDetectionStatus"), "1");
+    testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), Member(json, "currentFaceId"));
+    ASSERT_FALSE(stored.objectId.empty()) << json;
+    EXPECT_TRUE(facetest::ReadJpeg(stored.path).ok);
+  }
+  delegate_.Clear();
+  Env().UseCameraSource(testsupport::WritePhotoClip(clips.path(), 12));
+  CFaceDetectionController controller(net::CServicesApi::Instance(), desktop_, options);
+  controller.SetDelegate(&delegate_);
+  controller.CheckCameras();
+  ASSERT_TRUE(delegate_.WaitFor("OnCameraReady"));
+  controller.OpenCamera();
+  ASSERT_TRUE(delegate_.WaitFor("OnCameraOpened"));
+  controller.StartFaceCollection(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnBlinkHint 1", 1, std::chrono::seconds(10)));  // the face is found
+  EXPECT_FALSE(delegate_.WaitFor("OnCollectState", 1, std::chrono::seconds(6)));  // the animation's 6 s
+  controller.SetScanAnimationEnded();
+  ASSERT_TRUE(delegate_.WaitFor("OnCollectStep"));
+  EXPECT_EQ(delegate_.Calls("OnCollectStep"), std::vector<std::string>{"OnCollectStep 1"});
+  EXPECT_TRUE(delegate_.Calls("OnCollectState").empty());
 }
 
 }  // namespace

@@ -269,6 +269,11 @@ void RegisterLoginRoutes(Router& router) {
       w.Key("mes"); w.String("用户未登录");
     } else {
       res.set_header("Set-Cookie", "SSOTOKEN=" + SimContext::RandomToken(16) + "; Path=/");
+      // The session cookie is sent back as well (a refresh, as the platform's SSO does), so a
+      // client that asked with cookies handed over from a browser keeps the session in its own jar
+      // for the later cloud-token requests.
+      const std::string session = SimContext::RequestCookie(req, "SIMSESSION");
+      if (!session.empty()) res.set_header("Set-Cookie", "SIMSESSION=" + session + "; Path=/; HttpOnly");
       w.Key("result"); w.Int(1);
       w.Key("msg"); w.StartObject();
       w.Key("puid"); w.Int(user->uid);
