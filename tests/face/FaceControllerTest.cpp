@@ -46,6 +46,7 @@ class FaceController : public ::testing::Test {
     sim().ClearFaults();
     sim().ClearEvents();
     sim().Configure("cloud.refuse_uploads", "");
+    sim().Configure("cloud.empty_token", "");
     sim().Post("/sim/cloud/clear", "");
     Env().UseCameraSource(facetest::NumberedClip("long.avi", 1500));
     desktop_.screen.width = 64;
@@ -374,6 +375,46 @@ TEST_F(FaceController, RealWrappersCollectABlinkingFaceAndTimeOutOnAPhotograph) 
   ASSERT_TRUE(delegate_.WaitFor("OnCollectStep"));
   EXPECT_EQ(delegate_.Calls("OnCollectStep"), std::vector<std::string>{"OnCollectStep 1"});
   EXPECT_TRUE(delegate_.Calls("OnCollectState").empty());
+}
+
+// Whatever way the cloud store fails (refused, server error, dropped answer, broken JSON, no
+// token), the collection still ends with collectStatus 1, LiveDetectionStatus 0 and the reason in
+// face_check.txt, and a monitoring photograph's result carries an empty object id.
+TEST_F(FaceController, EveryCloudFailureEndsTheCollectionWithLiveDetectionStatusZero) {
+  auto controller = OpenedCamera();
+  libraries_.liveAfter = 1;
+  controller->StartMonitorPreview(kUser);
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+  };
+  const Case cases[] = {
+      {"store refuses", [&] { sim().Configure("cloud.refuse_uploads", "all"); }},
+      {"upload 500", [&] { sim().SetFault("/upload", {.mode = "status", .status = 500}); }},
+      {"upload dropped", [&] { sim().SetFault("/upload", {.mode = "drop"}); }},
+      {"upload malformed", [&] { sim().SetFault("/upload", {.mode = "malformed"}); }},
+      {"no token", [&] { sim().Configure("cloud.empty_token", "1"); }},
+      {"token 500", [&] { sim().SetFault("/api/token/uservalid", {.mode = "status", .status = 500}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fail();
+    delegate_.Clear();
+    const size_t logBefore = Env().Log(L"face_check.txt").size();
+    controller->StartFaceCollection(kUser);
+    ASSERT_TRUE(delegate_.WaitFor("OnCollectState"));
+    EXPECT_EQ(controller->CollectionResultJson(4),
+              R"({"collectedFaceId":"","currentFaceId":"","collectStatus":1,"LiveDetectionStatus":0})");
+    const std::string added = Env().Log(L"face_check.txt").substr(logBefore);
+    EXPECT_NE(added.find("人脸检测时,上传图片失败"), std::string::npos) << added;
+    controller->StartFaceMonitor(kUser);
+    ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
+    EXPECT_EQ(Member(Payload(delegate_.Calls("OnMonitorUploaded").back()), "objectId"), "");
+    sim().ClearFaults();
+    sim().Configure("cloud.refuse_uploads", "");
+    sim().Configure("cloud.empty_token", "");
+  }
+  EXPECT_TRUE(testsupport::CloudObjects(sim()).empty());
 }
 
 }  // namespace
