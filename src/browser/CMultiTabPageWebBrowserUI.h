@@ -18,6 +18,7 @@
 //    manager moves, sizes or minimises a window without asking it first, so the refusal at
 //    WM_WINDOWPOSCHANGING alone does not hold it; SetLockMode is the one switch of the lock.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,6 +98,10 @@ class CMultiTabPageWebBrowserUI : public ui::CTavroExamSystemBaseUI, public CBro
   // hide, move or size it. The only place the lock is switched.
   void SetLockMode(bool on);
   bool IsLockMode() const { return lockMode_; }
+  // Told of every switch of the lock mode while the window lives, and of false when it goes: the
+  // program holds the desktop layer's window lock (keyboard grab, defence of the window's place
+  // against the window manager) on this window while lock mode is on.
+  void SetLockObserver(std::function<void(bool on)> observer) { lockObserver_ = std::move(observer); }
 
   // GUI thread (tests, diagnostics).
   int TabCount() const;
@@ -184,6 +189,7 @@ class CMultiTabPageWebBrowserUI : public ui::CTavroExamSystemBaseUI, public CBro
   std::map<std::string, int> registry_;
   std::shared_ptr<std::atomic<bool>> faceCheckDone_ = std::make_shared<std::atomic<bool>>(false);
   bool lockMode_ = true;
+  std::function<void(bool)> lockObserver_;
   bool sizedByUser_ = false;
   bool skipNextSize_ = true;
   bool pageFullscreen_ = false;

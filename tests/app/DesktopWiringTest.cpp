@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
+#include "platform/kit/SaveFileDialog.h"
 #include "support/FakeDesktop.h"
 #include "support/TestSupport.h"
 
@@ -34,4 +35,25 @@ TEST(DesktopWiring, TaskbarAndTaskManagerWatchReachTheDesktop) {
                 "fun:[CTavroWebExamSystemDlg::gShowHideTaskBar],查找到的任务栏窗口Shell_TrayWnd为空\r\n")),
             std::string::npos);
   common::SetExeDirForTesting(L"");
+}
+
+// The program's save dialog pauses the exam window's lock while it is up (the platform's dialog
+// may be another program's window, which the grab and the guard would shut out) and resumes it.
+TEST(DesktopWiring, SaveDialogPausesTheWindowLock) {
+  testsupport::FakeDesktop desktop;
+  std::vector<std::string> duringDialog;
+  {
+    ProgramWiring wiring(desktop);
+    kit::SetSaveFileDialogHandlerForTesting([&](const std::wstring&, std::wstring* path) {
+      duringDialog = desktop.windowLockCalls;
+      *path = L"/tmp/answer.pdf";
+      return true;
+    });
+    std::wstring path;
+    EXPECT_TRUE(kit::ShowSaveFileDialog(0, L"answer.pdf", &path));
+    kit::SetSaveFileDialogHandlerForTesting(nullptr);
+  }
+  EXPECT_EQ(duringDialog, (std::vector<std::string>{"pause"}));
+  EXPECT_EQ(desktop.windowLockCalls, (std::vector<std::string>{"pause", "resume"}));
+  EXPECT_FALSE(desktop.windowLockPaused);
 }

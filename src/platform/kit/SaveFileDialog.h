@@ -12,6 +12,10 @@ namespace kit {
 // name. True with *path (full path) when the user confirmed, false when cancelled.
 bool ShowSaveFileDialog(Handle owner, const std::wstring& suggestedName, std::wstring* path);
 
+// Called with true before the dialog opens and false after it closed (the program pauses its
+// desktop lock meanwhile: the platform's dialog may be another program's window). Null: none.
+void SetSystemDialogHook(std::function<void(bool open)> hook);
+
 using SaveFileDialogHandler = std::function<bool(const std::wstring& suggestedName, std::wstring* path)>;
 // Null restores the real dialog.
 void SetSaveFileDialogHandlerForTesting(SaveFileDialogHandler handler);
