@@ -44,6 +44,7 @@ PACKAGES=(
   zbar-tools                               # zbarimg: the login tests read the QR symbol on screen back
   dbus-daemon                              # private session bus of every test and the demo (dbus-run-session)
   openbox wmctrl                           # a real window manager and its requests for the lock-down and e2e tests
+  xterm                                    # the lock-down e2e table: a terminal another client starts over the exam
   x11-apps                                 # xwd: the e2e tests keep a picture of each stage
   x11-utils                                # xprop, xwininfo: the e2e tests read the program's windows, the panel and the work area
   libjpeg-turbo-progs                      # djpeg/cjpeg: screenshot JPEGs read and compared as a peer would

@@ -1,5 +1,7 @@
 #include "platform/desktop/X11Desktop.h"
 
+#include "common/Log.h"
+#include "common/Strings.h"
 #include "platform/desktop/Screens.h"
 #include "platform/desktop/TopLevelWindows.h"
 
@@ -16,12 +18,20 @@ bool X11Desktop::AskWindowToClose(WindowId window) { return desktop::AskWindowTo
 bool X11Desktop::HoldWindowLock(WindowId window) {
   // The grab may be refused for a moment (not mapped yet, the window manager's switcher holds the
   // keyboard): it is retried, so the lock counts as held once either part runs.
+  // The window's key handling exists by now; the lock-down's filter must see keys before it.
+  hook_.PutFilterFirst();
   bool guarded = guard_.Start(window);
-  grab_.Hold(window);
+  bool grabbed = grab_.Hold(window);
+  common::WriteLog(L"hook.txt", common::FormatNarrow("fun:[desktop::X11Desktop::HoldWindowLock],window:[0x%x],"
+                                                     "guard:[%d],grab:[%d],possible:[%d]\r\n",
+                                                     window, guarded, grabbed, KeyboardGrab::Possible()));
   return guarded || grab_.Held();
 }
 
 void X11Desktop::ReleaseWindowLock() {
+  if (grab_.Wanted() || guard_.Guarding()) {
+    common::WriteLog(L"hook.txt", "fun:[desktop::X11Desktop::ReleaseWindowLock]\r\n");
+  }
   grab_.Release();
   guard_.Stop();
 }
