@@ -215,7 +215,8 @@ TEST_F(Escape, EveryAttemptLeavesTheExamWindowInPlace) {
 // The same table with the active grab switched off (test switch): the passive grabs, the filter
 // and the guard alone. Every attempt still ends with the window in place (the guard), but openbox
 // acts on the combinations it holds first; the rows it acted on are printed for the README's
-// comparison and must include Alt+Tab, which the passive grabs can never take from it.
+// comparison, and Alt+F4 must be among them: the passive grabs can never take it from openbox,
+// whose close request ends the exam.
 TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
   ::setenv("TAVRO_TEST_NO_ACTIVE_GRAB", "1", 1);  // the program inherits it
   ASSERT_NO_FATAL_FAILURE(StartLocked());
@@ -233,5 +234,6 @@ TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
     if (measures > 0) lost += " " + a.name;
   }
   std::printf("keys openbox acted on without the active grab:%s\n", lost.c_str());
-  EXPECT_NE(lost.find(" alt+Tab"), std::string::npos) << lost;
+  // openbox holds Alt+F4 as a passive grab, so without the active grab it closes the exam.
+  EXPECT_NE(lost.find("alt+F4(closed the exam)"), std::string::npos) << lost;
 }
