@@ -321,7 +321,7 @@ TEST_F(WindowLockTest, WithoutTheActiveGrabOpenboxKeepsItsBindings) {
   };
   const Row rows[] = {
       {"alt+Tab", VK_TAB, true},           {"alt+shift+Tab", VK_TAB, true},
-      {"ctrl+alt+Tab", VK_TAB, true},      {"alt+Escape", VK_ESCAPE, false},
+      {"ctrl+alt+Tab", VK_TAB, true},      {"alt+Escape", VK_ESCAPE, true},
       {"alt+F4", VK_F4, true},             {"alt+space", VK_SPACE, true},
       {"ctrl+alt+Left", VK_LEFT, true},    {"ctrl+alt+Right", VK_RIGHT, true},
       {"Print", VK_SNAPSHOT, true},        {"alt+Print", VK_SNAPSHOT, true},
@@ -333,7 +333,10 @@ TEST_F(WindowLockTest, WithoutTheActiveGrabOpenboxKeepsItsBindings) {
     SCOPED_TRACE(row.keys);
     size_t before = hooked_.size();
     ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", row.keys}), 0);
-    ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "Escape"}), 0);
+    // (Not after an Escape row: its own Escape would count as seen.)
+    if (row.vk != VK_ESCAPE) {
+      ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "Escape"}), 0);
+    }
     if (!exam_.isVisible()) {
       // openbox closed it (Alt+F4 became a close request): Qt made a new native window.
       exam_.showFullScreen();
