@@ -237,3 +237,26 @@ TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
   // openbox holds Alt+F4 as a passive grab, so without the active grab it closes the exam.
   EXPECT_NE(lost.find("alt+F4(closed the exam)"), std::string::npos) << lost;
 }
+
+// The float button switches the lock off: the window manager has its keys again (a desktop
+// switch happens) and nothing puts the desktop back; switched on again, the lock holds.
+TEST_F(Escape, TheFloatButtonGivesTheKeysBackToTheWindowManager) {
+  ASSERT_NO_FATAL_FAILURE(StartLocked());
+  ASSERT_TRUE(e2e.PagePress("main", "OpenScreenCutting"));
+  ASSERT_TRUE(e2e.WaitUntil("the float button", [&] {
+    return Output({"xdotool", "search", "--name", "."}).size() > 0 &&
+           e2e.ScreenPixel(200, 25) != e2e.ScreenPixel(200, 300);
+  }, 20s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.Click(200, 25));  // "切出"
+  ASSERT_TRUE(e2e.WaitProgramLog("hook.txt", "ReleaseWindowLock", 10s)) << e2e.LastWait();
+  ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "ctrl+alt+Right"}), 0);
+  EXPECT_TRUE(e2e.WaitUntil("openbox switched the desktop", [&] {
+    return Output({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find("= 1") != std::string::npos;
+  }, 5s)) << e2e.LastWait();
+  ASSERT_EQ(XvfbFixture::Run({"wmctrl", "-s", "0"}), 0);
+  ASSERT_TRUE(e2e.Click(200, 25));  // "切入"
+  size_t measures = 0;
+  EXPECT_TRUE(Try({"alt+Tab after the lock is back", {{"xdotool", "key", "alt+Tab"}}, true}, &measures))
+      << Look(e2e.ProgramPid()).Describe();
+  EXPECT_EQ(measures, 0u);
+}
