@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Warnings are errors in `make test` (and so in CI); other targets only show them.
 WERROR ?= OFF
 
-.PHONY: all deps build test demo bench screenshots asan tsan fuzz secrets-check package clean
+.PHONY: all deps build test demo docs-pictures bench screenshots asan tsan fuzz secrets-check package clean
 
 all: build
 
@@ -22,6 +22,10 @@ test: build
 
 demo: build
 	bash scripts/demo.sh $(BUILD)
+
+# The README's pictures (docs/): the headless demo's shots of the main stages, made smaller.
+docs-pictures: build
+	bash scripts/docs-pictures.sh $(BUILD)
 
 bench: build
 	bash scripts/bench.sh $(BUILD)

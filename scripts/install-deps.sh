@@ -48,6 +48,8 @@ PACKAGES=(
   x11-apps                                 # xwd: the e2e tests keep a picture of each stage
   x11-utils                                # xprop, xwininfo: the e2e tests read the program's windows, the panel and the work area
   libjpeg-turbo-progs                      # djpeg/cjpeg: screenshot JPEGs read and compared as a peer would
+  ibus-libpinyin                           # make demo on a desktop: a real pinyin engine for the input-method check to keep
+  curl                                     # make demo on a desktop: reads the simulator's accounts for the demo's IM server
 )
 
 missing=()
