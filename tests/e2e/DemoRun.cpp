@@ -108,10 +108,13 @@ class Demo {
   // The whole screen now as shots/NN-name.png.
   // forDocs: the picture may also be one of the README's (a stage that did not pass never is,
   // except the environment check, whose window shows what failed).
-  void Shot(const std::string& name, bool forDocs = true) {
+  // window: that window's own picture (xwd -id: a translucent window has no compositor under
+  // Xvfb to draw it onto the screen's picture) instead of the whole screen's.
+  void Shot(const std::string& name, bool forDocs = true, std::chrono::milliseconds settle = 800ms,
+            const std::string& window = "") {
     // A page or window that has just come is painted a moment later: the picture waits for it.
-    std::this_thread::sleep_for(800ms);
-    std::string cmd = "xwd -root -silent -display " + e2e_.display();
+    std::this_thread::sleep_for(settle);
+    std::string cmd = "xwd -silent -display " + e2e_.display() + (window.empty() ? " -root" : " -id " + window);
     std::string dump;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
       char buf[65536];
@@ -129,11 +132,10 @@ class Demo {
     // The README's pictures: the main stages, 640 pixels wide.
     static const std::vector<std::pair<std::string, std::string>> kDocs = {
         {"exam page", "exam-window"},   {"environment check", "environment-check"},
-        {"face window", "face-check"},  {"face monitoring + captures", "monitor-window"},
         {"proctor alert shown", "proctor-alert"}, {"page log-out", "login"}, {"verification code", "verification"}};
     for (const auto& [stage, doc] : kDocs)
       if (forDocs && !docs_.empty() && stage == name)
-        image.scaledToWidth(640, Qt::SmoothTransformation).save(QString::fromStdString(docs_ + doc + ".png"), "PNG", 9);
+        (image.width() > 640 ? image.scaledToWidth(640, Qt::SmoothTransformation) : image).save(QString::fromStdString(docs_ + doc + ".png"), "PNG", 9);
   }
 
   int Table() const {
@@ -214,9 +216,16 @@ int main(int argc, char** argv) {
     fs::create_directories(docs);
   }
 
-  std::string clip;
+  // The camera: the blink clip, and a device tree with one capture camera for the program's
+  // camera listing.
+  std::string clip, tree = install + "/camera/devices/";
   try {
     clip = testsupport::WriteBlinkClip(install + "/camera");
+    fs::create_directories(tree + "sys/class/video4linux/video0");
+    fs::create_directories(tree + "run/udev/data");
+    testsupport::WriteFile(tree + "sys/class/video4linux/video0/name", "Integrated Camera\n");
+    testsupport::WriteFile(tree + "sys/class/video4linux/video0/dev", "81:0\n");
+    testsupport::WriteFile(tree + "run/udev/data/c81:0", "E:ID_V4L_CAPABILITIES=:capture:\n");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: no blink clip for the camera: %s\n", e.what());
   }
@@ -226,7 +235,8 @@ int main(int argc, char** argv) {
   // The candidate's first native login is answered with a verification demand.
   options.simConfig = {"login.verify_nth=1"};
   if (check) options.simConfig.push_back("start.environment_check=1");
-  if (!clip.empty()) options.settings.push_back({"camera", "source", clip});
+  if (!clip.empty())
+    options.settings = {{"camera", "source", clip}, {"camera", "devices_root", tree}, {"camera", "open_pause_ms", "0"}};
   std::printf("demo: starting the private desktop (Xvfb + openbox + panel + IBus), prosody and the simulator\n");
   std::fflush(stdout);
   E2eFixture e2e(options);
@@ -278,27 +288,44 @@ int main(int argc, char** argv) {
       auto exam = ExamWindow(e2e);
       if (!exam) return "no exam window";
       if (!e2e.PagePress("main", "OpenFaceCheck")) return "the page action was refused";
-      if (!e2e.WaitUntil("the face window", [&] { return WindowOverTheExam(e2e, exam->id) || NotBuilt(e2e, 1005); }, 20s))
+      if (!e2e.WaitUntil("the face window", [&] { return WindowOfSize(e2e, 1300, 700) || NotBuilt(e2e, 1005); }, 30s))
         return Failed(e2e);
       if (NotBuilt(e2e, 1005)) {
         faceBuilt = false;
         return "skip:not built";
       }
-      demo.Shot("face window");
+      e2e.WaitProgramLog("carmera.txt", "m_curCapture.open success", 30s);
+      auto faceWindow = WindowOfSize(e2e, 1300, 700);
+      demo.Shot("face window", true, 300ms, faceWindow ? faceWindow->id : "");
       auto r = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 90s);
       if (!r) return Failed(e2e);
+      if (r->notes["value"].find("\"collectStatus\":1") == std::string::npos) return "the page got " + r->notes["value"];
       return "";
     });
   if (going)
     demo.Run("face monitoring + captures", [&]() -> std::string {
       // Monitoring and captures are the face controller's, which comes with the face windows.
       if (!faceBuilt) return "skip:not built";
-      size_t before = testsupport::CloudObjects(e2e.sim()).size();
-      if (!e2e.PagePress("main", "OpenFaceMonitor") || !e2e.PagePress("main", "ScreenAndCapture"))
+      // Every 2 s a photograph, every 3 s a screenshot with a photograph (the page's own
+      // configurations say 30 s and 60 s: too slow for a demo).
+      const std::string monitor = R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"examcode","type":"faceMonitor"}})";
+      const std::string capture = R"({"enable":1,"internalTime":3000,"funconfig":{"examId":"examcode","type":"screenCapture"}})";
+      if (!e2e.PagePress("main", "OpenFaceMonitor", &monitor) || !e2e.PagePress("main", "ScreenAndCapture", &capture))
         return "the page action was refused";
-      if (!e2e.WaitUntil("uploads of the monitoring and the screen captures",
-                         [&] { return testsupport::CloudObjects(e2e.sim()).size() >= before + 2; }, 60s))
+      if (!e2e.WaitUntil("two monitoring photographs", [&] {
+            return e2e.PageResults("callback", "CLIENT_FACE_COLLECTION").size() >= 2;
+          }, 40s))
         return Failed(e2e);
+      // The monitor window: the program's small window over the exam window.
+      std::string monitorWindow;
+      for (const XWindow& w : e2e.ProgramWindows())
+        if (!FullScreen(w)) monitorWindow = w.id;
+      demo.Shot("monitor window", true, 800ms, monitorWindow);
+      if (!e2e.WaitPageResult("callback", "CLIENT_SNAP_SHOT", 30s)) return Failed(e2e);
+      // Automatic captures off again: the proctor's order is the next one.
+      const std::string off = R"({"enable":0})";
+      e2e.PagePress("main", "ScreenAndCapture", &off);
+      if (!e2e.WaitPageResult("action", "ScreenAndCapture", 20s)) return Failed(e2e);
       return "";
     });
   if (going)
@@ -319,12 +346,17 @@ int main(int argc, char** argv) {
   if (going)
     demo.Run("commanded capture", [&]() -> std::string {
       if (!faceBuilt) return "skip:not built";
-      size_t before = testsupport::CloudObjects(e2e.sim()).size();
-      if (!e2e.ProctorCapture(R"({"enable":1,"internalTime":0,"funconfig":{"examId":"examcode","uid":10001,"type":"screenCapture"}})"))
-        return "proctor-send failed";
-      if (!e2e.WaitUntil("the commanded capture's upload",
-                         [&] { return testsupport::CloudObjects(e2e.sim()).size() > before; }, 30s))
+      std::this_thread::sleep_for(3s);  // an automatic capture already under way ends first
+      size_t before = e2e.PageResults("callback", "CLIENT_SNAP_SHOT").size();
+      size_t stored = testsupport::CloudObjects(e2e.sim()).size();
+      if (!e2e.ProctorCapture(R"({"enable":1,"funconfig":{"by":"proctor"}})")) return "proctor-send failed";
+      if (!e2e.WaitUntil("the commanded capture's result on the page", [&] {
+            return e2e.PageResults("callback", "CLIENT_SNAP_SHOT").size() > before;
+          }, 30s))
         return Failed(e2e);
+      std::string json = e2e.PageResults("callback", "CLIENT_SNAP_SHOT").back().notes["value"];
+      if (json.find("\"captureStatus\":1") == std::string::npos) return "the page got " + json;
+      if (testsupport::CloudObjects(e2e.sim()).size() <= stored) return "nothing stored";
       return "";
     });
   if (going)
