@@ -9,6 +9,11 @@
 #    terminal (the demo prints the command lines).
 # DEMO_CHECK=1 turns the environment check on. Ctrl+C stops everything the demo started.
 set -euo pipefail
+# With a display the whole demo runs under a private session bus that ends with it.
+if [ -n "${DISPLAY:-}" ] && [ -z "${TAVRO_DEMO_BUS:-}" ]; then
+  export TAVRO_DEMO_BUS=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
 BUILD=${1:-build}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -36,10 +41,6 @@ if [ -z "${DISPLAY:-}" ]; then
   exit "$rc"
 fi
 
-if [ -z "${TAVRO_DEMO_BUS:-}" ]; then
-  export TAVRO_DEMO_BUS=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
 echo "demo: display $DISPLAY: the client opens there for you to use"
 pids=()
 cleanup() {
@@ -58,6 +59,21 @@ free_port() {
   done
   return 1
 }
+
+# An IBus daemon of the demo's own with Debian's pinyin engine (ibus-libpinyin), for the client
+# only: the desktop's own input methods are left alone. Its engine list is a keyfile.
+export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$DEMO/config" IBUS_ADDRESS="unix:path=$DEMO/ibus.sock"
+mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+printf "[desktop/ibus/general]\npreload-engines=['libpinyin']\n" >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+ibus-daemon --panel=disable --emoji-extension=disable --config=disable --cache=refresh --address="$IBUS_ADDRESS" \
+  >"$DEMO/ibus.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 150); do ibus list-engine 2>/dev/null | grep -q libpinyin && break; sleep 0.1; done
+if ibus list-engine 2>/dev/null | grep -q libpinyin; then
+  echo "demo: IBus with the pinyin engine at $IBUS_ADDRESS, log $DEMO/ibus.log"
+else
+  echo "demo: IBus did not list the pinyin engine (is ibus-libpinyin installed?); the input-method check will say so"
+fi
 
 # A throwaway prosody for the IM channel: loopback only, TLS required as in production, its own
 # self-signed certificate, configuration, accounts and log in build/demo/prosody/.
@@ -136,7 +152,7 @@ demo: verification code once). The proctor, from another terminal:
   $send \\
     --alert '{"alert":{"title":"监考提醒","msg":"请将面部保持在摄像头画面内","okTitle":"我知道了"},"data":{"id":1}}'
   $send \\
-    --capture '{"enable":1,"internalTime":0,"funconfig":{"examId":"examcode","uid":10001,"type":"screenCapture"}}'
+    --capture '{"enable":1,"funconfig":{"by":"proctor"}}'
 demo: the program's logs: $I/log/; to stop: end the exam in the client (Ctrl+Q) or Ctrl+C here
 TXT
 XDG_RUNTIME_DIR="$DEMO/runtime" TAVRO_COMMON_APPDATA="$DEMO/appdata" bash -c 'mkdir -p -m 700 "$XDG_RUNTIME_DIR"; exec "$0"' "$I/TavroWebExamSystem" &
