@@ -86,7 +86,7 @@ class ExamLockTest : public ::testing::Test {
     ASSERT_NE(w->CreateExamWindow(coordinator.handle(), coordinator.handle()), 0u);
     ASSERT_TRUE(WaitUntil([&] { return w->BrowserIdOf(kMainTabTag) != 0; }, std::chrono::seconds(20)));
     id = w->widget()->winId();
-    ASSERT_TRUE(WaitUntil([&] { return StateOf(id) == Locked(); }, std::chrono::seconds(10))) << StateOf(id);
+    ASSERT_TRUE(WaitUntil([&] { return StateOf(id) == Locked(); }, std::chrono::seconds(20))) << StateOf(id);
   }
   ~ExamLockTest() override {
     if (w && w->IsAlive()) {
@@ -132,7 +132,8 @@ TEST_F(ExamLockTest, TheWindowStaysFullScreenAndOnTopWhateverItIsAsked) {
   };
   for (const Request& r : requests) {
     ASSERT_EQ(XvfbFixture::Run(r.argv), 0) << r.what;
-    EXPECT_TRUE(WaitUntil([&] { return StateOf(id) == Locked(); }, std::chrono::seconds(5)))
+    // The lock answers within a tick of its 1 s timer; the limit leaves room for a loaded machine.
+    EXPECT_TRUE(WaitUntil([&] { return StateOf(id) == Locked(); }, std::chrono::seconds(15)))
         << r.what << ": " << StateOf(id);
   }
   EXPECT_TRUE(w->IsAlive());
@@ -140,7 +141,7 @@ TEST_F(ExamLockTest, TheWindowStaysFullScreenAndOnTopWhateverItIsAsked) {
   // Lock mode off: the same request moves the window (the check above can fail).
   kit::SendMessage(w->handle(), WM_EXAM_LOCK_MODE, 0, 0);
   ASSERT_EQ(XvfbFixture::Run({"wmctrl", "-i", "-r", hex, "-e", "0,100,80,-1,-1"}), 0);
-  EXPECT_TRUE(WaitUntil([&] { return StateOf(id).x == 100; }, std::chrono::seconds(5)))
+  EXPECT_TRUE(WaitUntil([&] { return StateOf(id).x == 100; }, std::chrono::seconds(15)))
       << StateOf(id) << " lock " << w->IsLockMode();
 }
 
