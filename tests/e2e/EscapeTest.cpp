@@ -150,7 +150,6 @@ class Escape : public ::testing::Test {
     ASSERT_TRUE(e2e.WaitUntil("the locked exam window", [&] { return Look(e2e.ProgramPid()).Holds(); }, 20s))
         << e2e.LastWait() << "\n" << Look(e2e.ProgramPid()).Describe();
   }
-  void TearDown() override { ::unsetenv("TAVRO_TEST_NO_ACTIVE_GRAB"); }
 
   // Runs one attempt; true when the exam window holds afterwards. *measures: how many
   // counter-measures the guard logged meanwhile.
@@ -218,7 +217,9 @@ TEST_F(Escape, EveryAttemptLeavesTheExamWindowInPlace) {
 // comparison, and Alt+F4 must be among them: the passive grabs can never take it from openbox,
 // whose close request ends the exam.
 TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
-  ::setenv("TAVRO_TEST_NO_ACTIVE_GRAB", "1", 1);  // the program inherits it
+  // The installation's switch (the program reads no switch of its environment).
+  testsupport::WriteFile(e2e.InstallDir() + "settings.ini",
+                         testsupport::ReadFile(e2e.InstallDir() + "settings.ini") + "\r\n[lock]\r\nactive_grab=0\r\n");
   ASSERT_NO_FATAL_FAILURE(StartLocked());
   std::string lost;
   for (const Attempt& a : Attempts()) {

@@ -18,6 +18,8 @@
 #include "XTestClient.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/Strings.h"
 #include "platform/desktop/X11Desktop.h"
 #include "platform/desktop/XConnection.h"
 #include "support/TestSupport.h"
@@ -71,7 +73,7 @@ class WindowLockTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(g_server && g_server->ok()) << (g_server ? g_server->error() : "no server");
     common::SetExeDirForTesting(dir_.wpath());
-    ::unsetenv("TAVRO_TEST_NO_ACTIVE_GRAB");
+    common::Settings::Instance().LoadFrom(L"");
     x_ = XConnection::Open();
     ASSERT_TRUE(x_);
     // Another program's window, under the exam window: what Alt+Tab would switch to.
@@ -93,7 +95,7 @@ class WindowLockTest : public ::testing::Test {
     desktop_.ReleaseWindowLock();
     desktop_.EnableKeyboardHook(false);
     desktop_.SetKeyObserver(nullptr);
-    ::unsetenv("TAVRO_TEST_NO_ACTIVE_GRAB");
+    common::Settings::Instance().LoadFrom(L"");
     // Back to the first desktop, out of "show desktop", for the next test.
     XvfbFixture::Run({"wmctrl", "-k", "off"});
     XvfbFixture::Run({"wmctrl", "-s", "0"});
@@ -311,7 +313,8 @@ TEST_F(WindowLockTest, PauseReleasesGrabAndDefence) {
 // window menu).
 TEST_F(WindowLockTest, WithoutTheActiveGrabOpenboxKeepsItsBindings) {
   desktop_.ReleaseWindowLock();
-  ::setenv("TAVRO_TEST_NO_ACTIVE_GRAB", "1", 1);
+  testsupport::WriteFile(dir_.File("lock.ini"), "[lock]\r\nactive_grab=0\r\n");
+  common::Settings::Instance().LoadFrom(common::Utf8ToWide(dir_.File("lock.ini")));
   ASSERT_TRUE(desktop_.HoldWindowLock(static_cast<WindowId>(exam_.winId())));
   EXPECT_FALSE(WaitFor([&] { return desktop_.KeyboardGrabbed(); }, std::chrono::milliseconds(300)));
   struct Row {
