@@ -261,8 +261,21 @@ int main(int argc, char** argv) {
     going = demo.Run("environment check", [&]() -> std::string {
       // The check window runs its ten items; the start goes on to the web login when all passed,
       // else the candidate reads the failures and closes it.
-      if (!e2e.WaitPageResult("loaded", "login", 45s))
-        return "the start did not go on past the check (see its window): " + Failed(e2e);
+      if (!e2e.WaitPageResult("loaded", "login", 30s)) {
+        // What failed, as the check on the command line sees this machine.
+        std::string failed, cmd = "DISPLAY=" + e2e.display() + " timeout 60 '" + e2e.InstallDir() +
+                                  "exam-check' --install '" + e2e.InstallDir() + "' 2>/dev/null";
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+          char line[1024];
+          while (std::fgets(line, sizeof line, p)) {
+            std::string text = line;
+            size_t mark = text.find("  \u2717");
+            if (mark != std::string::npos) failed += (failed.empty() ? "" : ", ") + text.substr(0, mark);
+          }
+          ::pclose(p);
+        }
+        return "the start ends at the check window" + (failed.empty() ? std::string() : " (" + failed + ")");
+      }
       return "";
     });
   } else if (going) {
