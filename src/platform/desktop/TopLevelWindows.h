@@ -14,5 +14,8 @@ std::vector<WindowId> FindTopLevelWindowsByTitle(const std::vector<std::string>&
 bool LowerAndHideWindow(WindowId window);
 // Asks the window's client to close it (WM_PROTOCOLS / WM_DELETE_WINDOW client message).
 bool AskWindowToClose(WindowId window);
+// Asks the window manager to add the above state (EWMH _NET_WM_STATE, source 2) and raises the
+// window (honoured directly without a window manager).
+bool KeepWindowOnTop(WindowId window);
 
 }  // namespace desktop

@@ -15,6 +15,8 @@ bool X11Desktop::LowerAndHideWindow(WindowId window) { return desktop::LowerAndH
 
 bool X11Desktop::AskWindowToClose(WindowId window) { return desktop::AskWindowToClose(window); }
 
+bool X11Desktop::KeepWindowOnTop(WindowId window) { return desktop::KeepWindowOnTop(window); }
+
 bool X11Desktop::HoldWindowLock(WindowId window) {
   // The grab may be refused for a moment (not mapped yet, the window manager's switcher holds the
   // keyboard): it is retried, so the lock counts as held once either part runs.

@@ -22,6 +22,7 @@ class X11Desktop : public Desktop {
   std::vector<WindowId> FindTopLevelWindowsByTitle(const std::vector<std::string>& titles) override;
   bool LowerAndHideWindow(WindowId window) override;
   bool AskWindowToClose(WindowId window) override;
+  bool KeepWindowOnTop(WindowId window) override;
   bool InstallKeyboardHook() override { return hook_.Install(); }
   void RemoveKeyboardHook() override { hook_.Remove(); }
   bool KeyboardHookActive() const override { return hook_.IsActive(); }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 
 #include "SharedXvfb.h"
 #include "XTestClient.h"
 #include "platform/desktop/TopLevelTitles.h"
 #include "platform/desktop/X11Desktop.h"
+#include "platform/desktop/XConnection.h"
 #include "support/TestSupport.h"
 
 using namespace desktop;
@@ -97,4 +99,25 @@ TEST(TopLevelTitles, FindsClientsInsideTheWindowManagersFrames) {
   monitor.SetTitle("System Monitor");
   EXPECT_TRUE(testsupport::WaitFor(
       [&] { return index.Find({"System Monitor"}) == std::vector<xcb_window_t>{monitor.window()}; }));
+}
+
+// A capture driver's source dialog is put on top while the camera opens: under a window manager
+// the window gets the above state (asked of the window manager, as a pager would).
+TEST(TopLevelTitles, ASourceDialogIsKeptOnTop) {
+  testsupport::XvfbFixture server(testsupport::XvfbFixture::WindowManager::Openbox);
+  ASSERT_TRUE(server.ok()) << server.error();
+  XTestClient dialog;
+  dialog.CreateWindow(60, 60, 200, 120);
+  dialog.SetTitle("视频源");
+  X11Desktop desktop;
+  std::vector<WindowId> found;
+  ASSERT_TRUE(testsupport::WaitFor([&] { return (found = desktop.FindTopLevelWindowsByTitle({"视频源"})).size() == 1; }));
+  EXPECT_TRUE(desktop.KeepWindowOnTop(found.front()));
+  auto x = XConnection::Open();
+  ASSERT_TRUE(x);
+  const xcb_atom_t above = x->Atom("_NET_WM_STATE_ABOVE");
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    auto states = x->GetCardinals(dialog.window(), x->Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), above) != states.end();
+  }, std::chrono::seconds(5)));
 }
