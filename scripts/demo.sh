@@ -61,11 +61,12 @@ free_port() {
 }
 
 # An IBus daemon of the demo's own with Debian's pinyin engine (ibus-libpinyin), for the client
-# only: the desktop's own input methods are left alone. Its engine list is a keyfile.
+# only: the desktop's own input methods are left alone. Its engine list is a keyfile; the engine
+# waits for a configuration service (never ready with --config=disable), so memconf provides it.
 export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$DEMO/config" IBUS_ADDRESS="unix:path=$DEMO/ibus.sock"
 mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
 printf "[desktop/ibus/general]\npreload-engines=['libpinyin']\n" >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-ibus-daemon --panel=disable --emoji-extension=disable --config=disable --cache=refresh --address="$IBUS_ADDRESS" \
+ibus-daemon --panel=disable --emoji-extension=disable --config=/usr/libexec/ibus-memconf --cache=refresh --address="$IBUS_ADDRESS" \
   >"$DEMO/ibus.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 150); do ibus list-engine 2>/dev/null | grep -q libpinyin && break; sleep 0.1; done
