@@ -227,6 +227,9 @@ TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
     if (!a.key) continue;
     size_t measures = 0;
     bool held = Try(a, &measures);
+    // openbox's close request ends the program through its exit procedure, which takes a while
+    // (longer under the sanitizers): that row waits for the end.
+    if (a.name == "alt+F4") e2e.WaitUntil("the exam closed", [&] { return !e2e.ProgramRunning(); }, 30s);
     if (!e2e.ProgramRunning()) {
       lost += " " + a.name + "(closed the exam)";
       break;
