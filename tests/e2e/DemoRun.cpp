@@ -30,6 +30,7 @@
 using namespace std::chrono_literals;
 using testsupport::E2eFixture;
 using testsupport::XWindow;
+using testsupport::DecodeXwd;
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,37 +42,6 @@ struct Stage {
   std::string outcome;  // "passed", "failed: …", "skipped (…)"
   double seconds = 0;
 };
-
-// An X window dump as a picture, read by what its header says (24-bit pixels packed in 3 bytes,
-// 32-bit ones in 4, either byte order); null for anything else.
-QImage DecodeXwd(const std::string& data) {
-  auto card = [&](size_t index) -> uint32_t {
-    size_t at = index * 4;
-    if (at + 4 > data.size()) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-  };
-  uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5), byteOrder = card(7),
-           bitsPerPixel = card(11), bytesPerLine = card(12), ncolors = card(19);
-  if (data.size() < 100 || format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 ||
-      height == 0 || width > 16384 || height > 16384)
-    return QImage();
-  uint32_t bytesPerPixel = bitsPerPixel / 8;
-  size_t offset = size_t{headerSize} + size_t{ncolors} * 12;
-  if (bytesPerLine < width * bytesPerPixel || offset + size_t{bytesPerLine} * height > data.size()) return QImage();
-  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-  for (uint32_t y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const unsigned char*>(data.data() + offset + size_t{y} * bytesPerLine);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-    for (uint32_t x = 0; x < width; ++x) {
-      const unsigned char* px = row + x * bytesPerPixel;
-      uint32_t v = 0;
-      for (uint32_t b = 0; b < bytesPerPixel; ++b) v |= uint32_t{px[byteOrder == 0 ? b : bytesPerPixel - 1 - b]} << (8 * b);
-      out[x] = 0xff000000u | (v & 0xffffffu);
-    }
-  }
-  return image;
-}
 
 class Demo {
  public:

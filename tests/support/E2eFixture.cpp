@@ -178,6 +178,8 @@ bool LinkOrCopy(const std::string& from, const std::string& to) {
   return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
 }
 
+}  // namespace
+
 // An X window dump (xwd, ZPixmap of 24 or 32 bits) as an image; null on anything else.
 QImage DecodeXwd(const std::string& data) {
   auto card = [&](size_t index) -> uint32_t {
@@ -210,6 +212,8 @@ QImage DecodeXwd(const std::string& data) {
   }
   return image;
 }
+
+namespace {
 
 std::string TestName() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

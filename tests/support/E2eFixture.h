@@ -42,7 +42,13 @@
 #include "support/TestSupport.h"
 #include "support/XvfbFixture.h"
 
+class QImage;
+
 namespace testsupport {
+
+// An X window dump (xwd) as a picture, read by what its header says (24-bit pixels packed in 3
+// bytes, 32-bit ones in 4, either byte order); null for anything else.
+QImage DecodeXwd(const std::string& data);
 
 struct E2eOptions {
   std::string screen = "1280x800x24";

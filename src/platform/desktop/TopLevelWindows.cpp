@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/desktop/TopLevelTitles.h"
 #include "platform/desktop/XConnection.h"
@@ -26,19 +27,29 @@ bool LowerAndHideWindow(WindowId window) {
   return x->Healthy();
 }
 
-bool AskWindowToClose(WindowId window) {
-  XConnection* x = SharedConnection();
-  if (!x) return false;
+namespace {
+
+// A 32-bit client message about window, sent to target with the given event mask.
+void SendClientMessage(XConnection* x, xcb_window_t target, uint32_t mask, WindowId window, xcb_atom_t type,
+                       std::initializer_list<uint32_t> data) {
   xcb_client_message_event_t message;
   std::memset(&message, 0, sizeof message);
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = window;
-  message.type = x->Atom("WM_PROTOCOLS");
-  message.data.data32[0] = x->Atom("WM_DELETE_WINDOW");
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(x->conn(), 0, window, XCB_EVENT_MASK_NO_EVENT,
-                 reinterpret_cast<const char*>(&message));
+  message.type = type;
+  size_t i = 0;
+  for (uint32_t v : data) message.data.data32[i++] = v;
+  xcb_send_event(x->conn(), 0, target, mask, reinterpret_cast<const char*>(&message));
+}
+
+}  // namespace
+
+bool AskWindowToClose(WindowId window) {
+  XConnection* x = SharedConnection();
+  if (!x) return false;
+  SendClientMessage(x, window, XCB_EVENT_MASK_NO_EVENT, window, x->Atom("WM_PROTOCOLS"),
+                    {x->Atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME});
   x->Flush();
   return x->Healthy();
 }
@@ -46,17 +57,9 @@ bool AskWindowToClose(WindowId window) {
 bool KeepWindowOnTop(WindowId window) {
   XConnection* x = SharedConnection();
   if (!x) return false;
-  xcb_client_message_event_t message;
-  std::memset(&message, 0, sizeof message);
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = x->Atom("_NET_WM_STATE");
-  message.data.data32[0] = 1;  // add
-  message.data.data32[1] = x->Atom("_NET_WM_STATE_ABOVE");
-  message.data.data32[3] = 2;  // a pager-like source: the user's own wish
-  xcb_send_event(x->conn(), 0, x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
+  // add, above, no second state, source 2 (a pager-like source: the user's own wish)
+  SendClientMessage(x, x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
+                    x->Atom("_NET_WM_STATE"), {1, x->Atom("_NET_WM_STATE_ABOVE"), 0, 2});
   const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
   xcb_configure_window(x->conn(), window, XCB_CONFIG_WINDOW_STACK_MODE, above);
   x->Flush();
