@@ -251,8 +251,14 @@ TEST_F(Escape, TheFloatButtonGivesTheKeysBackToTheWindowManager) {
     return Output({"xdotool", "search", "--name", "."}).size() > 0 &&
            e2e.ScreenPixel(200, 25) != e2e.ScreenPixel(200, 300);
   }, 20s)) << e2e.LastWait();
-  ASSERT_TRUE(e2e.Click(200, 25));  // "切出"
-  ASSERT_TRUE(e2e.WaitProgramLog("hook.txt", "ReleaseWindowLock", 10s)) << e2e.LastWait();
+  // "切出". The pixel test above can pass on the page's own bar before the button takes clicks;
+  // a click that came too early changed nothing and is made again.
+  bool released = false;
+  for (int attempt = 0; attempt < 4 && !released; ++attempt) {
+    ASSERT_TRUE(e2e.Click(200, 25));
+    released = e2e.WaitProgramLog("hook.txt", "ReleaseWindowLock", 5s);
+  }
+  ASSERT_TRUE(released) << e2e.LastWait();
   ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "ctrl+alt+Right"}), 0);
   EXPECT_TRUE(e2e.WaitUntil("openbox switched the desktop", [&] {
     return Output({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find("= 1") != std::string::npos;
