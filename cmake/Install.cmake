@@ -5,6 +5,9 @@ install(TARGETS TavroWebExamSystem dummy_cmd RUNTIME DESTINATION .)
 # The crash sender, started by the fatal-signal handler from beside the program.
 install(TARGETS crash_sender RUNTIME DESTINATION .)
 install(TARGETS HwStamp LIBRARY DESTINATION .)
+# The camera module (OpenCV's video capture and image writer), loaded from beside the program on
+# the first camera use (src/platform/devices/CameraModule.h).
+install(TARGETS TavroCamera LIBRARY DESTINATION .)
 # The face detector's and liveness engine's model (src/platform/vision/FaceDetector.h).
 install(FILES ${TAVRO_VISION_MODELS} DESTINATION models)
 # The environment check's list of conflicting programs (delivered with the program; an

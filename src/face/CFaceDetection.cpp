@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "common/DebugSwitches.h"
@@ -12,6 +11,7 @@
 #include "common/Strings.h"
 #include "face/CameraPreviewTarget.h"
 #include "face/FaceLibraries.h"
+#include "platform/devices/CameraModule.h"
 #include "platform/devices/VideoCaptureDevices.h"
 
 namespace face {
@@ -219,11 +219,8 @@ bool CFaceDetection::SaveCurrentFrame(const std::wstring& path) {
   const std::string native = common::NativePath(path);
   std::remove(native.c_str());
   if (frame.empty()) return false;
-  try {
-    return cv::imwrite(native, frame);
-  } catch (const cv::Exception&) {
-    return false;  // no writer for the extension, or the folder is missing
-  }
+  // OpenCV's image writer is in the camera module, loaded since a camera gave this frame.
+  return devices::CameraModule::Process().WriteImage(native, frame);
 }
 
 bool CFaceDetection::ListCameraNames() {

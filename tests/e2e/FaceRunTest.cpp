@@ -51,8 +51,19 @@ testsupport::E2eOptions WithCamera(const Camera& camera) {
   return options;
 }
 
+// The camera module beside the installed program (as the installation has it: cmake/Install.cmake),
+// when the fixture's installation does not place it yet.
+bool PlaceCameraModule(const E2eFixture& e2e) {
+  const std::string to = e2e.InstallDir() + "libTavroCamera.so";
+  std::error_code ec;
+  if (std::filesystem::exists(to, ec)) return true;
+  std::filesystem::create_hard_link(testsupport::BinDir() + "libTavroCamera.so", to, ec);
+  return !ec || std::filesystem::copy_file(testsupport::BinDir() + "libTavroCamera.so", to, ec);
+}
+
 // Web login, exam page, then the page's face check until its result; returns that result.
 std::string FaceCheck(E2eFixture& e2e) {
+  EXPECT_TRUE(PlaceCameraModule(e2e));
   e2e.PageLogin();
   EXPECT_TRUE(e2e.StartProgram()) << e2e.error();
   EXPECT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait();

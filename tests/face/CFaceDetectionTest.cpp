@@ -11,6 +11,8 @@
 #include "common/Strings.h"
 #include "face/CameraTestKit.h"
 #include "face/JpegReader.h"
+#include "platform/devices/CameraCapture.h"
+#include "platform/devices/CameraModule.h"
 #include "platform/devices/VideoCaptureDevices.h"
 #include "support/TestSupport.h"
 #include "support/camera/CameraClips.h"
@@ -305,6 +307,22 @@ TEST_F(CameraTest, StandAloneOpenTest) {
   CFaceDetection fresh("/", &libraries_);
   EXPECT_FALSE(fresh.IsCanOpenCamera(0));
   EXPECT_EQ(fresh.RememberedOpenValue(), -1);
+}
+
+// Without a usable camera module the camera follows its failure path: every candidate fails, the
+// open is reported failed, and nothing can be saved.
+TEST_F(CameraTest, WithoutTheCameraModuleTheOpenFails) {
+  UseClip(Frames(10));
+  devices::CameraModule missing(dir_.File("libTavroCamera.so"));
+  CFaceDetection camera("/", &libraries_, [&] { return std::make_unique<devices::CameraCapture>("/", &missing); });
+  camera.OpenCamera(0);
+  ASSERT_TRUE(Opened(camera));
+  EXPECT_EQ(camera.GetOpenState(), CFaceDetection::kOpenFailed);
+  EXPECT_FALSE(camera.IsCanOpenCamera(0));
+  const std::string log = CameraLog();
+  EXPECT_NE(log.find("fun:[CameraModule::Load],path:[" + dir_.File("libTavroCamera.so") + "]"), std::string::npos) << log;
+  EXPECT_NE(log.find("m_curCapture.open failure,index:0\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(camera.CopyCurrentFrame().empty());
 }
 
 }  // namespace

@@ -3,21 +3,38 @@
 #include <unistd.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "platform/devices/CameraModule.h"
 #include "platform/devices/VideoCaptureDevices.h"
 
 namespace devices {
+namespace {
+
+// OpenCV's back-end values (videoio's CAP_ANY, CAP_V4L2).
+constexpr int kAnyBackend = 0;
+constexpr int kV4l2Backend = 200;
+
+}  // namespace
 
 struct CameraCapture::Impl {
-  cv::VideoCapture capture;
-  bool recording = false;  // opened from [camera] source
-  std::string nodePath;    // the /dev/videoN opened, when known
+  CameraModule& module;
+  std::unique_ptr<ModuleCapture> capture;  // made on the first Open
+  bool recording = false;                  // opened from [camera] source
+  std::string nodePath;                    // the /dev/videoN opened, when known
+
+  // The module's capture; null when the module cannot be loaded.
+  ModuleCapture* Capture() {
+    if (!capture) {
+      if (const CameraModuleApi* api = module.Api()) capture = api->CreateCapture();
+    }
+    return capture.get();
+  }
 };
 
-CameraCapture::CameraCapture(std::string root) : root_(std::move(root)), impl_(std::make_unique<Impl>()) {}
+CameraCapture::CameraCapture(std::string root, CameraModule* module)
+    : root_(std::move(root)), impl_(std::make_unique<Impl>(Impl{module ? *module : CameraModule::Process(), {}, false, {}})) {}
 
 CameraCapture::~CameraCapture() { Release(); }
 
@@ -31,59 +48,52 @@ std::string CameraCapture::ConfiguredSource() {
 bool CameraCapture::Open(int openValue) {
   Release();
   if (openValue < 0) return false;
+  ModuleCapture* capture = impl_->Capture();
+  if (!capture) return false;
   const int backend = (openValue / 100) * 100;
   const int camera = openValue % 100;
-  const bool deviceBackend = backend == cv::CAP_ANY || backend == cv::CAP_V4L2;
-  try {
-    if (deviceBackend && camera == 0) {
-      const std::string source = ConfiguredSource();
-      if (!source.empty()) {
-        impl_->recording = true;
-        return impl_->capture.open(source, cv::CAP_ANY) && impl_->capture.isOpened();
-      }
+  const bool deviceBackend = backend == kAnyBackend || backend == kV4l2Backend;
+  if (deviceBackend && camera == 0) {
+    const std::string source = ConfiguredSource();
+    if (!source.empty()) {
+      impl_->recording = true;
+      return capture->OpenFile(source.c_str());
     }
-    int index = camera;
-    if (deviceBackend) {
-      const std::vector<VideoCaptureDevice> list = ListVideoCaptureDevices(root_);
-      if (!list.empty()) {
-        if (camera >= static_cast<int>(list.size())) return false;
-        index = list[camera].node;
-        impl_->nodePath = list[camera].nodePath;
-      }
-    }
-    return impl_->capture.open(index, backend) && impl_->capture.isOpened();
-  } catch (const cv::Exception&) {
-    // A back end that throws on open (bad parameters) is a capture that did not open.
-    impl_->capture.release();
-    return false;
   }
+  int index = camera;
+  if (deviceBackend) {
+    const std::vector<VideoCaptureDevice> list = ListVideoCaptureDevices(root_);
+    if (!list.empty()) {
+      if (camera >= static_cast<int>(list.size())) return false;
+      index = list[camera].node;
+      impl_->nodePath = list[camera].nodePath;
+    }
+  }
+  return capture->OpenDevice(index, backend);
 }
 
 bool CameraCapture::IsOpened() const {
-  if (!impl_->capture.isOpened()) return false;
+  if (!impl_->capture || !impl_->capture->IsOpened()) return false;
   // An unplugged camera's node goes away while OpenCV still holds its descriptor.
   return impl_->nodePath.empty() || ::access(impl_->nodePath.c_str(), F_OK) == 0;
 }
 
 bool CameraCapture::Read(cv::Mat& frame) {
-  try {
-    if (impl_->capture.read(frame) && !frame.empty()) return true;
-  } catch (const cv::Exception&) {
-  }
+  if (impl_->capture && impl_->capture->Read(frame) && !frame.empty()) return true;
   frame.release();
   // A recording has no empty frames of its own: no frame is its end.
-  if (impl_->recording) impl_->capture.release();
+  if (impl_->recording && impl_->capture) impl_->capture->Release();
   return false;
 }
 
 double CameraCapture::FramesPerSecond() const {
-  if (!impl_->capture.isOpened()) return 0.0;
-  return impl_->capture.get(cv::CAP_PROP_FPS);
+  if (!impl_->capture || !impl_->capture->IsOpened()) return 0.0;
+  return impl_->capture->FramesPerSecond();
 }
 
 void CameraCapture::Release() {
   if (!impl_) return;
-  impl_->capture.release();
+  if (impl_->capture) impl_->capture->Release();
   impl_->recording = false;
   impl_->nodePath.clear();
 }

@@ -1,6 +1,8 @@
 #pragma once
-// One camera or recording read through OpenCV's video capture. Not thread-safe: one owner (the
-// camera's frame thread, or a stand-alone open test) uses it at a time.
+// One camera or recording read through OpenCV's video capture, which lives in the camera module
+// (CameraModule.h: loaded on the first Open, not at the program's start). A module that cannot be
+// loaded makes every Open fail. Not thread-safe: one owner (the camera's frame thread, or a
+// stand-alone open test) uses it at a time.
 //
 // Open values are those of OpenCV's capture: 0..99 open camera index i with the back end OpenCV
 // picks; 100 * k + i opens camera i of back end 100 * k (200 = V4L2, 1800 = GStreamer, ...). A
@@ -26,9 +28,12 @@ class Mat;
 
 namespace devices {
 
+class CameraModule;
+
 class CameraCapture {
  public:
-  explicit CameraCapture(std::string root = "/");
+  // module: null for the program's own (CameraModule::Process()).
+  explicit CameraCapture(std::string root = "/", CameraModule* module = nullptr);
   virtual ~CameraCapture();
   CameraCapture(const CameraCapture&) = delete;
   CameraCapture& operator=(const CameraCapture&) = delete;
