@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make demo: installs the client into build/demo/install/, then
 #  - without a display: runs the scripted exam (demo-run, tests/e2e/DemoRun.cpp) on a private
-#    desktop (Xvfb + openbox + panel, session bus, IBus, prosody, the simulated platform, the blink
-#    clip as the camera), prints a table of the stages and keeps a picture of each in
+#    desktop (Xvfb + openbox + xcompmgr + panel, session bus, IBus with Debian's pinyin engine,
+#    prosody, the simulated platform, the blink clip as the camera), prints a table of the stages and keeps a picture of each in
 #    build/demo/shots/; exits 1 when a stage failed;
 #  - with a display: starts the simulated platform and a throwaway prosody and runs the client on
 #    that display for the candidate to use; the proctor's orders come from proctor-send in another

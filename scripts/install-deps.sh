@@ -50,6 +50,7 @@ PACKAGES=(
   libjpeg-turbo-progs                      # djpeg/cjpeg: screenshot JPEGs read and compared as a peer would
   ibus-libpinyin                           # make demo on a desktop: a real pinyin engine for the input-method check to keep
   curl                                     # make demo on a desktop: reads the simulator's accounts for the demo's IM server
+  xcompmgr                                 # make demo without a display: a compositing manager on its Xvfb, so the stage pictures show translucent windows
 )
 
 missing=()

@@ -1,10 +1,10 @@
 // demo-run: the scripted exam of `make demo` on a machine without a display. It runs the real
 // program from the demo's installation folder on the end-to-end harness's private desktop (Xvfb
-// with openbox, a panel, a session bus, IBus with a pinyin engine, prosody, the simulated
-// platform, the blink clip as the camera) and walks one candidate through the exam, one stage at
-// a time. Every stage has a hard limit; a failed stage is reported and the run goes on where the
-// next stage still makes sense, else ends. It prints the table of stages at the end and exits 1
-// when a stage failed.
+// with openbox and a compositing manager, a panel, a session bus, IBus with Debian's pinyin
+// engine, prosody, the simulated platform, the blink clip as the camera) and walks one candidate
+// through the exam, one stage at a time. Every stage has a hard limit; a failed stage is reported
+// and the run goes on where the next stage still makes sense, else ends. It prints the table of
+// stages at the end and exits 1 when a stage failed.
 //
 //   demo-run --install DIR --shots DIR [--check] [--docs DIR]   (--docs: the README's pictures)
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QRect>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +26,7 @@
 
 #include "support/E2eFixture.h"
 #include "support/SimCloudStore.h"
-#include "support/face/FaceScenes.h"
+#include "support/face/E2eCamera.h"
 
 using namespace std::chrono_literals;
 using testsupport::E2eFixture;
@@ -75,16 +76,17 @@ class Demo {
     std::printf("demo: stage %-28s skipped (%s)\n", name.c_str(), why.c_str());
   }
 
-  // The whole screen now as shots/NN-name.png.
+  // The whole screen now as shots/NN-name.png (the demo's compositing manager draws translucent
+  // windows onto it, as a candidate sees them).
   // forDocs: the picture may also be one of the README's (a stage that did not pass never is,
   // except the environment check, whose window shows what failed).
-  // window: that window's own picture (xwd -id: a translucent window has no compositor under
-  // Xvfb to draw it onto the screen's picture) instead of the whole screen's.
+  // crop: the README's picture is that part of the screen at its own size (a small window in
+  // its place) instead of the whole screen made smaller.
   void Shot(const std::string& name, bool forDocs = true, std::chrono::milliseconds settle = 800ms,
-            const std::string& window = "") {
+            const QRect& crop = QRect()) {
     // A page or window that has just come is painted a moment later: the picture waits for it.
     std::this_thread::sleep_for(settle);
-    std::string cmd = "xwd -silent -display " + e2e_.display() + (window.empty() ? " -root" : " -id " + window);
+    std::string cmd = "xwd -silent -display " + e2e_.display() + " -root";
     std::string dump;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
       char buf[65536];
@@ -102,10 +104,14 @@ class Demo {
     // The README's pictures: the main stages, 640 pixels wide.
     static const std::vector<std::pair<std::string, std::string>> kDocs = {
         {"exam page", "exam-window"},   {"environment check", "environment-check"},
+        {"face window", "face-check"},  {"monitor window", "monitor-window"},
         {"proctor alert shown", "proctor-alert"}, {"page log-out", "login"}, {"verification code", "verification"}};
-    for (const auto& [stage, doc] : kDocs)
-      if (forDocs && !docs_.empty() && stage == name)
-        (image.width() > 640 ? image.scaledToWidth(640, Qt::SmoothTransformation) : image).save(QString::fromStdString(docs_ + doc + ".png"), "PNG", 9);
+    for (const auto& [stage, doc] : kDocs) {
+      if (!forDocs || docs_.empty() || stage != name) continue;
+      QImage picture = crop.isValid() ? image.copy(crop.intersected(image.rect())) : image;
+      if (picture.width() > 640) picture = picture.scaledToWidth(640, Qt::SmoothTransformation);
+      picture.save(QString::fromStdString(docs_ + doc + ".png"), "PNG", 9);
+    }
   }
 
   int Table() const {
@@ -188,25 +194,23 @@ int main(int argc, char** argv) {
 
   // The camera: the blink clip, and a device tree with one capture camera for the program's
   // camera listing.
-  std::string clip, tree = install + "/camera/devices/";
+  std::optional<testsupport::E2eCamera> camera;
   try {
-    clip = testsupport::WriteBlinkClip(install + "/camera");
-    fs::create_directories(tree + "sys/class/video4linux/video0");
-    fs::create_directories(tree + "run/udev/data");
-    testsupport::WriteFile(tree + "sys/class/video4linux/video0/name", "Integrated Camera\n");
-    testsupport::WriteFile(tree + "sys/class/video4linux/video0/dev", "81:0\n");
-    testsupport::WriteFile(tree + "run/udev/data/c81:0", "E:ID_V4L_CAPABILITIES=:capture:\n");
+    camera.emplace(install + "/camera");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: no blink clip for the camera: %s\n", e.what());
   }
 
   testsupport::E2eOptions options;
   options.programFolder = install;
+  // Debian's pinyin engine for the input-method check, and a compositing manager so that the
+  // pictures show the translucent windows.
+  options.systemInputMethods = true;
+  options.compositor = true;
   // The candidate's first native login is answered with a verification demand.
   options.simConfig = {"login.verify_nth=1"};
   if (check) options.simConfig.push_back("start.environment_check=1");
-  if (!clip.empty())
-    options.settings = {{"camera", "source", clip}, {"camera", "devices_root", tree}, {"camera", "open_pause_ms", "0"}};
+  if (camera) options.settings = camera->Settings();
   std::printf("demo: starting the private desktop (Xvfb + openbox + panel + IBus), prosody and the simulator\n");
   std::fflush(stdout);
   E2eFixture e2e(options);
@@ -267,7 +271,7 @@ int main(int argc, char** argv) {
   bool faceBuilt = true;
   if (going)
     demo.Run("face check", [&]() -> std::string {
-      if (clip.empty()) return "no blink clip for the camera";
+      if (!camera) return "no blink clip for the camera";
       auto exam = ExamWindow(e2e);
       if (!exam) return "no exam window";
       if (!e2e.PagePress("main", "OpenFaceCheck")) return "the page action was refused";
@@ -278,8 +282,7 @@ int main(int argc, char** argv) {
         return "skip:not built";
       }
       e2e.WaitProgramLog("carmera.txt", "m_curCapture.open success", 30s);
-      auto faceWindow = WindowOfSize(e2e, 1300, 700);
-      demo.Shot("face window", true, 300ms, faceWindow ? faceWindow->id : "");
+      demo.Shot("face window", true, 300ms);
       auto r = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 90s);
       if (!r) return Failed(e2e);
       if (r->notes["value"].find("\"collectStatus\":1") == std::string::npos) return "the page got " + r->notes["value"];
@@ -299,14 +302,16 @@ int main(int argc, char** argv) {
             return e2e.PageResults("callback", "CLIENT_FACE_COLLECTION").size() >= 2;
           }, 40s))
         return Failed(e2e);
-      // The monitor window: the program's small window over the exam window.
-      std::string monitorWindow;
+      // The monitor window: the program's small window over the exam window, at the screen's
+      // right edge; the README shows that corner of the screen.
+      QRect corner;
       for (const XWindow& w : e2e.ProgramWindows())
-        if (!FullScreen(w)) monitorWindow = w.id;
-      demo.Shot("monitor window", true, 800ms, monitorWindow);
+        if (!FullScreen(w)) corner = QRect(w.x + w.width - 640, std::max(0, w.y - 60), 640, 360);
+      demo.Shot("monitor window", true, 800ms, corner);
       if (!e2e.WaitPageResult("callback", "CLIENT_SNAP_SHOT", 30s)) return Failed(e2e);
-      // Automatic captures off again: the proctor's order is the next one.
-      const std::string off = R"({"enable":0})";
+      // Automatic captures off again (an interval of 0 stops the window's timer; a disabled
+      // configuration leaves it running): the proctor's order is the next one.
+      const std::string off = R"({"enable":1,"internalTime":0,"funconfig":{"examId":"examcode","type":"screenCapture"}})";
       e2e.PagePress("main", "ScreenAndCapture", &off);
       if (!e2e.WaitPageResult("action", "ScreenAndCapture", 20s)) return Failed(e2e);
       return "";
@@ -329,17 +334,19 @@ int main(int argc, char** argv) {
   if (going)
     demo.Run("commanded capture", [&]() -> std::string {
       if (!faceBuilt) return "skip:not built";
-      std::this_thread::sleep_for(3s);  // an automatic capture already under way ends first
-      size_t before = e2e.PageResults("callback", "CLIENT_SNAP_SHOT").size();
-      size_t stored = testsupport::CloudObjects(e2e.sim()).size();
+      // The commanded capture's result is the one with the proctor's configuration text.
+      auto commanded = [&]() -> std::optional<testsupport::SimEvent> {
+        for (auto& r : e2e.PageResults("callback", "CLIENT_SNAP_SHOT"))
+          if (r.notes["value"].find("proctor") != std::string::npos) return r;
+        return std::nullopt;
+      };
       if (!e2e.ProctorCapture(R"({"enable":1,"funconfig":{"by":"proctor"}})")) return "proctor-send failed";
-      if (!e2e.WaitUntil("the commanded capture's result on the page", [&] {
-            return e2e.PageResults("callback", "CLIENT_SNAP_SHOT").size() > before;
-          }, 30s))
+      if (!e2e.WaitUntil("the commanded capture's result on the page", [&] { return commanded().has_value(); }, 30s))
         return Failed(e2e);
-      std::string json = e2e.PageResults("callback", "CLIENT_SNAP_SHOT").back().notes["value"];
-      if (json.find("\"captureStatus\":1") == std::string::npos) return "the page got " + json;
-      if (testsupport::CloudObjects(e2e.sim()).size() <= stored) return "nothing stored";
+      std::string json = commanded()->notes["value"];
+      if (testsupport::JsonMember(json, "captureStatus") != "1") return "the page got " + json;
+      if (testsupport::CloudObject(e2e.sim(), testsupport::JsonMember(json, "objectId")).objectId.empty())
+        return "the screenshot is not in the cloud store";
       return "";
     });
   if (going)

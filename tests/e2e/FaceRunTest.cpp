@@ -2,7 +2,6 @@
 // blinks, as the camera of a one-camera machine), the simulated exam page and cloud store, and a
 // proctor on the IM server. What counts is what the page received and what the store holds.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <set>
@@ -17,15 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::E2eFixture;
 
-std::string Member(const std::string& json, const char* key) {
-  rapidjson::Document doc;
-  doc.Parse(json.c_str());
-  if (!doc.IsObject() || !doc.HasMember(key)) return "<missing>";
-  const rapidjson::Value& v = doc[key];
-  if (v.IsString()) return v.GetString();
-  if (v.IsInt()) return std::to_string(v.GetInt());
-  return "<other>";
-}
+using testsupport::JsonMember;
 
 // A fixture tree with one capture camera, for the program's camera listing.
 std::string OneCameraTree(const std::string& root) {
@@ -89,9 +80,9 @@ TEST(FaceRun, FaceCheckHandsThePageTheStoredPhotograph) {
   E2eFixture e2e(WithCamera(camera));
   ASSERT_TRUE(e2e.ok()) << e2e.error();
   const std::string json = FaceCheck(e2e);
-  EXPECT_EQ(Member(json, "collectStatus"), "1") << json;
-  EXPECT_EQ(Member(json, "LiveDetectionStatus"), "1") << json;
-  testsupport::SimCloudObject photo = testsupport::CloudObject(e2e.sim(), Member(json, "currentFaceId"));
+  EXPECT_EQ(JsonMember(json, "collectStatus"), "1") << json;
+  EXPECT_EQ(JsonMember(json, "LiveDetectionStatus"), "1") << json;
+  testsupport::SimCloudObject photo = testsupport::CloudObject(e2e.sim(), JsonMember(json, "currentFaceId"));
   ASSERT_FALSE(photo.objectId.empty()) << json;
   EXPECT_EQ(photo.uid, 10001);
   EXPECT_NE(photo.filename.find("_collect.jpg"), std::string::npos);
@@ -102,7 +93,7 @@ TEST(FaceRun, MonitoringEveryTwoSecondsAndTheProctorsScreenCapture) {
   Camera camera;
   E2eFixture e2e(WithCamera(camera));
   ASSERT_TRUE(e2e.ok()) << e2e.error();
-  ASSERT_EQ(Member(FaceCheck(e2e), "collectStatus"), "1");
+  ASSERT_EQ(JsonMember(FaceCheck(e2e), "collectStatus"), "1");
 
   const std::string monitor = R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"examcode","type":"faceMonitor"}})";
   ASSERT_TRUE(e2e.PagePress("main", "OpenFaceMonitor", &monitor));
@@ -112,8 +103,8 @@ TEST(FaceRun, MonitoringEveryTwoSecondsAndTheProctorsScreenCapture) {
   e2e.Screenshot("monitor-window");
   std::set<std::string> ids;
   for (auto& r : e2e.PageResults("callback", "CLIENT_FACE_COLLECTION")) {
-    const std::string id = Member(r.notes["value"], "objectId");
-    EXPECT_EQ(Member(r.notes["value"], "funconfig"), R"({"examId":"examcode","type":"faceMonitor"})");
+    const std::string id = JsonMember(r.notes["value"], "objectId");
+    EXPECT_EQ(JsonMember(r.notes["value"], "funconfig"), R"({"examId":"examcode","type":"faceMonitor"})");
     EXPECT_NE(testsupport::CloudObject(e2e.sim(), id).filename.find("_monitor.jpg"), std::string::npos) << id;
     ids.insert(id);
   }
@@ -127,10 +118,10 @@ TEST(FaceRun, MonitoringEveryTwoSecondsAndTheProctorsScreenCapture) {
   auto snap = e2e.WaitPageResult("callback", "CLIENT_SNAP_SHOT", 30s);
   ASSERT_TRUE(snap) << e2e.LastWait() << "\n" << e2e.ProgramLog("face_monitor.txt") << e2e.ProgramLog("easemob.txt");
   const std::string json = snap->notes["value"];
-  EXPECT_EQ(Member(json, "captureStatus"), "1") << json;
-  EXPECT_EQ(Member(json, "collectStatus"), "1") << json;
-  testsupport::SimCloudObject screen = testsupport::CloudObject(e2e.sim(), Member(json, "objectId"));
-  testsupport::SimCloudObject front = testsupport::CloudObject(e2e.sim(), Member(json, "frontFaceId"));
+  EXPECT_EQ(JsonMember(json, "captureStatus"), "1") << json;
+  EXPECT_EQ(JsonMember(json, "collectStatus"), "1") << json;
+  testsupport::SimCloudObject screen = testsupport::CloudObject(e2e.sim(), JsonMember(json, "objectId"));
+  testsupport::SimCloudObject front = testsupport::CloudObject(e2e.sim(), JsonMember(json, "frontFaceId"));
   ASSERT_FALSE(screen.objectId.empty()) << json;
   ASSERT_FALSE(front.objectId.empty()) << json;
   EXPECT_EQ(screen.filename.size(), 13u + 4u) << screen.filename;  // "<ms>.jpg"

@@ -1,7 +1,6 @@
 // The face controller against a clip camera, scripted face wrappers and the simulator's cloud
 // store: what it reports, what the store received, what the exam page would get, what it logged.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <thread>
@@ -25,16 +24,7 @@ using facetest::ScriptedLibraries;
 
 constexpr int kUser = 10001;
 
-std::string Member(const std::string& json, const char* key) {
-  rapidjson::Document doc;
-  doc.Parse(json.c_str());
-  if (!doc.IsObject() || !doc.HasMember(key)) return "<missing>";
-  const rapidjson::Value& v = doc[key];
-  if (v.IsString()) return v.GetString();
-  if (v.IsInt()) return std::to_string(v.GetInt());
-  if (v.IsBool()) return v.GetBool() ? "true" : "false";
-  return "<other>";
-}
+using testsupport::JsonMember;
 
 std::string Payload(const std::string& call) { return call.substr(call.find(' ') + 1); }
 
@@ -93,10 +83,10 @@ TEST_F(FaceController, OneCameraCollectsTheFaceAndUploadsAPhotographThatDecodes)
   EXPECT_GT(libraries_.samples.load(), 0);  // liveness sampling ran
 
   const std::string json = controller->CollectionResultJson(4);
-  EXPECT_EQ(Member(json, "collectStatus"), "1");
-  EXPECT_EQ(Member(json, "LiveDetectionStatus"), "1");
-  EXPECT_EQ(Member(json, "collectedFaceId"), "");
-  testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), Member(json, "currentFaceId"));
+  EXPECT_EQ(JsonMember(json, "collectStatus"), "1");
+  EXPECT_EQ(JsonMember(json, "LiveDetectionStatus"), "1");
+  EXPECT_EQ(JsonMember(json, "collectedFaceId"), "");
+  testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), JsonMember(json, "currentFaceId"));
   ASSERT_FALSE(stored.objectId.empty()) << json;
   EXPECT_EQ(stored.uid, kUser);
   EXPECT_NE(stored.filename.find("_collect.jpg"), std::string::npos) << stored.filename;
@@ -129,9 +119,9 @@ TEST_F(FaceController, TwoTimeOutsInARowUploadAnywayWithCollectStatusZero) {
   ASSERT_TRUE(delegate_.WaitFor("OnCollectState"));
   EXPECT_EQ(delegate_.Calls("OnCollectState"), std::vector<std::string>{"OnCollectState 3"});
   const std::string json = controller->CollectionResultJson(3);
-  EXPECT_EQ(Member(json, "collectStatus"), "0");
-  EXPECT_EQ(Member(json, "LiveDetectionStatus"), "1");
-  EXPECT_FALSE(testsupport::CloudObject(sim(), Member(json, "currentFaceId")).objectId.empty()) << json;
+  EXPECT_EQ(JsonMember(json, "collectStatus"), "0");
+  EXPECT_EQ(JsonMember(json, "LiveDetectionStatus"), "1");
+  EXPECT_FALSE(testsupport::CloudObject(sim(), JsonMember(json, "currentFaceId")).objectId.empty()) << json;
 }
 
 TEST_F(FaceController, UploadFailureStillFinishesWithCollectStatusOneAndTheReasonLogged) {
@@ -253,9 +243,9 @@ TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicks
     EXPECT_LT(json.find("\"objectId\""), json.find("\"picCollectTime\""));
     EXPECT_LT(json.find("\"picCollectTime\""), json.find("\"completeTime\""));
     EXPECT_LT(json.find("\"completeTime\""), json.find("\"funconfig\""));
-    EXPECT_EQ(Member(json, "funconfig"), R"({"examId":"e1"})");
-    EXPECT_EQ(Member(json, "picCollectTime").size(), 13u);
-    testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), Member(json, "objectId"));
+    EXPECT_EQ(JsonMember(json, "funconfig"), R"({"examId":"e1"})");
+    EXPECT_EQ(JsonMember(json, "picCollectTime").size(), 13u);
+    testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), JsonMember(json, "objectId"));
     EXPECT_NE(stored.filename.find("_monitor.jpg"), std::string::npos) << json;
     ids.push_back(stored.objectId);
   }
@@ -266,7 +256,7 @@ TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicks
   controller->StartFaceMonitor(kUser);
   ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded", 3));
   const std::string failed = Payload(delegate_.Calls("OnMonitorUploaded").back());
-  EXPECT_EQ(Member(failed, "objectId"), "");
+  EXPECT_EQ(JsonMember(failed, "objectId"), "");
   EXPECT_NE(Env().Log(L"face_monitor.txt").find("人脸捕获时,上传图片失败,img:["), std::string::npos);
 }
 
@@ -281,11 +271,11 @@ TEST_F(FaceController, ScreenshotWithAndWithoutTheCamera) {
   controller->CaptureNow(kUser);  // camera not started
   ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded"));
   std::string json = Payload(delegate_.Calls("OnScreenCaptureUploaded").back());
-  EXPECT_EQ(Member(json, "captureStatus"), "1");
-  EXPECT_EQ(Member(json, "collectStatus"), "0");
-  EXPECT_EQ(Member(json, "frontFaceId"), "");
-  EXPECT_EQ(Member(json, "funconfig"), "by proctor");
-  testsupport::SimCloudObject shot = testsupport::CloudObject(sim(), Member(json, "objectId"));
+  EXPECT_EQ(JsonMember(json, "captureStatus"), "1");
+  EXPECT_EQ(JsonMember(json, "collectStatus"), "0");
+  EXPECT_EQ(JsonMember(json, "frontFaceId"), "");
+  EXPECT_EQ(JsonMember(json, "funconfig"), "by proctor");
+  testsupport::SimCloudObject shot = testsupport::CloudObject(sim(), JsonMember(json, "objectId"));
   ASSERT_FALSE(shot.objectId.empty()) << json;
   EXPECT_EQ(shot.filename.size(), 13u + 4u);  // "<ms>.jpg"
   facetest::DecodedJpeg jpeg = facetest::ReadJpeg(shot.path);
@@ -302,11 +292,11 @@ TEST_F(FaceController, ScreenshotWithAndWithoutTheCamera) {
   controller->StartAutoScreenCapture(kUser);
   ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded"));
   json = Payload(delegate_.Calls("OnScreenCaptureUploaded").back());
-  EXPECT_EQ(Member(json, "captureStatus"), "-1");
-  EXPECT_EQ(Member(json, "objectId"), "");
-  EXPECT_EQ(Member(json, "collectStatus"), "1");
-  EXPECT_EQ(Member(json, "funconfig"), "auto");
-  testsupport::SimCloudObject photo = testsupport::CloudObject(sim(), Member(json, "frontFaceId"));
+  EXPECT_EQ(JsonMember(json, "captureStatus"), "-1");
+  EXPECT_EQ(JsonMember(json, "objectId"), "");
+  EXPECT_EQ(JsonMember(json, "collectStatus"), "1");
+  EXPECT_EQ(JsonMember(json, "funconfig"), "auto");
+  testsupport::SimCloudObject photo = testsupport::CloudObject(sim(), JsonMember(json, "frontFaceId"));
   EXPECT_NE(photo.filename.find("_monitor.jpg"), std::string::npos) << json;
   const std::string log = Env().Log(L"face_monitor.txt");
   EXPECT_NE(log.find("err:[截屏失败]"), std::string::npos);
@@ -354,9 +344,9 @@ TEST_F(FaceController, RealWrappersCollectABlinkingFaceAndTimeOutOnAPhotograph) 
     EXPECT_EQ(delegate_.Calls("OnCollectState"), std::vector<std::string>{"OnCollectState 4"});
     EXPECT_EQ(delegate_.Calls("OnBlinkHint 1").size(), 1u);
     const std::string json = controller.CollectionResultJson(4);
-    EXPECT_EQ(Member(json, "collectStatus"), "1");
-    EXPECT_EQ(Member(json, "LiveDetectionStatus"), "1");
-    testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), Member(json, "currentFaceId"));
+    EXPECT_EQ(JsonMember(json, "collectStatus"), "1");
+    EXPECT_EQ(JsonMember(json, "LiveDetectionStatus"), "1");
+    testsupport::SimCloudObject stored = testsupport::CloudObject(sim(), JsonMember(json, "currentFaceId"));
     ASSERT_FALSE(stored.objectId.empty()) << json;
     EXPECT_TRUE(facetest::ReadJpeg(stored.path).ok);
   }
@@ -409,7 +399,7 @@ TEST_F(FaceController, EveryCloudFailureEndsTheCollectionWithLiveDetectionStatus
     EXPECT_NE(added.find("人脸检测时,上传图片失败"), std::string::npos) << added;
     controller->StartFaceMonitor(kUser);
     ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
-    EXPECT_EQ(Member(Payload(delegate_.Calls("OnMonitorUploaded").back()), "objectId"), "");
+    EXPECT_EQ(JsonMember(Payload(delegate_.Calls("OnMonitorUploaded").back()), "objectId"), "");
     sim().ClearFaults();
     sim().Configure("cloud.refuse_uploads", "");
     sim().Configure("cloud.empty_token", "");

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -34,6 +37,11 @@ struct E2eFixture::Child {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Debian's IBus: its components (ibus-libpinyin's among them) and its memory configuration
+// service.
+constexpr const char* kSystemIBusComponents = "/usr/share/ibus/component";
+constexpr const char* kIBusMemoryConfig = "/usr/libexec/ibus-memconf";
 
 std::string FindProgram(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
@@ -240,6 +248,28 @@ int XwininfoNumber(const std::string& text, const std::string& label) {
   return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + label.size());
 }
 
+// Whether a compositing manager runs on the display: it owns the screen's _NET_WM_CM_Sn
+// selection (EWMH), which it takes once it has redirected the windows.
+bool CompositorRunning(const std::string& display) {
+  int screen = 0;
+  xcb_connection_t* conn = xcb_connect(display.c_str(), &screen);
+  bool owned = false;
+  if (!xcb_connection_has_error(conn)) {
+    std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    if (atom) {
+      xcb_get_selection_owner_reply_t* owner =
+          xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, atom->atom), nullptr);
+      owned = owner && owner->owner != XCB_NONE;
+      std::free(owner);
+      std::free(atom);
+    }
+  }
+  xcb_disconnect(conn);
+  return owned;
+}
+
 }  // namespace
 
 E2eFixture::E2eFixture(E2eOptions options) : options_(std::move(options)) {
@@ -276,6 +306,15 @@ bool E2eFixture::StartDesktop() {
   xvfb_ = std::make_unique<XvfbFixture>(options_.screen, XvfbFixture::WindowManager::Openbox);
   if (!xvfb_->ok()) return Fail("Xvfb with openbox: " + xvfb_->error());
   auto desktopEnv = EnvironmentWith({{"HOME", homeDir_}, {"XDG_CONFIG_HOME", root_.File("config")}});
+
+  if (options_.compositor) {
+    // xcompmgr's default mode: windows drawn as they are, alpha included, no shadows or fades.
+    pid_t compositor = Spawn({"xcompmgr"}, desktopEnv, outputDir_ + "compositor.log");
+    if (compositor <= 0) return Fail("cannot start xcompmgr (scripts/install-deps.sh installs it)");
+    children_.push_back(std::make_unique<Child>(Child{"compositor", compositor}));
+    if (!WaitUntil("the compositing manager", [&] { return CompositorRunning(display()); }, std::chrono::seconds(10)))
+      return Fail(LastWait());
+  }
 
   // The panel. Now and then openbox, just started, leaves the first panel unmapped and without
   // its strut (about one start in ten under load): a panel that is not in place within a few
@@ -322,31 +361,46 @@ bool E2eFixture::StartDesktop() {
 
   if (options_.inputMethods) {
     ibusAddress_ = "unix:path=" + root_.File("ibus.sock");
-    std::string engine = BinDir() + "fake-ibus-engine";
-    std::string engines;
-    for (auto [name, longname] : {std::pair{"test-pinyin", "拼音"}, std::pair{"test-wubi", "五笔"}})
-      engines += std::string("<engine><name>") + name + "</name><language>zh_CN</language><license>GPL</license>"
-                 "<author>test</author><layout>us</layout><longname>" + longname + "</longname><description>" +
-                 longname + "</description><rank>1</rank></engine>";
-    WriteFile(root_.File("ibus-components/test-engines.xml"),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<component><name>org.tavro.test.Engines</name>"
-              "<description>test engines</description><exec>" + engine + " test-pinyin test-wubi</exec>"
-              "<version>1.0</version><author>test</author><license>GPL</license><homepage>none</homepage>"
-              "<textdomain>none</textdomain><engines>" + engines + "</engines></component>\n");
+    std::string componentPath, configService = "--config=disable", preload;
+    std::vector<std::string> engineNames;
+    if (options_.systemInputMethods) {
+      // Debian's pinyin engine among the system's components; the daemon starts it on first use.
+      componentPath = kSystemIBusComponents;
+      if (!fs::exists(componentPath + "/libpinyin.xml")) return Fail("ibus-libpinyin is not installed (scripts/install-deps.sh)");
+      if (::access(kIBusMemoryConfig, X_OK) != 0) return Fail(std::string("no ") + kIBusMemoryConfig);
+      configService = std::string("--config=") + kIBusMemoryConfig;
+      engineNames = {"libpinyin"};
+      preload = "['libpinyin']";
+    } else {
+      componentPath = root_.File("ibus-components");
+      std::string engine = BinDir() + "fake-ibus-engine";
+      std::string engines;
+      for (auto [name, longname] : {std::pair{"test-pinyin", "拼音"}, std::pair{"test-wubi", "五笔"}})
+        engines += std::string("<engine><name>") + name + "</name><language>zh_CN</language><license>GPL</license>"
+                   "<author>test</author><layout>us</layout><longname>" + longname + "</longname><description>" +
+                   longname + "</description><rank>1</rank></engine>";
+      WriteFile(root_.File("ibus-components/test-engines.xml"),
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<component><name>org.tavro.test.Engines</name>"
+                "<description>test engines</description><exec>" + engine + " test-pinyin test-wubi</exec>"
+                "<version>1.0</version><author>test</author><license>GPL</license><homepage>none</homepage>"
+                "<textdomain>none</textdomain><engines>" + engines + "</engines></component>\n");
+      engineNames = {"test-pinyin", "test-wubi"};
+      preload = "['test-wubi', 'test-pinyin']";
+    }
     fs::create_directories(root_.File("config/glib-2.0/settings"));
-    WriteFile(root_.File("config/glib-2.0/settings/keyfile"),
-              "[desktop/ibus/general]\npreload-engines=['test-wubi', 'test-pinyin']\n");
+    WriteFile(root_.File("config/glib-2.0/settings/keyfile"), "[desktop/ibus/general]\npreload-engines=" + preload + "\n");
     auto env = ProgramEnvironment();
-    env.push_back("IBUS_COMPONENT_PATH=" + root_.File("ibus-components"));
-    pid_t ibus = Spawn({"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--config=disable",
-                        "--cache=refresh", "--address=" + ibusAddress_},
+    env.push_back("IBUS_COMPONENT_PATH=" + componentPath);
+    pid_t ibus = Spawn({"ibus-daemon", "--panel=disable", "--emoji-extension=disable", configService, "--cache=refresh",
+                        "--address=" + ibusAddress_},
                        env, outputDir_ + "ibus.log");
     if (ibus <= 0) return Fail("cannot start ibus-daemon");
     children_.push_back(std::make_unique<Child>(Child{"ibus", ibus}));
     std::string listed;
-    if (!WaitUntil("IBus lists the test engines", [&] {
+    if (!WaitUntil("IBus lists the engines", [&] {
           RunWithEnv({"ibus", "list-engine"}, env, &listed, std::chrono::seconds(5));
-          return listed.find("test-pinyin") != std::string::npos && listed.find("test-wubi") != std::string::npos;
+          return std::all_of(engineNames.begin(), engineNames.end(),
+                             [&](const std::string& name) { return listed.find(name) != std::string::npos; });
         }, std::chrono::seconds(15)))
       return Fail(LastWait());
   }
@@ -404,12 +458,18 @@ bool E2eFixture::WriteInstallation() {
                "--unit-name", "示范学校", "--token", "e2e-token", "--third", "0", "--settings",
                installDir_ + "settings.ini", "--force"}) != 0)
     return Fail("make-unit-db failed");
-  std::string protectedName;
-  if (RunHere({bin + "protect-value", "--settings", installDir_ + "settings.ini", "拼音"}, &protectedName) != 0)
-    return Fail("protect-value failed");
-  while (!protectedName.empty() && (protectedName.back() == '\n' || protectedName.back() == '\r')) protectedName.pop_back();
-  WriteFile(installDir_ + "config.ini",
-            "[USE_INPUT]\r\nfield=" + protectedName + "\r\n[DEFAULT_INPUT]\r\nfield=" + protectedName + "\r\n");
+  // Debian's pinyin engine is "Intelligent Pinyin" (智能拼音 in a Chinese locale).
+  std::vector<std::string> allowedNames = {"拼音"};
+  if (options_.systemInputMethods) allowedNames = {"拼音", "智能拼音", "Intelligent Pinyin"};
+  std::string allowed;
+  for (const std::string& name : allowedNames) {
+    std::string protectedName;
+    if (RunHere({bin + "protect-value", "--settings", installDir_ + "settings.ini", name}, &protectedName) != 0)
+      return Fail("protect-value failed");
+    while (!protectedName.empty() && (protectedName.back() == '\n' || protectedName.back() == '\r')) protectedName.pop_back();
+    allowed += (allowed.empty() ? "" : "|") + protectedName;
+  }
+  WriteFile(installDir_ + "config.ini", "[USE_INPUT]\r\nfield=" + allowed + "\r\n[DEFAULT_INPUT]\r\nfield=" + allowed + "\r\n");
   WriteFile(installDir_ + "face_check_config.ini",
             "[info]\r\nfield_count=2\r\nfield_1=请正对摄像头，保持面部在画面中央\r\nfield_2=请按提示眨眼\r\n");
   return true;
@@ -674,6 +734,14 @@ std::vector<std::string> E2eFixture::EnabledInputMethods() const {
   static const std::regex quoted("'([^']*)'");
   for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) names.push_back((*it)[1]);
   return names;
+}
+
+std::string E2eFixture::GlobalInputMethod() const {
+  if (ibusAddress_.empty()) return "";
+  std::string out;
+  if (RunWithEnv({"ibus", "engine"}, ProgramEnvironment(), &out, std::chrono::seconds(5)) != 0) return "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
 }
 
 std::string E2eFixture::Screenshot(const std::string& stage) {

@@ -22,7 +22,9 @@
 // installation (settings.ini with [im], conf_ini/). The installation folder gets the program,
 // libHwStamp.so, dummy_cmd, models/, the unit's database (make-unit-db), config.ini
 // (protect-value) and face_check_config.ini; the program runs with QT_QPA_PLATFORM=xcb, its own
-// HOME, XDG folders and common application-data folder.
+// HOME, XDG folders and common application-data folder. E2eOptions::systemInputMethods puts
+// Debian's pinyin engine in place of the test engines, E2eOptions::compositor adds a compositing
+// manager.
 //
 // Every wait has a hard limit and also ends at once when the program died (LastWait() says
 // which and what was seen last). The destructor stops the program (SIGTERM, then SIGKILL) and
@@ -54,6 +56,15 @@ struct E2eOptions {
   std::string screen = "1280x800x24";
   bool panel = true;         // the desktop panel (taskbar)
   bool inputMethods = true;  // the private IBus daemon with 拼音 and 五笔
+  // The system's input methods instead of the two test engines: the IBus daemon reads the
+  // system's components and enables Debian's pinyin engine (ibus-libpinyin, "libpinyin", shown as
+  // "Intelligent Pinyin"), with IBus's memory configuration service (the engine waits for one and
+  // never answers without it). config.ini then allows 拼音 | 智能拼音 | Intelligent Pinyin.
+  bool systemInputMethods = false;
+  // A compositing manager (xcompmgr) on the display: translucent windows (the face window, the
+  // monitor window, prompts and alerts) are drawn onto the screen, so screenshots show them as a
+  // candidate sees them; without one Xvfb shows them black.
+  bool compositor = false;
   std::vector<std::string> simConfig;  // "key=value" for the simulator (--config)
   // Lines added to settings.ini: {section, key, value}.
   std::vector<std::vector<std::string>> settings;
@@ -151,6 +162,8 @@ class E2eFixture {
   std::vector<long> WorkArea();  // x, y, width, height of the first desktop
   // The enabled input methods (the engine list of the IBus settings).
   std::vector<std::string> EnabledInputMethods() const;
+  // The IBus daemon's global engine (`ibus engine`), "" when there is none.
+  std::string GlobalInputMethod() const;
 
   // Saves the screen as OutputDir()/NN-stage.png (NN counts the stages); returns the path, or ""
   // when it could not be taken.

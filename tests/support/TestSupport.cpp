@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <rapidjson/document.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -78,6 +80,17 @@ std::string SourceDir() { return os::GetEnv("TAVRO_SOURCE_DIR"); }
 std::string BinDir() {
   std::string m = os::ModulePath();
   return m.substr(0, m.rfind('/') + 1);
+}
+
+std::string JsonMember(const std::string& json, const char* key) {
+  rapidjson::Document doc;
+  doc.Parse(json.c_str());
+  if (!doc.IsObject() || !doc.HasMember(key)) return "<missing>";
+  const rapidjson::Value& v = doc[key];
+  if (v.IsString()) return std::string(v.GetString(), v.GetStringLength());
+  if (v.IsInt()) return std::to_string(v.GetInt());
+  if (v.IsBool()) return v.GetBool() ? "true" : "false";
+  return "<other>";
 }
 
 }  // namespace testsupport

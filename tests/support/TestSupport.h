@@ -32,6 +32,11 @@ std::string ReadFile(const std::string& path);
 // The contents of every file directly in folder (hidden ones aside), one after the other.
 std::string ReadAllFiles(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& data);
+
+// One member of a JSON object as text: a string as it stands, an integer in decimal, a bool as
+// "true"/"false"; "<missing>" when the text is not an object or lacks the member, "<other>" for
+// any other value.
+std::string JsonMember(const std::string& json, const char* key);
 // Runs the Qt event loop until condition() is true or timeout passes; returns condition().
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
