@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include "browser/CMultiTabPageWebBrowserUI.h"
@@ -153,11 +154,20 @@ TEST_F(ExamLockTest, TheWindowStaysFullScreenAndOnTopWhateverItIsAsked) {
       << StateOf(id) << " lock " << w->IsLockMode();
 }
 
+// What the window manager has focused (its _NET_ACTIVE_WINDOW), 0 when none.
+unsigned long ActiveWindow() {
+  std::string out;
+  XvfbFixture::Run({"xprop", "-root", "_NET_ACTIVE_WINDOW"}, &out);
+  size_t at = out.find("# ");
+  return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 2, nullptr, 16);
+}
+
 // The window manager's close request (its Alt+F4 binding, wmctrl -c) is the system close
 // command: the program's close, code 1, then every browser closes and the window ends.
-void ExpectProgramClose(ExamWindow& w, NoOwner& owner, const std::vector<std::string>& request) {
-  ASSERT_EQ(XvfbFixture::Run(request), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !w.IsAlive(); }, std::chrono::seconds(20)));
+void ExpectProgramClose(ExamWindow& w, NoOwner& owner, const std::function<void()>& request) {
+  request();
+  ASSERT_TRUE(WaitUntil([&] { return !w.IsAlive(); }, std::chrono::seconds(20)))
+      << "close codes seen: " << w.closeCodes.size() << ", active window 0x" << std::hex << ActiveWindow();
   ASSERT_FALSE(w.closeCodes.empty());
   EXPECT_EQ(w.closeCodes.front(), static_cast<std::uintptr_t>(kCloseProgram));
   EXPECT_EQ(w.closeCodes.back(), static_cast<std::uintptr_t>(kCloseWindow));
@@ -167,12 +177,23 @@ void ExpectProgramClose(ExamWindow& w, NoOwner& owner, const std::vector<std::st
 TEST_F(ExamLockTest, TheWindowManagersCloseIsTheProgramsClose) {
   char hex[32];
   std::snprintf(hex, sizeof hex, "0x%lx", id);
-  ExpectProgramClose(*w, owner, {"wmctrl", "-i", "-c", hex});
+  ExpectProgramClose(*w, owner, [&] { ASSERT_EQ(XvfbFixture::Run({"wmctrl", "-i", "-c", hex}), 0); });
 }
 
 TEST_F(ExamLockTest, AltF4OfTheWindowManagerIsTheProgramsClose) {
-  XvfbFixture::Run({"xdotool", "windowactivate", "--sync", std::to_string(id)});
-  ExpectProgramClose(*w, owner, {"xdotool", "key", "alt+F4"});
+  // openbox closes the window it has focused: the key is pressed only once that is this window.
+  ASSERT_TRUE(WaitUntil([&] {
+    XvfbFixture::Run({"xdotool", "windowactivate", "--sync", std::to_string(id)});
+    return ActiveWindow() == id;
+  }, std::chrono::seconds(15))) << "active window 0x" << std::hex << ActiveWindow();
+  ExpectProgramClose(*w, owner, [&] {
+    // A fully parallel run once saw no close at all after the key (cause not found); the key
+    // is pressed again while no close has arrived, so this measures the binding, not timing.
+    for (int attempt = 0; attempt < 3 && w->closeCodes.empty(); ++attempt) {
+      ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "alt+F4"}), 0);
+      WaitUntil([&] { return !w->closeCodes.empty(); }, std::chrono::seconds(5));
+    }
+  });
 }
 
 }  // namespace

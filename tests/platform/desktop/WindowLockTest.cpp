@@ -6,12 +6,15 @@
 // Own main: the server and openbox must run before the Qt application connects.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,17 @@ class WindowLockTest : public ::testing::Test {
   std::vector<HookedKey> hooked_;
   uint32_t promptWindow_ = 0;
 };
+
+// openbox's own message window (it says a command of a binding could not be run).
+bool OpenboxMessageShown() {
+  std::string clients;
+  XvfbFixture::Run({"wmctrl", "-l"}, &clients);
+  std::istringstream lines(clients);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() >= 8 && line.compare(line.size() - 8, 8, " Openbox") == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -332,12 +346,19 @@ TEST_F(WindowLockTest, WithoutTheActiveGrabOpenboxKeepsItsBindings) {
       {"super+1", 0x31, false},            {"ctrl+Escape", VK_ESCAPE, false},
       {"alt+F1", VK_F1, false},            {"super", VK_LWIN, false},
   };
+  const bool scrot = XvfbFixture::Run({"sh", "-c", "command -v scrot >/dev/null"}) == 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.keys);
     size_t before = hooked_.size();
     ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", row.keys}), 0);
-    // (Not after an Escape row: its own Escape would count as seen.)
-    if (row.vk != VK_ESCAPE) {
+    if (row.vk == VK_SNAPSHOT && !scrot) {
+      // openbox runs scrot for these; without it, it shows its own message window a moment
+      // later, which takes the focus from whatever key comes next: wait for it and close it.
+      ASSERT_TRUE(WaitFor([] { return OpenboxMessageShown(); }, std::chrono::seconds(5)));
+      ASSERT_EQ(XvfbFixture::Run({"wmctrl", "-F", "-c", "Openbox"}), 0);
+      ASSERT_TRUE(WaitFor([] { return !OpenboxMessageShown(); }, std::chrono::seconds(5)));
+    } else if (row.vk != VK_ESCAPE) {
+      // (Not after an Escape row: its own Escape would count as seen.)
       ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "Escape"}), 0);
     }
     if (!exam_.isVisible()) {
