@@ -40,6 +40,10 @@ function(tavro_test name)
   set(env)
   if(TAVRO_SANITIZE)
     set(env ${TAVRO_SANITIZER_ENV})
+    # Tests that log in to prosody: libstrophe's own leak of a cut-off login (lsan-xmpp.supp).
+    if("im" IN_LIST ARG_LABELS)
+      list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan-xmpp.supp:print_suppressions=0")
+    endif()
   endif()
   # Each test binary gets its own common application-data folder, so parallel tests never share
   # cookie files, debug switches or IM data (tests that need another one set it themselves).

@@ -352,7 +352,16 @@ TEST_F(ExamWindowTest, TheExitBarShowsUntilTheCookiesAreCollectedAndAgainAfterAL
   web::Browser* main = Loaded(kMainTabTag);
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(Visible(L"exit_btn"));
-  Eval(*main, "document.cookie = 'exam_s=1; path=/'; cef.notificationClient(); 1");
+  // A page's own cookie reaches the browser's cookie store on a way of its own, not with the
+  // bridge call: the page notifies once the store has it (as a page does after its login).
+  Eval(*main, "document.cookie = 'exam_s=1; path=/'; 1");
+  ASSERT_TRUE(WaitUntil([] {
+    for (const web::Cookie& c : web::CookieManager::Global()->AllCookies()) {
+      if (c.name == "exam_s") return true;
+    }
+    return false;
+  }));
+  Eval(*main, "cef.notificationClient(); 1");
   ASSERT_TRUE(WaitUntil([&] { return !Visible(L"exit_btn"); }));
   EXPECT_FALSE(Visible(L"WebCloseHorLayout"));
   EXPECT_EQ(owner.Count("WebCookiesReady []"), 1);

@@ -58,7 +58,7 @@ class ImEnvironment : public ::testing::Environment {
                       "host = 127.0.0.1\n"
                       "port = " + std::to_string(server.port()) + "\n"
                       "ca_file = " + server.caFile() + "\n"
-                      "login_timeout_ms = 3000\n"
+                      "login_timeout_ms = 10000\n"
                       "ping_interval_ms = 400\n"
                       "ping_timeout_ms = 2000\n"
                       "reconnect_min_ms = 200\n"

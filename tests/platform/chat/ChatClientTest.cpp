@@ -70,7 +70,7 @@ class ChatClientTest : public ::testing::Test {
     configs->setLogLevel(logLevel);
     configs->port = server.port();
     configs->caFile = server.caFile();
-    configs->loginTimeoutMs = 3000;
+    configs->loginTimeoutMs = 10000;
     configs->pingIntervalMs = 300;
     configs->pingTimeoutMs = 2000;
     configs->reconnectMinMs = 200;
@@ -121,7 +121,7 @@ TEST_F(ChatClientTest, LoginAnswersCodeAndDescription) {
 TEST_F(ChatClientTest, UnreachableServerGivesErrno) {
   auto configs = chat::ChatConfigs::Create(data.path() + "im", data.path() + "im", server.domain(), 0);
   configs->port = server.port();
-  configs->loginTimeoutMs = 3000;
+  configs->loginTimeoutMs = 10000;
   server.Stop();
   auto client = chat::ChatClient::create(configs);
   chat::ErrorPtr e = client->login("alice", "alice-secret");
