@@ -283,7 +283,9 @@ TEST_F(WindowLockTest, WindowDefendsItsPlace) {
   size_t hookedBefore = hooked_.size();
   Type({"alt+Tab"});
   EXPECT_GT(hooked_.size(), hookedBefore);
-  EXPECT_TRUE(Holds(Observe())) << Observe().Describe();
+  // openbox may hand the new window the focus a moment after it was managed; the guard takes it
+  // back on that event, so the window holds again shortly after, not necessarily at once.
+  EXPECT_TRUE(WaitFor([&] { return Holds(Observe()); }, std::chrono::seconds(5))) << Observe().Describe();
 }
 
 // Switched off (the float button): the window manager has its keys back and the window may go.
