@@ -37,6 +37,7 @@
 #include "PairedRuns.h"
 #include "support/E2eFixture.h"
 #include "support/TestSupport.h"
+#include "support/camera/CameraClips.h"
 #include "support/face/FaceScenes.h"
 
 extern char** environ;
@@ -277,20 +278,37 @@ const std::string kMonitorConfig =
     R"({"enable":1,"internalTime":600000,"funconfig":{"examId":"examcode","uid":10001,"type":"faceMonitor"}})";
 
 std::string g_clip;
+std::string g_tree;  // a devices tree with one camera (the clip)
 std::string g_bin;
 std::string g_error;
 
 testsupport::E2eOptions ClientOptions() {
   testsupport::E2eOptions options;
   options.screen = "1280x800x24";
-  options.settings = {{"camera", "source", g_clip}};
+  // The e2e face run's camera: the blink clip as the one camera of the machine.
+  options.settings = {{"camera", "source", g_clip}, {"camera", "devices_root", g_tree}, {"camera", "open_pause_ms", "0"}};
   return options;
+}
+
+// The monitor window is a child of the exam window, not a window of the window manager's list: it
+// is up when its picture loop writes the camera's preview pictures (cameraImg/face_collect_N.jpg).
+bool MonitorPicturesSince(const std::string& folder, std::filesystem::file_time_type since) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("face_collect_", 0) == 0 && it->path().parent_path().filename() == "cameraImg" &&
+        fs::last_write_time(it->path(), ec) >= since)
+      return true;
+  }
+  return false;
 }
 
 // The client from launch: first window, exam page loaded, then the monitor window and the memory.
 Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory) {
   Figures f;
   const size_t before = LoadedMains(e2e);
+  if (!testsupport::PlaceCameraModule(e2e.InstallDir())) return g_error = "client: no camera module", f;
   e2e.PageLogin();
   const auto start = Clock::now();
   if (!e2e.StartProgram()) return g_error = "client: " + e2e.error(), f;
@@ -302,11 +320,16 @@ Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory)
   }, 90s);
   if (f.window < 0 || f.page < 0) return g_error = "client: no window or no exam page within 90 s", Figures{};
   if (!memory) return f;
-  const int windows = probe.Count(pid);
+  // The monitor window opens only with the camera open: the page's face check first (as the e2e
+  // face run does: after the candidate's IM login, which brings the page's session to the client),
+  // then monitoring. A program that does not get there is measured without it, and the table says so.
+  const bool checked =
+      Poll([&] { return !e2e.ImSession().empty(); }, 30s) && e2e.PagePress("main", "OpenFaceCheck") &&
+      Poll([&] { return !e2e.PageResults("callback", "CLIENT_FACE_RECOGNITION_BLINK").empty(); }, 60s);
+  if (!checked) std::fprintf(stderr, "bench-processes: no face check result within 60 s\n");
+  const auto pressed = std::filesystem::file_time_type::clock::now();
   e2e.PagePress("main", "OpenFaceMonitor", &kMonitorConfig);
-  // The monitor window opens only with the camera open (after a face check); a program that does
-  // not open it is measured without it, and the table says so.
-  f.monitor = Poll([&] { return probe.Count(pid) > windows; }, 15s);
+  f.monitor = checked && Poll([&] { return MonitorPicturesSince(e2e.InstallDir(), pressed); }, 15s);
   if (!f.monitor) std::fprintf(stderr, "bench-processes: no monitor window within 15 s\n");
   std::this_thread::sleep_for(3s);
   f.memoryMb = TreePssKb(pid) / 1024.0;
@@ -401,6 +424,7 @@ int main(int argc, char** argv) {
   testsupport::TempDir work;
   try {
     g_clip = testsupport::WriteBlinkClip(work.path());
+    g_tree = testsupport::WriteOneCameraTree(work.path() + "devices/");
   } catch (const std::exception& e) {
     std::printf("FAIL\tprocess measures\tno camera clip: %s\n", e.what());
     return 0;
@@ -483,6 +507,13 @@ int main(int argc, char** argv) {
     if (e2e.ok() && (run = ClientRun(e2e, probe, true)).memoryMb >= 0) {
       std::this_thread::sleep_for(2s);
       client = CpuPercent(e2e.ProgramPid(), seconds);
+      // BENCH_REST_PROFILE=DIR: then 10 s of the client at rest under `perf record` (DIR/rest.data),
+      // for the notes on where the CPU at rest goes.
+      if (const char* dir = std::getenv("BENCH_REST_PROFILE")) {
+        const std::string command = "perf record -F 999 -g -o '" + std::string(dir) + "/rest.data' -p " +
+                                    std::to_string(e2e.ProgramPid()) + " -- sleep 10 >&2";
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "bench-processes: perf record failed\n");
+      }
     }
     testsupport::E2eFixture e2e2(ClientOptions());
     Bare web;

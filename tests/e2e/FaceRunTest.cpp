@@ -9,6 +9,7 @@
 #include "support/E2eFixture.h"
 #include "support/SimCloudStore.h"
 #include "support/TestSupport.h"
+#include "support/camera/CameraClips.h"
 #include "support/face/FaceScenes.h"
 
 namespace {
@@ -18,20 +19,10 @@ using testsupport::E2eFixture;
 
 using testsupport::JsonMember;
 
-// A fixture tree with one capture camera, for the program's camera listing.
-std::string OneCameraTree(const std::string& root) {
-  std::filesystem::create_directories(root + "sys/class/video4linux/video0");
-  std::filesystem::create_directories(root + "run/udev/data");
-  testsupport::WriteFile(root + "sys/class/video4linux/video0/name", "Integrated Camera\n");
-  testsupport::WriteFile(root + "sys/class/video4linux/video0/dev", "81:0\n");
-  testsupport::WriteFile(root + "run/udev/data/c81:0", "E:ID_V4L_CAPABILITIES=:capture:\n");
-  return root;
-}
-
 struct Camera {
   testsupport::TempDir dir;
   std::string clip = testsupport::WriteBlinkClip(dir.path());
-  std::string tree = OneCameraTree(dir.path() + "devices/");
+  std::string tree = testsupport::WriteOneCameraTree(dir.path() + "devices/");
 };
 
 testsupport::E2eOptions WithCamera(const Camera& camera) {
@@ -42,19 +33,10 @@ testsupport::E2eOptions WithCamera(const Camera& camera) {
   return options;
 }
 
-// The camera module beside the installed program (as the installation has it: cmake/Install.cmake),
-// when the fixture's installation does not place it yet.
-bool PlaceCameraModule(const E2eFixture& e2e) {
-  const std::string to = e2e.InstallDir() + "libTavroCamera.so";
-  std::error_code ec;
-  if (std::filesystem::exists(to, ec)) return true;
-  std::filesystem::create_hard_link(testsupport::BinDir() + "libTavroCamera.so", to, ec);
-  return !ec || std::filesystem::copy_file(testsupport::BinDir() + "libTavroCamera.so", to, ec);
-}
-
 // Web login, exam page, then the page's face check until its result; returns that result.
 std::string FaceCheck(E2eFixture& e2e) {
-  EXPECT_TRUE(PlaceCameraModule(e2e));
+  // The camera module beside the program, as the installation has it (cmake/Install.cmake).
+  EXPECT_TRUE(testsupport::PlaceCameraModule(e2e.InstallDir()));
   e2e.PageLogin();
   EXPECT_TRUE(e2e.StartProgram()) << e2e.error();
   EXPECT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait();

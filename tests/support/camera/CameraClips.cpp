@@ -4,6 +4,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <filesystem>
+
 #include "common/Settings.h"
 #include "common/Strings.h"
 #include "support/TestSupport.h"
@@ -55,6 +57,26 @@ void UseCameraSource(const std::string& folder, const std::string& source, const
 }
 
 void ClearCameraSettings() { common::Settings::Instance().LoadFrom(std::wstring()); }
+
+std::string WriteOneCameraTree(const std::string& root) {
+  std::filesystem::create_directories(root + "sys/class/video4linux/video0");
+  std::filesystem::create_directories(root + "run/udev/data");
+  WriteFile(root + "sys/class/video4linux/video0/name", "Integrated Camera\n");
+  WriteFile(root + "sys/class/video4linux/video0/dev", "81:0\n");
+  WriteFile(root + "run/udev/data/c81:0", "E:ID_V4L_CAPABILITIES=:capture:\n");
+  return root;
+}
+
+bool PlaceCameraModule(const std::string& programFolder) {
+  namespace fs = std::filesystem;
+  const std::string from = BinDir() + "libTavroCamera.so";
+  const std::string to = (programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/") +
+                         "libTavroCamera.so";
+  std::error_code ec;
+  if (fs::exists(to, ec)) return true;
+  fs::create_hard_link(from, to, ec);
+  return !ec || fs::copy_file(from, to, ec);
+}
 
 double MeanBrightness(const cv::Mat& frame, const cv::Rect& area) {
   cv::Mat grey;
