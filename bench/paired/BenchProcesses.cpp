@@ -290,6 +290,18 @@ testsupport::E2eOptions ClientOptions() {
   return options;
 }
 
+// The camera: the e2e face run's blink, then the open-eyed face long enough that the camera still
+// delivers frames through the CPU-at-rest window (a recording that ends is an unplugged camera).
+std::string LongBlinkClip(const std::string& folder) {
+  const char* text = std::getenv("BENCH_CPU_SECONDS");
+  const int seconds = (text && std::atoi(text) > 0 ? std::atoi(text) : 60) + 60;
+  std::vector<cv::Mat> frames = testsupport::BlinkFrames();
+  for (const cv::Mat& frame : testsupport::PhotoFrames(seconds)) frames.push_back(frame);
+  const std::string clip = folder + "camera.avi";
+  if (!testsupport::WriteClip(clip, frames, 25.0)) throw std::runtime_error("cannot write " + clip);
+  return clip;
+}
+
 // The monitor window is a child of the exam window, not a window of the window manager's list: it
 // is up when its picture loop writes the camera's preview pictures (cameraImg/face_collect_N.jpg).
 bool MonitorPicturesSince(const std::string& folder, std::filesystem::file_time_type since) {
@@ -423,7 +435,7 @@ int main(int argc, char** argv) {
   g_bin = testsupport::BinDir();
   testsupport::TempDir work;
   try {
-    g_clip = testsupport::WriteBlinkClip(work.path());
+    g_clip = LongBlinkClip(work.path());
     g_tree = testsupport::WriteOneCameraTree(work.path() + "devices/");
   } catch (const std::exception& e) {
     std::printf("FAIL\tprocess measures\tno camera clip: %s\n", e.what());
