@@ -3,6 +3,9 @@
 // proctor on the IM server. What counts is what the page received and what the store holds.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <filesystem>
 #include <set>
 
@@ -82,7 +85,14 @@ TEST(FaceRun, MonitoringEveryTwoSecondsAndTheProctorsScreenCapture) {
   ASSERT_TRUE(e2e.WaitUntil("two monitoring results", [&] {
     return e2e.PageResults("callback", "CLIENT_FACE_COLLECTION").size() >= 2;
   }, 30s)) << e2e.LastWait() << "\n" << e2e.ProgramLog("face_monitor.txt");
-  e2e.Screenshot("monitor-window");
+  // The monitor window over the exam page: at the screen's right edge, 100 px down, 214 x 160, its
+  // caption bar ("图像拍摄中", #CC2F80ED over #1F2A44) along its bottom.
+  const QImage shot(QString::fromStdString(e2e.Screenshot("monitor-window")));
+  ASSERT_FALSE(shot.isNull());
+  const QColor bar = shot.pixelColor(shot.width() - 214 + 4, 100 + 160 - 4);
+  EXPECT_NEAR(bar.red(), 44, 16) << bar.name().toStdString();
+  EXPECT_NEAR(bar.green(), 111, 16) << bar.name().toStdString();
+  EXPECT_NEAR(bar.blue(), 203, 16) << bar.name().toStdString();
   std::set<std::string> ids;
   for (auto& r : e2e.PageResults("callback", "CLIENT_FACE_COLLECTION")) {
     const std::string id = JsonMember(r.notes["value"], "objectId");

@@ -214,7 +214,7 @@ void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
     host_->show();
     if (!(pos.flags & SWP_NOACTIVATE)) {
       Raise(host_);
-      host_->activateWindow();
+      if (!surfaceChild_) host_->activateWindow();  // a child never takes the focus from its window
     }
     Message m;
     m.id = WM_SHOWWINDOW;
@@ -249,6 +249,8 @@ void SkinWindow::CenterWindow() {
   if (!host_) return;
   QRect area = PrimaryScreenRect();
   if (host_->parentWidget()) area = QRect(QPoint(0, 0), host_->parentWidget()->size());
+  if (surfaceChild_ && host_->windowHandle() && host_->windowHandle()->parent())
+    area = QRect(QPoint(0, 0), host_->windowHandle()->parent()->size());
   QSize s = host_->size();
   host_->move(area.left() + (area.width() - s.width()) / 2, area.top() + (area.height() - s.height()) / 2);
 }
@@ -260,7 +262,7 @@ void SkinWindow::ResizeClient(int cx, int cy) {
 void SkinWindow::SetTopMost(bool on) {
   topMost_ = on;
   if (!host_) return;
-  if (!host_->isWindow()) {
+  if (!IsTopLevel()) {
     if (on) Raise(host_);
     return;
   }
@@ -278,13 +280,13 @@ bool SkinWindow::IsZoomed() const { return zoomed_; }
 
 bool SkinWindow::IsExposed() const {
   if (!host_ || !host_->isVisible()) return false;
-  if (!host_->isWindow()) return true;
+  if (!IsTopLevel()) return true;
   QWindow* w = host_->windowHandle();
   return w && w->isExposed() && !host_->isMinimized();
 }
 
 void SkinWindow::Remap(bool newMap) {
-  if (!host_ || !host_->isWindow() || !host_->isVisible()) return;
+  if (!IsTopLevel() || !host_->isVisible()) return;
   host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);
   if (!newMap) {
     // Asking for activation makes a window manager bring an iconified window back with its
@@ -305,7 +307,7 @@ void SkinWindow::Remap(bool newMap) {
 
 QRect SkinWindow::GetWindowRect() const {
   if (!host_) return QRect();
-  if (host_->isWindow()) return host_->geometry();
+  if (IsTopLevel()) return host_->geometry();
   return QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size());
 }
 
@@ -323,6 +325,35 @@ bool SkinWindow::MakeChildOf(Handle parent) {
   if (visible) host_->show();
   return true;
 }
+
+bool SkinWindow::MakeSurfaceChildOf(Handle parent) {
+  Window* pw = FromHandle(parent);
+  if (!host_ || !pw || !pw->widget()) return false;
+  QWidget* parentWidget = pw->widget();
+  parentWidget->winId();
+  QWindow* parentWindow = parentWidget->windowHandle() ? parentWidget->windowHandle() : parentWidget->window()->windowHandle();
+  if (!parentWindow) return false;
+  const bool visible = host_->isVisible();
+  const QSize size = host_->size();
+  host_->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  host_->resize(size);
+  host_->winId();
+  QWindow* own = host_->windowHandle();
+  if (!own) return false;
+  own->setTransientParent(nullptr);
+  own->setParent(parentWindow);
+  // A parent window deleted first would delete this one under the widget that owns it.
+  QObject::connect(parentWindow, &QObject::destroyed, host_, [host = host_] {
+    if (host->windowHandle()) host->windowHandle()->setParent(nullptr);
+  });
+  parent_ = parent;
+  surfaceChild_ = true;
+  style_ = (style_ & ~(WS_POPUP | WS_CAPTION)) | WS_CHILD;
+  if (visible) host_->show();
+  return true;
+}
+
+bool SkinWindow::IsTopLevel() const { return host_ && host_->isWindow() && !surfaceChild_; }
 
 int SkinWindow::ShowModal() {
   Handle h = handle();
@@ -418,7 +449,7 @@ std::intptr_t SkinWindow::HandleMessage(Message& msg) {
   if (handled || !IsAlive()) return r;
   if (msg.id == WM_LBUTTONDBLCLK) {
     QPoint pt(static_cast<int>(msg.lParam & 0xFFFF), static_cast<int>((msg.lParam >> 16) & 0xFFFF));
-    if (host_ && host_->isWindow() && OnNcHitTest(pt) == HTCAPTION) {
+    if (IsTopLevel() && OnNcHitTest(pt) == HTCAPTION) {
       // The platform's default: a double click on the caption maximises or restores.
       if (!zoomed_) {
         restoreRect_ = host_->geometry();
@@ -460,7 +491,7 @@ bool SkinWindow::OnKeyEvent(unsigned message, unsigned vk) {
 void SkinWindow::OnHostMousePress(QPoint pt, bool left) {
   if (!left) return;
   int ht = OnNcHitTest(pt);
-  if (ht != HTCAPTION || !host_->isWindow()) return;
+  if (ht != HTCAPTION || !IsTopLevel()) return;
   if (host_->windowHandle() && host_->windowHandle()->startSystemMove()) return;
   dragging_ = true;
   dragOffset_ = host_->mapToGlobal(pt) - host_->pos();

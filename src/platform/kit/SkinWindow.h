@@ -122,6 +122,12 @@ class SkinWindow : public Window {
   // Turns a top-level window into a child window of parent's widget (style WS_CHILD), keeping
   // its size; false when parent has no widget.
   bool MakeChildOf(Handle parent);
+  // The same with a surface of its own: a native window inside the parent's native window (what a
+  // child window is on the desktop), not a widget painted into the parent's picture. A window
+  // whose picture changes often needs it over a parent that is composed through OpenGL (the web
+  // view's window): every repaint of a child widget there composes the whole parent again, which
+  // costs a core's worth of software rendering at a few pictures a second.
+  bool MakeSurfaceChildOf(Handle parent);
 
   // Shows the window and runs a modal loop until it closes; returns the close code.
   int ShowModal();
@@ -222,6 +228,9 @@ class SkinWindow : public Window {
   std::uint32_t style_ = 0;
   std::uint32_t exStyle_ = 0;
   bool topMost_ = false;
+  bool surfaceChild_ = false;  // MakeSurfaceChildOf: a top-level widget inside the parent's window
+  // A window of the window manager's (not a child of any kind).
+  bool IsTopLevel() const;
   bool zoomed_ = false;
   QRect restoreRect_;
   QSize initSize_;
