@@ -320,7 +320,6 @@ bool MonitorPicturesSince(const std::string& folder, std::filesystem::file_time_
 Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory) {
   Figures f;
   const size_t before = LoadedMains(e2e);
-  if (!testsupport::PlaceCameraModule(e2e.InstallDir())) return g_error = "client: no camera module", f;
   e2e.PageLogin();
   const auto start = Clock::now();
   if (!e2e.StartProgram()) return g_error = "client: " + e2e.error(), f;

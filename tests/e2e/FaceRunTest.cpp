@@ -38,8 +38,6 @@ testsupport::E2eOptions WithCamera(const Camera& camera) {
 
 // Web login, exam page, then the page's face check until its result; returns that result.
 std::string FaceCheck(E2eFixture& e2e) {
-  // The camera module beside the program, as the installation has it (cmake/Install.cmake).
-  EXPECT_TRUE(testsupport::PlaceCameraModule(e2e.InstallDir()));
   e2e.PageLogin();
   EXPECT_TRUE(e2e.StartProgram()) << e2e.error();
   EXPECT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait();

@@ -67,17 +67,6 @@ std::string WriteOneCameraTree(const std::string& root) {
   return root;
 }
 
-bool PlaceCameraModule(const std::string& programFolder) {
-  namespace fs = std::filesystem;
-  const std::string from = BinDir() + "libTavroCamera.so";
-  const std::string to = (programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/") +
-                         "libTavroCamera.so";
-  std::error_code ec;
-  if (fs::exists(to, ec)) return true;
-  fs::create_hard_link(from, to, ec);
-  return !ec || fs::copy_file(from, to, ec);
-}
-
 double MeanBrightness(const cv::Mat& frame, const cv::Rect& area) {
   cv::Mat grey;
   if (frame.channels() == 3) {

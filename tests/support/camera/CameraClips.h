@@ -34,9 +34,6 @@ void ClearCameraSettings();
 // A devices tree (sysfs + udev data, for [camera] devices_root) with one capture camera,
 // "Integrated Camera" at /dev/video0; returns root (which ends in '/').
 std::string WriteOneCameraTree(const std::string& root);
-// Places the build's camera module (libTavroCamera.so) into a program folder made from the build's
-// files, where the program looks for it (beside itself); true when it is there.
-bool PlaceCameraModule(const std::string& programFolder);
 
 // Mean brightness (0..255) of a rectangle of a BGR or grey frame.
 double MeanBrightness(const cv::Mat& frame, const cv::Rect& area);
