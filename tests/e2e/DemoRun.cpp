@@ -31,7 +31,6 @@
 using namespace std::chrono_literals;
 using testsupport::E2eFixture;
 using testsupport::XWindow;
-using testsupport::DecodeXwd;
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,19 +85,11 @@ class Demo {
             const QRect& crop = QRect()) {
     // A page or window that has just come is painted a moment later: the picture waits for it.
     std::this_thread::sleep_for(settle);
-    std::string cmd = "xwd -silent -display " + e2e_.display() + " -root";
-    std::string dump;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-      char buf[65536];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) dump.append(buf, n);
-      ::pclose(p);
-    }
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++shotCount_);
     std::string file = name;
     std::replace(file.begin(), file.end(), ' ', '-');
-    QImage image = DecodeXwd(dump);
+    QImage image = e2e_.ScreenImage();
     if (image.isNull()) return;
     image.save(QString::fromStdString(shots_ + prefix + file + ".png"), "PNG", 9);
     // The README's pictures: the main stages, 640 pixels wide.

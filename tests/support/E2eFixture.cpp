@@ -745,16 +745,24 @@ std::string E2eFixture::GlobalInputMethod() const {
   return out;
 }
 
+QImage E2eFixture::ScreenImage() {
+  if (!xvfb_ || !xvfb_->ok()) return QImage();
+  // xwd walks the windows on the screen and gives up when one of them goes away meanwhile.
+  std::string dump = root_.File("screen.xwd");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (RunHere({"xwd", "-root", "-silent", "-out", dump}) != 0) continue;
+    QImage image = DecodeXwd(ReadFile(dump));
+    if (!image.isNull()) return image;
+  }
+  return QImage();
+}
+
 std::string E2eFixture::Screenshot(const std::string& stage) {
-  if (!xvfb_ || !xvfb_->ok()) return "";
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%02d-", ++shots_);
-  std::string base = outputDir_ + prefix + stage;
-  if (RunHere({"xwd", "-root", "-silent", "-out", base + ".xwd"}) != 0) return "";
-  QImage image = DecodeXwd(ReadFile(base + ".xwd"));
-  if (image.isNull() || !image.save(QString::fromStdString(base + ".png"), "PNG")) return base + ".xwd";
-  std::remove((base + ".xwd").c_str());
-  return base + ".png";
+  std::string file = outputDir_ + prefix + stage + ".png";
+  QImage image = ScreenImage();
+  return !image.isNull() && image.save(QString::fromStdString(file), "PNG") ? file : "";
 }
 
 long E2eFixture::PixelAt(const std::string& shot, int x, int y) {
@@ -764,9 +772,7 @@ long E2eFixture::PixelAt(const std::string& shot, int x, int y) {
 }
 
 long E2eFixture::ScreenPixel(int x, int y) {
-  std::string dump = root_.File("probe.xwd");
-  if (RunHere({"xwd", "-root", "-silent", "-out", dump}) != 0) return -1;
-  QImage image = DecodeXwd(ReadFile(dump));
+  QImage image = ScreenImage();
   if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height()) return -1;
   return static_cast<long>(image.pixel(x, y) & 0xffffffu);
 }

@@ -81,6 +81,10 @@ Handle SkinWindow::CreateSkinWindow(Handle parent, const std::wstring& title, st
   if (!child) {
     Qt::WindowFlags f = Qt::Window | Qt::FramelessWindowHint;
     if (exStyle & WS_EX_TOOLWINDOW) f |= Qt::Tool;
+    // A window owned by a shown window stays over it (the face window over the full-screen exam
+    // window). On X11 that is WM_TRANSIENT_FOR, which Qt sets for dialog-like types only; a plain
+    // window sinks under an owner the window manager keeps above.
+    else if (parentWidget && parentWidget->window()->isVisible()) f |= Qt::Dialog;
     if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
     host_->setWindowFlags(f);
     topMost_ = exStyle & WS_EX_TOPMOST;
@@ -88,14 +92,16 @@ Handle SkinWindow::CreateSkinWindow(Handle parent, const std::wstring& title, st
   host_->setWindowTitle(QString::fromStdWString(title));
   host_->setObjectName(QString::fromStdWString(GetWindowClassName()));
   SetWidget(host_);
-  if (!child && parentWidget) {
+  if (!archive_) archive_ = SkinArchive::Default();
+  OnCreate();
+  if (!IsWindow(h)) return 0;
+  // The native window after the skin: a translucent layout must be known when it is made (its
+  // visual has an alpha channel only then).
+  if (!child && parentWidget && host_->isWindow()) {
     host_->winId();
     if (host_->windowHandle() && parentWidget->window()->windowHandle())
       host_->windowHandle()->setTransientParent(parentWidget->window()->windowHandle());
   }
-  if (!archive_) archive_ = SkinArchive::Default();
-  OnCreate();
-  if (!IsWindow(h)) return 0;
   if (!rc.isEmpty()) host_->setGeometry(rc);
   if (style & WS_VISIBLE) ShowWindow(true);
   return h;
@@ -318,6 +324,10 @@ bool SkinWindow::MakeChildOf(Handle parent) {
   if (!host_ || !pw || !pw->widget()) return false;
   bool visible = host_->isVisible();
   QSize size = host_->size();
+  // A child drawn by its parent, not a native window of its own: the exam window's web view
+  // composes its content through the GPU path, and a native child inside it is never painted
+  // (it shows black).
+  host_->setAttribute(Qt::WA_NativeWindow, false);
   host_->setParent(pw->widget(), Qt::Widget);
   host_->resize(size);
   parent_ = parent;

@@ -1,0 +1,78 @@
+// What the candidate sees of the program's windows over the full-screen exam window, read off the
+// screen of a desktop with a compositing manager (as most desktops have): the face window over
+// the exam, the monitor window painted in its corner, the proctor's alert dimming the exam page
+// behind its card.
+#include <gtest/gtest.h>
+
+#include "support/E2eFixture.h"
+#include "support/TestSupport.h"
+#include "support/face/E2eCamera.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::E2eFixture;
+using testsupport::JsonMember;
+
+int Red(long rgb) { return static_cast<int>((rgb >> 16) & 0xff); }
+int Green(long rgb) { return static_cast<int>((rgb >> 8) & 0xff); }
+int Blue(long rgb) { return static_cast<int>(rgb & 0xff); }
+// The skin's blue (#2F80ED), also under the monitor label's 80 % alpha.
+bool SkinBlue(long rgb) { return rgb >= 0 && Blue(rgb) > 180 && Red(rgb) < 90 && Green(rgb) > 90 && Green(rgb) < 150; }
+
+TEST(OnScreen, TheFaceWindowTheMonitorWindowAndTheAlertAreSeenOverTheExam) {
+  testsupport::TempDir dir;
+  testsupport::E2eCamera camera(dir.path());
+  testsupport::E2eOptions options;
+  options.settings = camera.Settings();
+  options.compositor = true;
+  E2eFixture e2e(options);
+  ASSERT_TRUE(e2e.ok()) << e2e.error();
+  e2e.PageLogin();
+  ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
+  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s)) << e2e.LastWait();
+  const std::string examId = e2e.ProgramWindows().at(0).id;
+
+  // The face window (1300 x 700, its blue title bar) comes over the exam window, on top of the
+  // window manager's stacking and on the screen.
+  ASSERT_TRUE(e2e.PagePress("main", "OpenFaceCheck"));
+  testsupport::XWindow face;
+  ASSERT_TRUE(e2e.WaitUntil("the face window over the exam window", [&] {
+    auto windows = e2e.ProgramWindows();
+    for (const auto& w : windows)
+      if (w.width == 1300 && w.height == 700) face = w;
+    return !face.id.empty() && windows.front().id == examId && SkinBlue(e2e.ScreenPixel(face.x + 400, face.y + 28));
+  }, 30s)) << e2e.LastWait() << " (pixel " << std::hex << e2e.ScreenPixel(face.x + 400, face.y + 28) << ")";
+  e2e.Screenshot("face-window");
+  auto check = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 60s);
+  ASSERT_TRUE(check) << e2e.LastWait();
+  ASSERT_EQ(JsonMember(check->notes["value"], "collectStatus"), "1");
+
+  // The monitor window (214 x 160 at the screen's right edge, y 100): the camera's picture and
+  // its blue "图像拍摄中" label, not a black square.
+  const std::string monitor = R"({"enable":1,"internalTime":2000,"funconfig":{"type":"faceMonitor"}})";
+  ASSERT_TRUE(e2e.PagePress("main", "OpenFaceMonitor", &monitor));
+  ASSERT_TRUE(e2e.WaitPageResult("callback", "CLIENT_FACE_COLLECTION", 30s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil("the monitor window painted", [&] {
+    return SkinBlue(e2e.ScreenPixel(1280 - 204, 100 + 160 - 12)) && e2e.ScreenPixel(1280 - 107, 160) > 0;
+  }, 10s)) << e2e.LastWait() << " (label " << std::hex << e2e.ScreenPixel(1280 - 204, 100 + 160 - 12) << ", picture "
+           << e2e.ScreenPixel(1280 - 107, 160) << ")";
+  e2e.Screenshot("monitor-window");
+
+  // The alert's backdrop is translucent: the exam page shows through it, darker.
+  const long pageBefore = e2e.ScreenPixel(200, 650);
+  ASSERT_TRUE(e2e.ProctorAlert(R"({"alert":{"title":"监考提醒","msg":"请保持面部在画面内","okTitle":"我知道了"},"data":{"id":1}})"));
+  ASSERT_TRUE(e2e.WaitUntil("the alert over the exam", [&] {
+    auto windows = e2e.ProgramWindows();
+    return windows.size() >= 2 && windows.back().id != examId;
+  }, 20s)) << e2e.LastWait();
+  long behind = -1;
+  EXPECT_TRUE(e2e.WaitUntil("the page dimmed behind the alert", [&] {
+    behind = e2e.ScreenPixel(200, 650);
+    return behind > 0 && Red(behind) < Red(pageBefore) && Red(behind) > Red(pageBefore) / 4;
+  }, 10s)) << e2e.LastWait() << std::hex << " (page " << pageBefore << ", behind the alert " << behind << ")";
+  e2e.Screenshot("alert");
+}
+
+}  // namespace
