@@ -293,12 +293,9 @@ int main(int argc, char** argv) {
             return e2e.PageResults("callback", "CLIENT_FACE_COLLECTION").size() >= 2;
           }, 40s))
         return Failed(e2e);
-      // The monitor window: the program's small window over the exam window, at the screen's
-      // right edge; the README shows that corner of the screen.
-      QRect corner;
-      for (const XWindow& w : e2e.ProgramWindows())
-        if (!FullScreen(w)) corner = QRect(w.x + w.width - 640, std::max(0, w.y - 60), 640, 360);
-      demo.Shot("monitor window", true, 800ms, corner);
+      // The monitor window: the small window inside the exam window at the screen's right edge,
+      // y 100; the README shows that corner of the screen at its own size.
+      demo.Shot("monitor window", true, 800ms, QRect(1280 - 640, 40, 640, 360));
       if (!e2e.WaitPageResult("callback", "CLIENT_SNAP_SHOT", 30s)) return Failed(e2e);
       // Automatic captures off again (an interval of 0 stops the window's timer; a disabled
       // configuration leaves it running): the proctor's order is the next one.
