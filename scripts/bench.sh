@@ -6,6 +6,9 @@
 #                                   BENCH_CPU_SECONDS=S  length of the CPU-at-rest window (60)
 #                                   BENCH_README=1   also put the table into README.md
 #                                   BENCH_TABLE_ONLY=1  only the table again from the last rows
+#                                   BENCH_VERBOSE=1, BENCH_REST_PROFILE=DIR, BENCH_PSS_TRACE=S:
+#                                   bench-processes' PSS per process, perf record of the
+#                                   client at rest, PSS every 5 s while monitoring (stderr)
 #
 # 1. The Google Benchmark programs (bench/bench_*.cpp) run once each, their output kept in
 #    <build>/bench/<name>.txt; a benchmark that reports an error fails the run.

@@ -294,7 +294,8 @@ testsupport::E2eOptions ClientOptions() {
 // delivers frames through the CPU-at-rest window (a recording that ends is an unplugged camera).
 std::string LongBlinkClip(const std::string& folder) {
   const char* text = std::getenv("BENCH_CPU_SECONDS");
-  const int seconds = (text && std::atoi(text) > 0 ? std::atoi(text) : 60) + 60;
+  const char* trace = std::getenv("BENCH_PSS_TRACE");
+  const int seconds = (text && std::atoi(text) > 0 ? std::atoi(text) : 60) + (trace ? std::atoi(trace) : 0) + 60;
   std::vector<cv::Mat> frames = testsupport::BlinkFrames();
   for (const cv::Mat& frame : testsupport::PhotoFrames(seconds)) frames.push_back(frame);
   const std::string clip = folder + "camera.avi";
@@ -518,6 +519,15 @@ int main(int argc, char** argv) {
     if (e2e.ok() && (run = ClientRun(e2e, probe, true)).memoryMb >= 0) {
       std::this_thread::sleep_for(2s);
       client = CpuPercent(e2e.ProgramPid(), seconds);
+      // BENCH_PSS_TRACE=S: then the client's PSS every 5 s for S s on stderr (growth while monitoring).
+      if (const char* trace = std::getenv("BENCH_PSS_TRACE")) {
+        const auto begin = Clock::now();
+        for (int t = 0; t <= std::atoi(trace); t += 5) {
+          std::this_thread::sleep_until(begin + std::chrono::seconds(t));
+          std::fprintf(stderr, "pss-trace %4d s: main %ld kB, tree %ld kB\n", t, PssKb(e2e.ProgramPid()),
+                       TreePssKb(e2e.ProgramPid()));
+        }
+      }
       // BENCH_REST_PROFILE=DIR: then 10 s of the client at rest under `perf record` (DIR/rest.data),
       // for the notes on where the CPU at rest goes.
       if (const char* dir = std::getenv("BENCH_REST_PROFILE")) {
