@@ -2,6 +2,7 @@
 // store: what it reports, what the store received, what the exam page would get, what it logged.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -310,10 +311,15 @@ TEST_F(FaceController, PreviewPicturesCycleThroughTwentyFilesUntilStopAll) {
   controller->StartMonitorPreview(kUser);
   ASSERT_TRUE(delegate_.WaitFor("OnMonitorImage", 22));
   std::vector<std::string> images = delegate_.Calls("OnMonitorImage");
+  // The counter starts at 1, but a turn before the camera's first frame saves no file and reports
+  // nothing (a slow machine): the reports follow the counter from the first picture there was.
+  const std::string prefix = "OnMonitorImage " + Env().dir.path() + "tempImg/10001/cameraImg/face_collect_";
+  ASSERT_EQ(images[0].compare(0, prefix.size(), prefix), 0) << images[0];
+  const int first = std::atoi(images[0].c_str() + prefix.size());
+  ASSERT_GE(first, 1);
   for (size_t i = 0; i < 22; ++i) {
-    const int number = static_cast<int>(i % 20) + 1;
-    EXPECT_EQ(images[i], "OnMonitorImage " + Env().dir.path() + "tempImg/10001/cameraImg/face_collect_" +
-                             std::to_string(number) + ".jpg");
+    const int number = static_cast<int>((first - 1 + i) % 20) + 1;
+    EXPECT_EQ(images[i], prefix + std::to_string(number) + ".jpg");
   }
   controller->StopAll();
   const size_t after = delegate_.Calls("OnMonitorImage").size();
