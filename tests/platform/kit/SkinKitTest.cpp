@@ -9,6 +9,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -457,6 +458,39 @@ TEST(SkinControlsTest, ForeignWidgetsGoIntoAWindowFoundByHandle) {
   // A window without a widget (the hidden dialog's kind) has none to give.
   Window plain;
   EXPECT_EQ(WidgetFromHandle(plain.Create()), nullptr);
+}
+
+// A child window with a surface of its own is a native window inside its parent's (not a widget
+// the parent paints, not a window of the window manager's), at its place in the parent, and its
+// parent may go first (the coordinator deletes the exam window while the monitor window's widget
+// still waits for its deferred delete).
+TEST(SkinControlsTest, ASurfaceChildIsANativeWindowInsideItsParents) {
+  auto parent = std::make_unique<LayoutWindow>(L"WebBrowerContentItem.xml");
+  ASSERT_TRUE(parent->CreateSkinWindow(0, L"", 0, 0, QRect(50, 40, 800, 600)));
+  parent->ShowWindow(true);
+  LayoutWindow child(L"FaceMonitorUI.xml");
+  ASSERT_TRUE(child.CreateSkinWindow(parent->handle(), L"", 0, 0));
+  ASSERT_TRUE(child.MakeSurfaceChildOf(parent->handle()));
+  EXPECT_FALSE(child.MakeSurfaceChildOf(0));
+  child.SetWindowPos(ZOrder::TopMost, 586, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  EXPECT_TRUE(child.GetStyle() & WS_CHILD);
+  EXPECT_EQ(child.GetParentHandle(), parent->handle());
+  ASSERT_TRUE(child.widget()->windowHandle());
+  EXPECT_EQ(child.widget()->parentWidget(), nullptr);
+  EXPECT_EQ(child.widget()->windowHandle()->parent(), parent->widget()->windowHandle());
+  // Placed in the parent's window (the offscreen platform has no window inside another to map
+  // it to the screen; the e2e face run checks it on the screen).
+  EXPECT_EQ(child.widget()->geometry(), QRect(586, 100, 214, 160));
+  EXPECT_TRUE(child.IsVisible());
+  EXPECT_TRUE(child.IsExposed());
+  EXPECT_TRUE(child.IsTopMost());
+  EXPECT_FALSE(child.widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+  const Handle childHandle = child.handle();
+  parent.reset();  // destroys the child first (it is owned), then deletes the parent's widget at once
+  EXPECT_FALSE(IsWindow(childHandle));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(child.widget(), nullptr);
 }
 
 }  // namespace
