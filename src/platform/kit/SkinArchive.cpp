@@ -1,5 +1,7 @@
 #include "platform/kit/SkinArchive.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <zip.h>
@@ -121,12 +123,12 @@ bool SkinArchive::Contains(const std::wstring& name) const { return Read(name, n
 
 QPixmap SkinArchive::Picture(const std::wstring& name) const {
   QString key = QString::fromStdWString(NormalizeName(name)).toLower();
-  auto it = pictures_.find(key);
-  if (it != pictures_.end()) return it.value();
+  if (const QPixmap* cached = pictures_.object(key)) return *cached;
   QByteArray bytes;
   QPixmap pm;
   if (Read(name, &bytes)) pm.loadFromData(bytes);
-  pictures_.insert(key, pm);
+  const qsizetype kb = std::max<qsizetype>(1, qsizetype(pm.width()) * pm.height() * std::max(pm.depth(), 8) / 8 / 1024);
+  pictures_.insert(key, new QPixmap(pm), kb);  // one larger than the whole cache is not kept
   return pm;
 }
 

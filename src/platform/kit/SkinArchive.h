@@ -5,6 +5,7 @@
 // called from any thread.
 #include <QByteArray>
 #include <QHash>
+#include <QCache>
 #include <QPixmap>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,12 @@ class SkinArchive {
 
   bool Read(const std::wstring& name, QByteArray* out) const;
   bool Contains(const std::wstring& name) const;
-  // A picture by entry name, cached; a null pixmap when missing or not a picture.
+  // A picture by entry name, cached; a null pixmap when missing or not a picture. The cache
+  // holds at most kPictureCacheKb of pixels, the least recently used going first: an animation's
+  // frames (the face scan: 150 of 300 x 300) would otherwise stay decoded for the whole exam.
   QPixmap Picture(const std::wstring& name) const;
+  static constexpr qsizetype kPictureCacheKb = 24 * 1024;
+  qsizetype CachedPictureKb() const { return pictures_.totalCost(); }
 
   static std::wstring NormalizeName(const std::wstring& name);
 
@@ -43,7 +48,7 @@ class SkinArchive {
   mutable std::mutex mutex_;
   zip_t* zip_ = nullptr;
   std::wstring folder_;
-  mutable QHash<QString, QPixmap> pictures_;
+  mutable QCache<QString, QPixmap> pictures_{kPictureCacheKb};  // cost: kB of pixels
 };
 
 // A picture named in a layout or set at run time: an absolute path of an existing file on disk

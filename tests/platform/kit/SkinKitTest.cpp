@@ -11,11 +11,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cwchar>
 #include <gtest/gtest.h>
 
 #include "platform/kit/Animation.h"
 #include "platform/kit/Resource.h"
 #include "support/kit/SkinTestDriver.h"
+#include "platform/kit/SkinArchive.h"
 #include "platform/kit/SkinWindow.h"
 #include "support/TestSupport.h"
 
@@ -211,6 +213,26 @@ TEST(SkinArchiveTest, ItemLayoutsHaveTheirControlsAndLayoutsCarryTheirTexts) {
     for (const wchar_t* t : wanted)
       EXPECT_NE(std::find(found.begin(), found.end(), t), found.end()) << QString::fromStdWString(t).toStdString();
   }
+}
+
+// An animation's frames do not all stay decoded: the face scan's 150 frames (300 x 300) are more
+// than the picture cache keeps, and a frame pushed out comes back the same.
+TEST(SkinArchiveTest, ThePictureCacheKeepsToItsLimit) {
+  auto archive = SkinArchive::Default();
+  ASSERT_TRUE(archive);
+  const QImage first = archive->Picture(L"rong/rong_00000.png").toImage();
+  ASSERT_EQ(first.size(), QSize(300, 300));
+  qsizetype frameKb = 0;
+  for (int frame = 0; frame < 300; frame += 2) {
+    wchar_t name[32];
+    std::swprintf(name, 32, L"rong/rong_%05d.png", frame);
+    const QPixmap pm = archive->Picture(name);
+    ASSERT_FALSE(pm.isNull()) << frame;
+    frameKb += qsizetype(pm.width()) * pm.height() * pm.depth() / 8 / 1024;
+  }
+  EXPECT_GT(frameKb, SkinArchive::kPictureCacheKb);
+  EXPECT_LE(archive->CachedPictureKb(), SkinArchive::kPictureCacheKb);
+  EXPECT_EQ(archive->Picture(L"rong/rong_00000.png").toImage(), first);
 }
 
 TEST(SkinArchiveTest, MissingEntryAndBrokenXmlGiveAnError) {
