@@ -1,7 +1,7 @@
 // What the candidate sees of the program's windows over the full-screen exam window, read off the
 // screen of a desktop with a compositing manager (as most desktops have): the face window over
-// the exam, the monitor window painted in its corner, the proctor's alert dimming the exam page
-// behind its card.
+// the exam, the float button and the monitor window painted in their places, the proctor's alert
+// dimming the exam page behind its card.
 #include <gtest/gtest.h>
 
 #include "support/E2eFixture.h"
@@ -20,7 +20,7 @@ int Blue(long rgb) { return static_cast<int>(rgb & 0xff); }
 // The skin's blue (#2F80ED), also under the monitor label's 80 % alpha.
 bool SkinBlue(long rgb) { return rgb >= 0 && Blue(rgb) > 180 && Red(rgb) < 90 && Green(rgb) > 90 && Green(rgb) < 150; }
 
-TEST(OnScreen, TheFaceWindowTheMonitorWindowAndTheAlertAreSeenOverTheExam) {
+TEST(OnScreen, TheFloatButtonFaceWindowMonitorWindowAndAlertAreSeenOverTheExam) {
   testsupport::TempDir dir;
   testsupport::E2eCamera camera(dir.path());
   testsupport::E2eOptions options;
@@ -33,6 +33,11 @@ TEST(OnScreen, TheFaceWindowTheMonitorWindowAndTheAlertAreSeenOverTheExam) {
   ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait();
   ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s)) << e2e.LastWait();
   const std::string examId = e2e.ProgramWindows().at(0).id;
+
+  // The float button (a child of the exam window at x 100, y 0): its blue "切出" on the page's bar.
+  ASSERT_TRUE(e2e.PagePress("main", "OpenScreenCutting"));
+  EXPECT_TRUE(e2e.WaitUntil("the float button on the screen", [&] { return SkinBlue(e2e.ScreenPixel(140, 25)); }, 20s))
+      << e2e.LastWait() << " (pixel " << std::hex << e2e.ScreenPixel(140, 25) << ")";
 
   // The face window (1300 x 700, its blue title bar) comes over the exam window, on top of the
   // window manager's stacking and on the screen.
