@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <string_view>
 
 #include "platform/devices/OpenCvCapture.h"
 
@@ -21,6 +22,7 @@ bool OpenCvCameraModule::WriteImage(const char* path, const cv::Mat& image) cons
 }  // namespace devices
 
 // The entry's name is kCameraModuleEntry (CameraModuleApi.h).
+static_assert(std::string_view(devices::kCameraModuleEntry) == "TavroCameraModule_v1");
 extern "C" __attribute__((visibility("default"))) const devices::CameraModuleApi* TavroCameraModule_v1() {
   static const devices::OpenCvCameraModule module;
   return &module;
