@@ -253,16 +253,27 @@ TEST_F(Escape, TheFloatButtonGivesTheKeysBackToTheWindowManager) {
   }, 20s)) << e2e.LastWait();
   // "切出". The pixel test above can pass on the page's own bar before the button takes clicks;
   // a click that came too early changed nothing and is made again.
+  // The start already released the lock of an earlier window: only a new release line counts.
+  const size_t releasesBefore = Count(e2e.ProgramLog("hook.txt"), "ReleaseWindowLock");
   bool released = false;
   for (int attempt = 0; attempt < 4 && !released; ++attempt) {
     ASSERT_TRUE(e2e.Click(200, 25));
-    released = e2e.WaitProgramLog("hook.txt", "ReleaseWindowLock", 5s);
+    released = e2e.WaitUntil("the lock released", [&] {
+      return Count(e2e.ProgramLog("hook.txt"), "ReleaseWindowLock") > releasesBefore;
+    }, 5s);
   }
-  ASSERT_TRUE(released) << e2e.LastWait();
-  ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "ctrl+alt+Right"}), 0);
-  EXPECT_TRUE(e2e.WaitUntil("openbox switched the desktop", [&] {
-    return Output({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find("= 1") != std::string::npos;
-  }, 5s)) << e2e.LastWait();
+  ASSERT_TRUE(released) << e2e.LastWait() << "\n" << e2e.ProgramLog("hook.txt");
+  // A fully parallel run once saw the first key after the release change nothing (cause not
+  // found; the release line had been written); the key is pressed again
+  // a few times, which still fails when the lock keeps the keys.
+  bool switched = false;
+  for (int attempt = 0; attempt < 3 && !switched; ++attempt) {
+    ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "ctrl+alt+Right"}), 0);
+    switched = e2e.WaitUntil("openbox switched the desktop", [&] {
+      return Output({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find("= 1") != std::string::npos;
+    }, 3s);
+  }
+  EXPECT_TRUE(switched) << e2e.LastWait() << "\n" << e2e.ProgramLog("hook.txt");
   ASSERT_EQ(XvfbFixture::Run({"wmctrl", "-s", "0"}), 0);
   ASSERT_TRUE(e2e.Click(200, 25));  // "切入"
   size_t measures = 0;
