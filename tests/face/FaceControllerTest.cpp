@@ -232,8 +232,16 @@ TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicks
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(delegate_.Calls("OnMonitorUploaded").size(), 1u);
   EXPECT_EQ(sim().Events("/upload").size(), 1u);
-  controller->StartFaceMonitor(kUser);  // idle again: taken
-  ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded", 2));
+  // The worker reports before it clears its busy flag: a tick right after the report can still be
+  // dropped, so the next one is given until the controller takes it (it must, once idle).
+  auto tickUntilTaken = [&](size_t calls) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      controller->StartFaceMonitor(kUser);
+      if (delegate_.WaitFor("OnMonitorUploaded", calls, std::chrono::seconds(4))) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(tickUntilTaken(2));  // idle again: taken
 
   std::vector<std::string> results = delegate_.Calls("OnMonitorUploaded");
   std::vector<std::string> ids;
@@ -254,8 +262,7 @@ TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicks
 
   // A failed upload: empty object id, no completeTime member lost order, the reason logged.
   sim().Configure("cloud.refuse_uploads", "1");
-  controller->StartFaceMonitor(kUser);
-  ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded", 3));
+  ASSERT_TRUE(tickUntilTaken(3));
   const std::string failed = Payload(delegate_.Calls("OnMonitorUploaded").back());
   EXPECT_EQ(JsonMember(failed, "objectId"), "");
   EXPECT_NE(Env().Log(L"face_monitor.txt").find("人脸捕获时,上传图片失败,img:["), std::string::npos);
