@@ -270,6 +270,37 @@ bool CompositorRunning(const std::string& display) {
   return owned;
 }
 
+// The root window's contents (GetImage), for a 24-bit screen of 32-bit little-endian pixels (as
+// Xvfb's); null otherwise.
+QImage GrabRoot(const std::string& display) {
+  int screenNo = 0;
+  xcb_connection_t* conn = xcb_connect(display.c_str(), &screenNo);
+  QImage image;
+  if (!xcb_connection_has_error(conn)) {
+    const xcb_setup_t* setup = xcb_get_setup(conn);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNo && it.rem; ++i) xcb_screen_next(&it);
+    xcb_screen_t* screen = it.data;
+    int bitsPerPixel = 0;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+      if (screen && f.data->depth == screen->root_depth) bitsPerPixel = f.data->bits_per_pixel;
+    if (screen && screen->root_depth == 24 && bitsPerPixel == 32 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
+      const int w = screen->width_in_pixels, h = screen->height_in_pixels;
+      xcb_get_image_reply_t* reply = xcb_get_image_reply(
+          conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, static_cast<uint16_t>(w),
+                              static_cast<uint16_t>(h), ~0u),
+          nullptr);
+      if (reply && xcb_get_image_data_length(reply) == w * h * 4) {
+        QImage raw(xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32);
+        image = raw.copy();
+      }
+      std::free(reply);
+    }
+  }
+  xcb_disconnect(conn);
+  return image;
+}
+
 }  // namespace
 
 E2eFixture::E2eFixture(E2eOptions options) : options_(std::move(options)) {
@@ -747,7 +778,12 @@ std::string E2eFixture::GlobalInputMethod() const {
 
 QImage E2eFixture::ScreenImage() {
   if (!xvfb_ || !xvfb_->ok()) return QImage();
-  // xwd walks the windows on the screen and gives up when one of them goes away meanwhile.
+  // The root window's pixels, as the screen shows them (with a compositing manager: what it drew).
+  QImage root = GrabRoot(display());
+  if (!root.isNull()) return root;
+  // xwd walks the windows on the screen and gives up when one of them goes away meanwhile; it
+  // reads a window of another visual (a translucent one) from that window itself, not from the
+  // screen, so it is the second choice.
   std::string dump = root_.File("screen.xwd");
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (RunHere({"xwd", "-root", "-silent", "-out", dump}) != 0) continue;

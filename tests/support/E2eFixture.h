@@ -165,8 +165,9 @@ class E2eFixture {
   // The IBus daemon's global engine (`ibus engine`), "" when there is none.
   std::string GlobalInputMethod() const;
 
-  // The screen now (xwd -root, tried again when a window came or went during the dump); null
-  // when it cannot be read.
+  // The screen now: the root window's pixels (what a compositing manager drew there), else a
+  // dump by xwd -root (tried again when a window came or went during the dump); null when it
+  // cannot be read.
   QImage ScreenImage();
   // Saves the screen as OutputDir()/NN-stage.png (NN counts the stages); returns the path, or ""
   // when it could not be taken.
