@@ -1,6 +1,7 @@
 #include "ui/CTopUI.h"
 
 #include "common/Strings.h"
+#include "platform/kit/SkinArchive.h"
 
 namespace ui {
 
@@ -28,6 +29,10 @@ void CTopUI::StartScanAnimation() {
 void CTopUI::StopScanAnimation() {
   scanning_ = false;
   KillTimer(handle(), kScanTimerId);
+  // The frames (150 of 300 x 300) are not shown again unless the scan restarts.
+  if (const std::shared_ptr<SkinArchive> archive = GetArchive() ? GetArchive() : SkinArchive::Default()) {
+    archive->ForgetPictures(L"rong/");
+  }
 }
 
 void CTopUI::OnScanTimer() {

@@ -6,6 +6,8 @@
 #include "support/kit/ModalGuard.h"
 #include "support/kit/SkinTestDriver.h"
 #include "support/TestSupport.h"
+#include "common/Strings.h"
+#include "platform/kit/SkinArchive.h"
 #include "ui/CAppAlertUI.h"
 #include "ui/CFloatButtonUI.h"
 #include "ui/CHintExUI.h"
@@ -216,12 +218,21 @@ TEST(PresentationTest, TopWindowWalksFramesZeroTo298AndEndsOnce) {
   EXPECT_TRUE(HasTimer(top.handle(), kScanTimerId));
   Control* face = top.FindControl(L"face_label");
   std::vector<std::wstring> frames;
+  const std::shared_ptr<SkinArchive> archive = top.GetArchive() ? top.GetArchive() : SkinArchive::Default();
+  ASSERT_TRUE(archive);
   for (int i = 0; i < 200; ++i) {
     bool was = top.IsScanning();
     top.OnScanTimer();
-    if (was) frames.push_back(face->GetBkImage());
+    if (was) {
+      frames.push_back(face->GetBkImage());
+      ASSERT_FALSE(archive->Picture(frames.back()).isNull());  // decoded, as a paint would
+    }
   }
   ASSERT_EQ(frames.size(), 150u);
+  // The ended animation keeps none of its frames decoded but the one still on show.
+  for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    EXPECT_FALSE(archive->IsPictureCached(frames[i])) << common::WideToUtf8(frames[i]);
+  }
   EXPECT_EQ(frames.front(), L"rong/rong_00000.png");
   EXPECT_EQ(frames[1], L"rong/rong_00002.png");
   EXPECT_EQ(frames.back(), L"rong/rong_00298.png");

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <malloc.h>
 #include <zip.h>
 
 #include "common/Paths.h"
@@ -130,6 +131,20 @@ QPixmap SkinArchive::Picture(const std::wstring& name) const {
   const qsizetype kb = std::max<qsizetype>(1, qsizetype(pm.width()) * pm.height() * std::max(pm.depth(), 8) / 8 / 1024);
   pictures_.insert(key, new QPixmap(pm), kb);  // one larger than the whole cache is not kept
   return pm;
+}
+
+bool SkinArchive::IsPictureCached(const std::wstring& name) const {
+  return pictures_.contains(QString::fromStdWString(NormalizeName(name)).toLower());
+}
+
+void SkinArchive::ForgetPictures(const std::wstring& folder) const {
+  const QString prefix = QString::fromStdWString(NormalizeName(folder)).toLower();
+  bool forgot = false;
+  for (const QString& key : pictures_.keys()) {
+    if (key.startsWith(prefix)) forgot = pictures_.remove(key) || forgot;
+  }
+  // Frames are a few hundred kB each: glibc keeps freed ones in its heap unless asked.
+  if (forgot) malloc_trim(0);
 }
 
 QPixmap LoadSkinPicture(const SkinArchive* archive, const std::wstring& name) {

@@ -40,6 +40,11 @@ class SkinArchive {
   QPixmap Picture(const std::wstring& name) const;
   static constexpr qsizetype kPictureCacheKb = 24 * 1024;
   qsizetype CachedPictureKb() const { return pictures_.totalCost(); }
+  bool IsPictureCached(const std::wstring& name) const;
+  // Drops the decoded pictures of one folder of the archive (e.g. "rong/") and gives the freed
+  // pixels back to the system: an animation that has ended keeps nothing decoded for the rest of
+  // the exam.
+  void ForgetPictures(const std::wstring& folder) const;
 
   static std::wstring NormalizeName(const std::wstring& name);
 

@@ -235,6 +235,20 @@ TEST(SkinArchiveTest, ThePictureCacheKeepsToItsLimit) {
   EXPECT_EQ(archive->Picture(L"rong/rong_00000.png").toImage(), first);
 }
 
+TEST(SkinArchiveTest, ForgettingAFolderDropsOnlyItsPictures) {
+  auto archive = SkinArchive::Default();
+  ASSERT_TRUE(archive);
+  for (const wchar_t* name : {L"face_frame.png", L"rong/rong_00000.png", L"Rong/rong_00002.png"}) {
+    ASSERT_FALSE(archive->Picture(name).isNull());
+  }
+  ASSERT_TRUE(archive->IsPictureCached(L"rong/rong_00002.png"));
+  archive->ForgetPictures(L"rong/");
+  EXPECT_FALSE(archive->IsPictureCached(L"rong/rong_00000.png"));
+  EXPECT_FALSE(archive->IsPictureCached(L"rong/rong_00002.png"));
+  EXPECT_TRUE(archive->IsPictureCached(L"face_frame.png"));
+  EXPECT_FALSE(archive->Picture(L"rong/rong_00000.png").isNull());  // decoded again on demand
+}
+
 TEST(SkinArchiveTest, MissingEntryAndBrokenXmlGiveAnError) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.File("Broken.xml"), "<Window size=\"10,10\"><VerticalLayout><Label name=\"a\"></VerticalLayout>");
