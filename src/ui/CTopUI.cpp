@@ -30,9 +30,7 @@ void CTopUI::StopScanAnimation() {
   scanning_ = false;
   KillTimer(handle(), kScanTimerId);
   // The frames (150 of 300 x 300) are not shown again unless the scan restarts.
-  if (const std::shared_ptr<SkinArchive> archive = GetArchive() ? GetArchive() : SkinArchive::Default()) {
-    archive->ForgetPictures(L"rong/");
-  }
+  if (GetArchive()) GetArchive()->ForgetPictures(L"rong/");
 }
 
 void CTopUI::OnScanTimer() {

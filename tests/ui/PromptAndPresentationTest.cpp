@@ -218,7 +218,7 @@ TEST(PresentationTest, TopWindowWalksFramesZeroTo298AndEndsOnce) {
   EXPECT_TRUE(HasTimer(top.handle(), kScanTimerId));
   Control* face = top.FindControl(L"face_label");
   std::vector<std::wstring> frames;
-  const std::shared_ptr<SkinArchive> archive = top.GetArchive() ? top.GetArchive() : SkinArchive::Default();
+  const std::shared_ptr<SkinArchive>& archive = top.GetArchive();  // set once the window exists
   ASSERT_TRUE(archive);
   for (int i = 0; i < 200; ++i) {
     bool was = top.IsScanning();
