@@ -152,15 +152,18 @@ class WindowLockTest : public ::testing::Test {
   // Sends keys, then a plain "a" as a marker: once the exam window has the marker, every key
   // before it has been delivered (or acted on by the window manager).
   void Type(const std::vector<std::string>& keys) {
-    size_t before = exam_.keys.size();
     for (const std::string& k : keys) ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", k}), 0) << k;
-    ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "a"}), 0);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(MarkerArrives()) << "the marker key never reached the exam window";
+  }
+  bool MarkerArrives() {
+    size_t before = exam_.keys.size();
+    if (XvfbFixture::Run({"xdotool", "key", "a"}) != 0) return false;
+    return WaitFor([&] {
       for (size_t i = before; i < exam_.keys.size(); ++i) {
         if (exam_.keys[i] == Qt::Key_A) return true;
       }
       return false;
-    }, std::chrono::seconds(5))) << "the marker key never reached the exam window";
+    }, std::chrono::seconds(5));
   }
 
   testsupport::TempDir dir_;
@@ -370,7 +373,15 @@ TEST_F(WindowLockTest, WithoutTheActiveGrabOpenboxKeepsItsBindings) {
       desktop_.HoldWindowLock(static_cast<WindowId>(exam_.winId()));
     }
     ASSERT_TRUE(WaitFor([&] { return Holds(Observe()); }, std::chrono::seconds(5))) << Observe().Describe();
-    Type({});
+    // openbox may act on the row's key only after the window was seen holding (Alt+Escape lowers
+    // and unfocuses it): then the marker is typed again once the window is active again.
+    bool marked = MarkerArrives();
+    for (int attempt = 0; attempt < 2 && !marked; ++attempt) {
+      XvfbFixture::Run({"xdotool", "windowactivate", std::to_string(Exam())});
+      WaitFor([&] { return Holds(Observe()); }, std::chrono::seconds(5));
+      marked = MarkerArrives();
+    }
+    ASSERT_TRUE(marked) << "the marker key never reached the exam window: " << Observe().Describe();
     bool seen = false;
     for (size_t i = before; i < hooked_.size(); ++i) seen = seen || hooked_[i].virtualKey == row.vk;
     EXPECT_EQ(!seen, row.lost);
