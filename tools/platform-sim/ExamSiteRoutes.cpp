@@ -19,7 +19,8 @@
 // Test driver of the pages (control, not recorded):
 //   POST /sim/page-actions {"page":"main"|"second"|"login","action":"press","button":NAME[,"arg":T]}
 //        or {"page":"login","action":"login","name":N,"password":P}: queued; the page asks for
-//        the next one every 100 ms (GET /exam/test/next-action?page=P -> the action or null) and
+//        the next one every 100 ms, backing off to 1 s while none comes (GET
+//        /exam/test/next-action?page=P -> the action or null) and
 //        carries it out through its own button, as a candidate would.
 //   POST /sim/page-actions/clear (pages loaded before it get nothing more)
 #include <QFile>

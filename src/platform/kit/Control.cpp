@@ -232,7 +232,7 @@ void Control::PaintBackground(QPainter& p, const QRect& rc, QColor bk, const std
   path.addRoundedRect(QRectF(rc).adjusted(0.5, 0.5, -0.5, -0.5), round, round);
   if (bk.isValid() && bk.alpha() > 0) p.fillPath(path, bk);
   if (!image.empty() && window_) {
-    QPixmap pm = LoadSkinPicture(window_->GetArchive().get(), image);
+    QPixmap pm = LoadSkinPicture(window_->GetArchive().get(), image, rc.size());
     if (!pm.isNull()) {
       if (round > 0) {
         p.save();

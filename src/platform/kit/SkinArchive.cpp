@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <malloc.h>
 #include <zip.h>
 
@@ -147,14 +148,23 @@ void SkinArchive::ForgetPictures(const std::wstring& folder) const {
   if (forgot) malloc_trim(0);
 }
 
-QPixmap LoadSkinPicture(const SkinArchive* archive, const std::wstring& name) {
+QPixmap LoadSkinPicture(const SkinArchive* archive, const std::wstring& name, QSize drawSize) {
   if (name.empty()) return QPixmap();
   if (name.front() == L'/') {
     QString path = QString::fromStdString(common::NativePath(name));
     if (QFileInfo::exists(path)) {
-      QPixmap pm;
-      pm.load(path);  // disk pictures change (code pictures, previews): never cached
-      return pm;
+      QImageReader reader(path);
+      const QSize size = reader.size();
+      if (reader.format() == "jpeg" && size.isValid() && drawSize.width() > 0 && drawSize.height() > 0) {
+        int divisor = 1;
+        while (divisor < 8 && size.width() / (divisor * 2) >= drawSize.width() &&
+               size.height() / (divisor * 2) >= drawSize.height())
+          divisor *= 2;
+        // The decoder rounds up: asking for exactly what it gives leaves Qt nothing to rescale.
+        if (divisor > 1)
+          reader.setScaledSize(QSize((size.width() + divisor - 1) / divisor, (size.height() + divisor - 1) / divisor));
+      }
+      return QPixmap::fromImage(reader.read());
     }
   }
   return archive ? archive->Picture(name) : QPixmap();

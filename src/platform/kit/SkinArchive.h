@@ -58,6 +58,11 @@ class SkinArchive {
 
 // A picture named in a layout or set at run time: an absolute path of an existing file on disk
 // wins; otherwise the entry of the archive. Null pixmap when neither exists.
-QPixmap LoadSkinPicture(const SkinArchive* archive, const std::wstring& name);
+// Disk pictures change under the same name (code pictures, camera previews written 20 times a
+// second), so they are read afresh every time and kept in no cache, Qt's own pixmap cache
+// included. `drawSize` is the size the picture is drawn at: a JPEG file at least twice as large
+// is decoded at a half, quarter or eighth of its size by the decoder itself (no smoothing pass),
+// still at least as large as it is drawn.
+QPixmap LoadSkinPicture(const SkinArchive* archive, const std::wstring& name, QSize drawSize = QSize());
 
 }  // namespace kit
