@@ -1,7 +1,9 @@
 // The skin kit: every layout of the archive builds with the controls the windows look up; the
 // controls behave as the windows rely on (groups, edits, lists, pictures, markup).
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include <cwchar>
 #include <gtest/gtest.h>
 
+#include "common/Strings.h"
 #include "platform/kit/Animation.h"
 #include "platform/kit/Resource.h"
 #include "support/kit/SkinTestDriver.h"
@@ -233,6 +236,43 @@ TEST(SkinArchiveTest, ThePictureCacheKeepsToItsLimit) {
   EXPECT_GT(frameKb, SkinArchive::kPictureCacheKb);
   EXPECT_LE(archive->CachedPictureKb(), SkinArchive::kPictureCacheKb);
   EXPECT_EQ(archive->Picture(L"rong/rong_00000.png").toImage(), first);
+}
+
+// Pictures on disk are rewritten under the same name (camera previews 20 times a second, code
+// pictures): each load shows the file as it is now, even one of the same size written within the
+// same second, and a JPEG drawn at half its size or less is decoded smaller by the decoder.
+TEST(SkinArchiveTest, DiskPicturesAreReadAsTheyAreNowAndAtTheirDrawnSize) {
+  testsupport::TempDir dir;
+  const std::string ppm = dir.path() + "code.ppm";
+  auto write = [&](Qt::GlobalColor colour) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(ppm), "PPM"));
+    QFile(QString::fromStdString(ppm)).setFileTime(QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime);
+  };
+  const std::wstring name = common::Utf8ToWide(ppm);
+  write(Qt::red);
+  EXPECT_EQ(LoadSkinPicture(nullptr, name).toImage().pixelColor(5, 5), QColor(Qt::red));
+  write(Qt::blue);
+  EXPECT_EQ(LoadSkinPicture(nullptr, name).toImage().pixelColor(5, 5), QColor(Qt::blue));
+
+  const std::string jpeg = dir.path() + "preview.jpg";
+  QImage frame(640, 480, QImage::Format_RGB32);
+  frame.fill(QColor(40, 160, 90));
+  ASSERT_TRUE(frame.save(QString::fromStdString(jpeg), "JPEG", 95));
+  const struct {
+    QSize drawn, decoded;
+  } rows[] = {
+      {QSize(), QSize(640, 480)},          {QSize(640, 480), QSize(640, 480)}, {QSize(321, 200), QSize(640, 480)},
+      {QSize(212, 140), QSize(320, 240)},  {QSize(160, 120), QSize(160, 120)}, {QSize(40, 30), QSize(80, 60)},
+      {QSize(200, 241), QSize(640, 480)},
+  };
+  for (const auto& row : rows) {
+    const QPixmap pm = LoadSkinPicture(nullptr, common::Utf8ToWide(jpeg), row.drawn);
+    EXPECT_EQ(pm.size(), row.decoded) << row.drawn.width() << "x" << row.drawn.height();
+    const QColor c = pm.toImage().pixelColor(pm.width() / 2, pm.height() / 2);
+    EXPECT_NEAR(c.green(), 160, 6);
+  }
 }
 
 TEST(SkinArchiveTest, ForgettingAFolderDropsOnlyItsPictures) {
