@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -120,6 +122,19 @@ void KillTimersOf(Handle handle) {
   }
 }
 
+// A closed window's widgets, pictures and frames go back to the heap once Qt has deleted them;
+// glibc keeps freed pages of a long-running process unless asked. One trim a moment after the
+// last of a run of closes (a trim walks every arena: a few ms).
+void TrimHeapSoon() {
+  static bool pending = false;
+  if (pending || !QCoreApplication::instance()) return;
+  pending = true;
+  QTimer::singleShot(1000, QCoreApplication::instance(), [] {
+    pending = false;
+    malloc_trim(0);
+  });
+}
+
 }  // namespace
 
 Window::Window() = default;
@@ -167,6 +182,7 @@ void Window::Destroy() {
     widget_.clear();
     w->hide();
     w->deleteLater();
+    if (!w->parentWidget()) TrimHeapSoon();
   }
   destroying_ = false;
   OnFinalMessage(old);

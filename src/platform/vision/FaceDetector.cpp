@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 namespace vision {
 namespace {
@@ -33,6 +34,11 @@ bool FaceDetector::Load(const std::string& modelDir, std::string* error) {
   std::string dir = modelDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   const std::string path = dir + kCascadeFile;
+  // OpenCV's own worker threads (TBB: one per core) would run each search in parallel: the
+  // searches are a few ms on one core (the frame thread's), and a pool of spinning workers costs
+  // an old laptop more than it gives back, and holds a heap arena and a stack per core.
+  static std::once_flag oneThread;
+  std::call_once(oneThread, [] { cv::setNumThreads(1); });
   std::lock_guard<std::mutex> guard(lock_);
   if (!std::filesystem::is_regular_file(path)) {
     if (error) *error = "model file missing: " + path;
