@@ -20,6 +20,11 @@ constexpr int kFollowNeighbours = 3;
 constexpr double kFollowMargin = 0.3;
 constexpr double kFollowSizeLow = 0.6;
 constexpr double kFollowSizeHigh = 1.6;
+// From one frame to the next (40 ms) a face grows or shrinks by a few per cent; a quarter either
+// way is the follower's range (the smallest windows cost the most). Beyond it the face is lost and
+// the full search finds it again.
+constexpr double kStepSizeLow = 0.8;
+constexpr double kStepSizeHigh = 1.25;
 constexpr int kFullEvery = 25;
 constexpr double kChangeLimit = 6.0;
 const cv::Size kThumb(40, 30);
@@ -152,8 +157,8 @@ bool FaceDetector::Follow(const cv::Mat& grey, cv::Rect* box) {
   const int margin = cvRound(box->width * kFollowMargin);
   const cv::Rect area = cv::Rect(box->x - margin, box->y - margin, box->width + 2 * margin, box->height + 2 * margin) &
                         cv::Rect(0, 0, grey.cols, grey.rows);
-  const int low = std::max(20, cvRound(box->width * kFollowSizeLow));
-  const int high = std::min(std::min(area.width, area.height), cvRound(box->width * kFollowSizeHigh));
+  const int low = std::max(20, cvRound(box->width * kStepSizeLow));
+  const int high = std::min(std::min(area.width, area.height), cvRound(box->width * kStepSizeHigh));
   if (high < low) return false;
   std::vector<cv::Rect> candidates;
   cascade_.detectMultiScale(grey(area), candidates, kFollowScaleFactor, kFollowNeighbours, cv::CASCADE_SCALE_IMAGE,

@@ -23,13 +23,15 @@
 //   followed faces changed (mean absolute difference of a 40 x 30 thumbnail against the one of the
 //   last full search above 6 grey levels), so a second person stepping in is seen at once and a
 //   different scene is never taken for the old one.
-// - Following: the previous box widened by 30 % on every side, searched for faces of 0.6..1.6
-//   times its size (scale factor 1.05, 3 neighbours: the range and ladder of a search of every
-//   size, so the box agrees with one within a few pixels).
+// - Following: the previous box widened by 30 % on every side, searched for faces of 0.8..1.25
+//   times its size (scale factor 1.05, 3 neighbours: the ladder of a search of every size, so the
+//   box agrees with one within a few pixels). A face changes size by a few per cent between two
+//   frames; the range of 0.6..1.6 the full search refines with cost 9.3..10.6 ms per frame
+//   instead of 5.1..5.8 ms (bench_face), the smallest windows being the dearest.
 // - A frame seen before (same pixels, any detector of the process) gets its faces from
 //   FrameFaceCache without a search.
-// - Cost per 640 x 480 frame on one core (bench_face, machine under load average 50): face check
-//   + liveness 9.3 ms (the plain full-frame cascade call: 181 ms, 27 ms with a minimum size of
+// - Cost per 640 x 480 frame on one core (bench_face, machine under load average 50, with the
+//   follower's range of 0.6..1.6): face check + liveness 9.3 ms (the plain full-frame cascade call: 181 ms, 27 ms with a minimum size of
 //   80); a frame that needs a full search (new scene) about 36 ms. Following every 8th frame
 //   instead of every 25th cost 13 ms, a 35 % window 10.4 ms.
 // Boxes are in full-frame pixels (top-left, size), ordered by x. Thread-safe (one lock per
