@@ -431,6 +431,30 @@ int Profile(const std::string& dir) {
   return 0;
 }
 
+// bench-processes --profile-bare DIR: the same for bench-bare-web (the reference's profile beside
+// the client's).
+int ProfileBare(const std::string& dir) {
+  testsupport::E2eFixture e2e(ClientOptions());
+  if (!e2e.ok()) return std::printf("desktop: %s\n", e2e.error().c_str()), 1;
+  const char* command = std::getenv("BENCH_PROFILE_COMMAND");
+  const std::string script = dir + "/bench-bare-web";
+  testsupport::WriteFile(script, "#!/bin/sh\nexec " +
+                                     (command ? std::string(command) : "perf record -F 2000 -g -o '" + dir + "/perf.data'") +
+                                     " -- '" + g_bin + "bench-bare-web' \"$@\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const size_t before = LoadedMains(e2e);
+  e2e.PageLogin();
+  Bare bare;
+  const auto start = Clock::now();
+  if (!StartBare(bare, {script, e2e.sim().HttpBase() + "/exam/login?fid=1001"}, e2e, dir + "/home/")) return 1;
+  double page = -1;
+  Poll([&] { return LoadedMains(e2e) > before && (page = bench::MillisSince(start)) > 0; }, 120s);
+  std::printf("exam page loaded after %.0f ms (under the profiler)\n", page);
+  ::kill(bare.pid, SIGINT);
+  for (int i = 0; i < 300 && ::waitpid(bare.pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(100ms);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   g_bin = testsupport::BinDir();
   testsupport::TempDir work;
@@ -442,7 +466,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::string(argv[1]) == "--profile") return Profile(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--profile-bare") return ProfileBare(argv[2]);
   const int rounds = bench::Rounds(5);
+  // BENCH_LAUNCH_ONLY=1: the two launch rows alone (no monitor window, memory or CPU rows), each
+  // round's figures on stderr; quick enough for many rounds while working on the start.
+  const bool launchOnly = std::getenv("BENCH_LAUNCH_ONLY") != nullptr;
   int monitors = 0;
   std::vector<double> clientWindow, bareWindow, clientPage, barePage, clientMemory, bareMemory;
   for (int i = 0; i < rounds && g_error.empty(); ++i) {
@@ -455,16 +483,16 @@ int main(int argc, char** argv) {
     const std::string home = work.path() + "bare" + std::to_string(i) + "/";
     auto references = [&] {
       const double w = BareWindowRun(e2e, probe, home);
-      const Figures web = BareWebRun(e2e, home, true);
-      if (w < 0 || web.memoryMb < 0) return false;
+      const Figures web = BareWebRun(e2e, home, !launchOnly);
+      if (w < 0 || web.page < 0 || (!launchOnly && web.memoryMb < 0)) return false;
       bareWindow.push_back(w);
       barePage.push_back(web.page);
       bareMemory.push_back(web.memoryMb);
       return true;
     };
     auto client = [&] {
-      const Figures c = ClientRun(e2e, probe, true);
-      if (c.memoryMb < 0) return false;
+      const Figures c = ClientRun(e2e, probe, !launchOnly);
+      if (c.page < 0 || (!launchOnly && c.memoryMb < 0)) return false;
       clientWindow.push_back(c.window);
       clientPage.push_back(c.page);
       clientMemory.push_back(c.memoryMb);
@@ -475,6 +503,7 @@ int main(int argc, char** argv) {
     // with SIGTERM, the desktop given back, before the references start).
     if (i % 2 == 0) {
       if (!references() || !client()) break;
+      if (launchOnly) ::kill(e2e.ProgramPid(), SIGTERM), e2e.WaitProgramExit(30s);
     } else {
       if (!client()) break;
       ::kill(e2e.ProgramPid(), SIGTERM);
@@ -484,6 +513,10 @@ int main(int argc, char** argv) {
       }
       if (!references()) break;
     }
+    if (launchOnly)
+      std::fprintf(stderr, "round %d: first window %.0f vs %.1f ms, exam page %.0f vs %.0f ms (%.2f)\n", i + 1,
+                   clientWindow.back(), bareWindow.back(), clientPage.back(), barePage.back(),
+                   clientPage.back() / barePage.back());
   }
   if (!g_error.empty()) {
     std::printf("FAIL\tprocess measures\t%s\n", g_error.c_str());
@@ -501,12 +534,14 @@ int main(int argc, char** argv) {
                     "client (start, checks, exam window at the unit address, web login) vs bench-bare-web (one "
                     "QWebEngineView full screen at the same address, same login); the page's loaded beacon at the "
                     "simulator" + n);
-    bench::PrintRow("memory: " + monitorNote, bench::Median(clientMemory), bench::Median(bareMemory), "MB",
+    if (!launchOnly)
+      bench::PrintRow("memory: " + monitorNote, bench::Median(clientMemory), bench::Median(bareMemory), "MB",
                     "1.3",
                     "PSS summed over the process tree (QtWebEngineProcess children included) 3 s after the monitor "
                     "window (client) / the page (bare)" + n);
   }
 
+  if (launchOnly) return 0;
   // CPU at rest, one run each.
   const char* secondsText = std::getenv("BENCH_CPU_SECONDS");
   const int seconds = secondsText && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 60;

@@ -24,6 +24,7 @@ class X11Desktop : public Desktop {
   bool AskWindowToClose(WindowId window) override;
   bool KeepWindowOnTop(WindowId window) override;
   bool InstallKeyboardHook() override { return hook_.Install(); }
+  void InstallKeyboardHookThen(std::function<void(bool)> done) override { hook_.InstallThen(std::move(done)); }
   void RemoveKeyboardHook() override { hook_.Remove(); }
   bool KeyboardHookActive() const override { return hook_.IsActive(); }
   bool KeyboardHookComplete() const override { return hook_.IsComplete(); }

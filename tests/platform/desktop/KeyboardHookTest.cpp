@@ -180,3 +180,52 @@ TEST_F(KeyboardHookTest, EventFilterSwallowsTheSameKeysInOurOwnWidgets) {
   QApplication::sendEvent(&widget, &esc);
   EXPECT_EQ(widget.keys.back(), Qt::Key_Escape);
 }
+
+// The start's install: it returns with the grabs sent, and tells its result from the event loop
+// once the server has answered them all; the keys are the hook's from then on.
+TEST_F(KeyboardHookTest, InstallThenTellsFromTheEventLoopOnceTheServerAnswered) {
+  ASSERT_TRUE(SharedXvfb().ok()) << SharedXvfb().error();
+  XTestClient client;
+  ASSERT_TRUE(client.conn());
+  client.CreateWindow(10, 10, 200, 100);
+  client.Focus();
+
+  std::vector<bool> told;
+  desktop_.InstallKeyboardHookThen([&](bool installed) { told.push_back(installed); });
+  EXPECT_TRUE(told.empty()) << "told before the event loop ran";
+  EXPECT_TRUE(desktop_.KeyboardHookActive());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !told.empty(); })) << "never told";
+  EXPECT_EQ(told, std::vector<bool>{true}) << HookLog();
+  EXPECT_TRUE(desktop_.KeyboardHookComplete());
+  EXPECT_GT(desktop_.KeyGrabCount(), 1000);
+  Type(client, {"alt+Tab", "Escape"});
+  EXPECT_FALSE(Has(client.keys(), kXkTab));
+  EXPECT_FALSE(Has(client.keys(), kXkEscape));
+  EXPECT_EQ(told.size(), 1u);
+}
+
+// A refused grab is told as a failure with its hook.txt line; asking the hook anything before the
+// answers came in waits for them, so the answer is the finished install's.
+TEST_F(KeyboardHookTest, InstallThenFinishesWhenTheHookIsAskedBeforeTheAnswers) {
+  ASSERT_TRUE(SharedXvfb().ok()) << SharedXvfb().error();
+  auto windowManager = std::make_unique<XTestClient>();
+  ASSERT_TRUE(windowManager->conn());
+  ASSERT_TRUE(windowManager->GrabKey(kXkTab, static_cast<uint16_t>(XCB_MOD_MASK_1)));
+
+  std::vector<bool> told;
+  desktop_.InstallKeyboardHookThen([&](bool installed) { told.push_back(installed); });
+  EXPECT_FALSE(desktop_.KeyboardHookComplete());
+  EXPECT_EQ(told, std::vector<bool>{false});
+  EXPECT_GT(desktop_.KeyGrabCount(), 1000);
+  const std::string log = HookLog();
+  EXPECT_NE(log.find(common::Utf8ToAnsi("按键组合已被其他程序占用],vk:[0x09]")), std::string::npos) << log;
+
+  // Nothing is told twice, and a removal right after a new install ends it first.
+  testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(told.size(), 1u);
+  windowManager.reset();
+  desktop_.InstallKeyboardHookThen([&](bool installed) { told.push_back(installed); });
+  desktop_.RemoveKeyboardHook();
+  EXPECT_EQ(told, (std::vector<bool>{false, true}));
+  EXPECT_EQ(desktop_.KeyGrabCount(), 0);
+}
