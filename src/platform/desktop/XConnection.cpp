@@ -111,9 +111,19 @@ std::vector<xcb_window_t> XConnection::Children(xcb_window_t window) {
 std::vector<xcb_window_t> XConnection::TopLevelWindows() {
   std::vector<xcb_window_t> windows =
       GetCardinals(root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-  for (xcb_window_t child : Children(root_)) {
-    windows.push_back(child);
-    for (xcb_window_t grandChild : Children(child)) windows.push_back(grandChild);
+  const std::vector<xcb_window_t> children = Children(root_);
+  // The children of every child in one round trip: all requests go out before the first reply is
+  // awaited (a desktop has dozens of them, and this runs on the GUI thread).
+  std::vector<xcb_query_tree_cookie_t> cookies;
+  cookies.reserve(children.size());
+  for (xcb_window_t child : children) cookies.push_back(xcb_query_tree(conn_, child));
+  for (size_t i = 0; i < children.size(); ++i) {
+    windows.push_back(children[i]);
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(conn_, cookies[i], nullptr);
+    if (!reply) continue;
+    const xcb_window_t* data = xcb_query_tree_children(reply);
+    windows.insert(windows.end(), data, data + xcb_query_tree_children_length(reply));
+    std::free(reply);
   }
   std::sort(windows.begin(), windows.end());
   windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
