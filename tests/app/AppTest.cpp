@@ -196,6 +196,20 @@ TEST(App, FirstInstanceWaitsForTheCandidateAndEndsCleanlyOnSigterm) {
   EXPECT_NE(ini.find("output_level=0"), std::string::npos);
 }
 
+// The browser engine (its helper processes) comes up while the first window waits for the
+// candidate, so the exam page later does not wait for it, and it goes down with the program.
+TEST(App, TheBrowserEngineStartsBehindTheFirstWindowAndEndsWithTheProgram) {
+  Installation inst;
+  bool terminated = false, engine = false;
+  inst.Run(std::chrono::seconds(15), &terminated, [&] {
+    engine = inst.LeftBehind().find("QtWebEngineProcess") != std::string::npos;
+    return engine;
+  });
+  EXPECT_TRUE(engine) << "no engine process while the first window was up\n" << inst.Logs();
+  EXPECT_TRUE(terminated);
+  EXPECT_EQ(inst.LeftBehind(), "");
+}
+
 namespace {
 
 // The visible top-level windows of the display, as "name WxH" lines (xdotool).
