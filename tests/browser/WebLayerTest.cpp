@@ -287,3 +287,29 @@ TEST(WebLayerTwoBrowsers, EachCallReachesTheBrowserItCameFrom) {
     WaitUntil([&] { return r->closed; });
   }
 }
+
+// The browser is announced, and its page asked for, before CreateBrowser returns (so the page's
+// web contents and render process get going while the caller's window still makes its first
+// composition with the view, ~150 ms of software GL in the program); the load's own callbacks
+// come later, from the event loop, after the announcement.
+TEST_F(WebLayer, TheBrowserIsAnnouncedBeforeCreateBrowserReturnsAndLoadsAfterwards) {
+  struct Order : Recorder {
+    void OnAfterCreated(web::Browser& b) override {
+      Recorder::OnAfterCreated(b);
+      seen.push_back("created");
+    }
+    void OnLoadingStateChange(web::Browser& b, bool isLoading, bool back, bool forward) override {
+      Recorder::OnLoadingStateChange(b, isLoading, back, forward);
+      if (seen.back() != "loading") seen.push_back("loading");
+    }
+    std::vector<std::string> seen;
+  } order;
+  const std::string url = Site("/exam/pages/cookies.html");
+  ASSERT_TRUE(web::Runtime::CreateBrowser({window.handle(), {0, 0, 800, 600}, url, &order}));
+  EXPECT_EQ(order.seen, std::vector<std::string>{"created"});
+  ASSERT_TRUE(WaitUntil([&] { return order.loadsEnded > 0; }));
+  EXPECT_EQ(order.seen, (std::vector<std::string>{"created", "loading"}));
+  EXPECT_EQ(web::Runtime::FromId(order.id)->GetMainFrameUrl(), url);
+  web::Runtime::FromId(order.id)->Close(true);
+  ASSERT_TRUE(WaitUntil([&] { return order.closed; }));
+}

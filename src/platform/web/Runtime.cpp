@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -232,15 +231,15 @@ bool Runtime::CreateBrowser(const CreateParams& params) {
   std::unique_ptr<Browser> b(new Browser(id, params.handler));
   b->host_ = std::make_unique<BrowserHost>(*b, profile, parentWidget, params.rect, params.visible);
   s.browsers.emplace(id, std::move(b));
-  std::string url = params.url;
-  // As the engine's own creation: the browser is announced from the event loop, then it loads.
-  QTimer::singleShot(0, qApp, [id, url] {
-    Browser* browser = FromId(id);
-    if (!browser) return;
-    if (browser->handler()) browser->handler()->OnAfterCreated(*browser);
-    browser = FromId(id);
-    if (browser && !url.empty()) browser->LoadUrl(url);
-  });
+  // Announced (the handler hands its cookies over there) and loading before this returns: the
+  // page's request and its render process then get going while the GUI thread makes the parent
+  // window's first composition with the view, which with software GL takes ~150 ms of shader
+  // compilation; from the event loop, the load would only start after it (measured: the first
+  // page ~70 ms later).
+  Browser* browser = FromId(id);
+  if (browser->handler()) browser->handler()->OnAfterCreated(*browser);
+  browser = FromId(id);
+  if (browser && !params.url.empty()) browser->LoadUrl(params.url);
   return true;
 }
 

@@ -68,8 +68,9 @@ class Runtime {
   static std::string OriginOf(const std::string& url);
 
   // GUI thread. Asks for a browser; false when refused (runtime not started, no Qt application,
-  // parent without widget, no handler). The browser arrives in handler->OnAfterCreated, from
-  // the event loop, and then loads params.url.
+  // parent without widget, no handler). The browser arrives in handler->OnAfterCreated and then
+  // starts loading params.url, both before this returns (the handler's later callbacks come
+  // from the event loop).
   static bool CreateBrowser(const CreateParams& params);
   // GUI thread. The live browser with that id, or null.
   static Browser* FromId(int id);
