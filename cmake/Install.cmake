@@ -8,6 +8,9 @@ install(TARGETS HwStamp LIBRARY DESTINATION .)
 # The camera module (OpenCV's video capture and image writer), loaded from beside the program on
 # the first camera use (src/platform/devices/CameraModule.h).
 install(TARGETS TavroCamera LIBRARY DESTINATION .)
+# The cascade module (OpenCV's cascade classifier), loaded from beside the program by the first
+# face detector (src/platform/vision/CascadeModule.h).
+install(TARGETS TavroCascade LIBRARY DESTINATION .)
 # The face detector's and liveness engine's model (src/platform/vision/FaceDetector.h).
 install(FILES ${TAVRO_VISION_MODELS} DESTINATION models)
 # The environment check's list of conflicting programs (delivered with the program; an

@@ -403,7 +403,7 @@ int Profile(const std::string& dir) {
   fs::create_directories(folder + "/models");
   std::error_code ec;
   fs::copy_file(g_bin + "TavroWebExamSystem", folder + "/TavroWebExamSystem.bin", fs::copy_options::overwrite_existing, ec);
-  for (const char* file : {"libHwStamp.so", "libTavroCamera.so", "dummy_cmd"})
+  for (const char* file : {"libHwStamp.so", "libTavroCamera.so", "libTavroCascade.so", "dummy_cmd"})
     fs::copy_file(g_bin + file, folder + "/" + file, fs::copy_options::overwrite_existing, ec);
   for (const auto& model : fs::directory_iterator(g_bin + "models", ec))
     fs::copy_file(model.path(), folder + "/models/" + model.path().filename().string(), fs::copy_options::overwrite_existing, ec);

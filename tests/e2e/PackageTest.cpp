@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/devices/CameraModule.h"
+#include "platform/vision/CascadeModule.h"
 #include "support/E2eFixture.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +28,7 @@ TEST(Package, InstallsUnderOptAndTheUnpackedProgramReachesTheStartWindow) {
   std::string files;
   ASSERT_EQ(XvfbFixture::Run({"dpkg-deb", "-c", deb}, &files), 0);
   for (const char* path : {"./opt/TavroWebExamSystem/TavroWebExamSystem", "./opt/TavroWebExamSystem/libHwStamp.so",
-                           "./opt/TavroWebExamSystem/libTavroCamera.so",
+                           "./opt/TavroWebExamSystem/libTavroCamera.so", "./opt/TavroWebExamSystem/libTavroCascade.so",
                            "./opt/TavroWebExamSystem/dummy_cmd", "./opt/TavroWebExamSystem/models/",
                            "./opt/TavroWebExamSystem/log/", "./usr/bin/tavro-exam-client",
                            "./usr/share/applications/tavro-exam-client.desktop",
@@ -41,9 +42,9 @@ TEST(Package, InstallsUnderOptAndTheUnpackedProgramReachesTheStartWindow) {
 
   std::string depends;
   ASSERT_EQ(XvfbFixture::Run({"dpkg-deb", "-f", deb, "Depends"}, &depends), 0);
-  // The camera module's libraries (it is loaded at run time, but the package must bring them).
+  // The camera and cascade modules' libraries (loaded at run time, but the package must bring them).
   for (const char* dependency : {"libqt6webenginecore6", "libsqlcipher0", "libcurl4", "qt6-qpa-plugins", "fonts-noto-cjk",
-                                 "libopencv-videoio406", "libopencv-imgcodecs406"})
+                                 "libopencv-videoio406", "libopencv-imgcodecs406", "libopencv-objdetect406"})
     EXPECT_NE(depends.find(dependency), std::string::npos) << dependency << " in " << depends;
 
   const std::string root = tmp.File("root");
@@ -54,6 +55,8 @@ TEST(Package, InstallsUnderOptAndTheUnpackedProgramReachesTheStartWindow) {
   // The packaged (stripped) camera module still offers its interface.
   devices::CameraModule camera(root + "/opt/TavroWebExamSystem/libTavroCamera.so");
   EXPECT_NE(camera.Api(), nullptr) << camera.Error();
+  vision::CascadeModule cascade(root + "/opt/TavroWebExamSystem/libTavroCascade.so");
+  EXPECT_NE(cascade.Api(), nullptr) << cascade.Error();
 
   testsupport::E2eOptions options;
   options.programFolder = root + "/opt/TavroWebExamSystem";

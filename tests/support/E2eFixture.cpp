@@ -465,8 +465,9 @@ bool E2eFixture::StartServers() {
 bool E2eFixture::WriteInstallation() {
   std::string bin = BinDir();
   if (options_.programFolder.empty()) {
-    // The camera module is loaded from beside the program on first camera use.
-    for (const char* file : {"TavroWebExamSystem", "libHwStamp.so", "libTavroCamera.so", "dummy_cmd"})
+    // The camera and cascade modules are loaded from beside the program on first use.
+    for (const char* file :
+         {"TavroWebExamSystem", "libHwStamp.so", "libTavroCamera.so", "libTavroCascade.so", "dummy_cmd"})
       if (!LinkOrCopy(bin + file, installDir_ + file)) return Fail(std::string("cannot place ") + file);
     fs::create_directories(installDir_ + "models");
     // The face models as the installation has them (the build keeps a copy beside the program).

@@ -20,7 +20,7 @@
 // both enabled (GSettings keyfile backend: the list is a file the test reads), a prosody server
 // with the simulated accounts' IM accounts and a proctor account, and the simulator writing the
 // installation (settings.ini with [im], conf_ini/). The installation folder gets the program,
-// libHwStamp.so, libTavroCamera.so, dummy_cmd, models/, the unit's database (make-unit-db),
+// libHwStamp.so, libTavroCamera.so, libTavroCascade.so, dummy_cmd, models/, the unit's database (make-unit-db),
 // config.ini (protect-value) and face_check_config.ini; the program runs with
 // QT_QPA_PLATFORM=xcb, its own HOME, XDG folders and common application-data folder.
 // E2eOptions::systemInputMethods puts Debian's pinyin engine in place of the test engines,

@@ -1,5 +1,6 @@
 #include "platform/vision/FaceDetector.h"
 
+#include "platform/vision/CascadeModule.h"
 #include "platform/vision/FrameFaceCache.h"
 
 #include <opencv2/imgproc.hpp>
@@ -49,17 +50,24 @@ bool FaceDetector::Load(const std::string& modelDir, std::string* error) {
     if (error) *error = "model file missing: " + path;
     return false;
   }
-  if (!cascade_.load(path) || cascade_.empty()) {
+  const CascadeModuleApi* module = CascadeModule::Process().Api();
+  if (!module) {
+    if (error) *error = "cascade module: " + CascadeModule::Process().Error();
+    return false;
+  }
+  std::unique_ptr<ModuleCascade> cascade = module->CreateCascade();
+  if (!cascade || !cascade->Load(path.c_str()) || cascade->Empty()) {
     if (error) *error = "not a cascade: " + path;
     return false;
   }
+  cascade_ = std::move(cascade);
   faces_.clear();
   return true;
 }
 
 bool FaceDetector::IsLoaded() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return !cascade_.empty();
+  return cascade_ && !cascade_->Empty();
 }
 
 void FaceDetector::SetFaceSizes(int minFace, int maxFace) {
@@ -75,7 +83,7 @@ FaceDetector::Source FaceDetector::LastSource() const {
 
 std::vector<cv::Rect> FaceDetector::Detect(const cv::Mat& grey) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (cascade_.empty() || grey.empty()) return {};
+  if (!cascade_ || cascade_->Empty() || grey.empty()) return {};
   const uint64_t search = (static_cast<uint64_t>(minFace_) << 32) | static_cast<uint32_t>(maxFace_);
   std::vector<cv::Rect> found;
   if (FrameFaceCache::Process().Find(grey, search, &found)) {
@@ -127,8 +135,8 @@ std::vector<cv::Rect> FaceDetector::FullSearch(const cv::Mat& grey) {
   const int minSide = std::max(20, cvRound(minFace_ * toSmall));
   const int maxSide = std::max(minSide, cvRound(maxFace_ * toSmall));
   std::vector<cv::Rect> coarse;
-  cascade_.detectMultiScale(small, coarse, kFullScaleFactor, kFullNeighbours, cv::CASCADE_SCALE_IMAGE,
-                            cv::Size(minSide, minSide), cv::Size(maxSide, maxSide));
+  cascade_->Detect(small, coarse, kFullScaleFactor, kFullNeighbours, cv::Size(minSide, minSide),
+                   cv::Size(maxSide, maxSide));
   if (coarse.empty()) return coarse;
   // Refined on the whole frame for faces of about the coarse sizes: the window grid and the size
   // range of a search of every size, so the boxes are those of one (a window cut out of the frame
@@ -143,8 +151,7 @@ std::vector<cv::Rect> FaceDetector::FullSearch(const cv::Mat& grey) {
   low = std::max(20, low);
   high = std::max(low, std::min(high, std::min(grey.cols, grey.rows)));
   std::vector<cv::Rect> faces;
-  cascade_.detectMultiScale(grey, faces, kFollowScaleFactor, kFollowNeighbours, cv::CASCADE_SCALE_IMAGE,
-                            cv::Size(low, low), cv::Size(high, high));
+  cascade_->Detect(grey, faces, kFollowScaleFactor, kFollowNeighbours, cv::Size(low, low), cv::Size(high, high));
   // A coarse face the finer search did not confirm stays as it was found.
   for (const cv::Rect& c : coarse) {
     const bool confirmed = std::any_of(faces.begin(), faces.end(), [&](const cv::Rect& f) { return (f & c).area() > 0; });
@@ -161,8 +168,8 @@ bool FaceDetector::Follow(const cv::Mat& grey, cv::Rect* box) {
   const int high = std::min(std::min(area.width, area.height), cvRound(box->width * kStepSizeHigh));
   if (high < low) return false;
   std::vector<cv::Rect> candidates;
-  cascade_.detectMultiScale(grey(area), candidates, kFollowScaleFactor, kFollowNeighbours, cv::CASCADE_SCALE_IMAGE,
-                            cv::Size(low, low), cv::Size(high, high));
+  cascade_->Detect(grey(area), candidates, kFollowScaleFactor, kFollowNeighbours, cv::Size(low, low),
+                   cv::Size(high, high));
   if (candidates.empty()) return false;
   const cv::Point centre(box->x + box->width / 2, box->y + box->height / 2);
   auto distance = [&](const cv::Rect& r) {

@@ -35,13 +35,16 @@
 //   80); a frame that needs a full search (new scene) about 36 ms. Following every 8th frame
 //   instead of every 25th cost 13 ms, a 35 % window 10.4 ms.
 // Boxes are in full-frame pixels (top-left, size), ordered by x. Thread-safe (one lock per
-// detector; use one detector per thread for speed).
+// detector; use one detector per thread for speed). The cascade itself is OpenCV's, in the
+// cascade module (CascadeModuleApi.h), loaded with the first detector's Load.
 #include <opencv2/core.hpp>
-#include <opencv2/objdetect.hpp>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/vision/ModuleCascade.h"
 
 namespace vision {
 
@@ -50,7 +53,8 @@ class FaceDetector {
   static constexpr const char* kCascadeFile = "haarcascade_frontalface_alt2.xml";
 
   // Loads modelDir + kCascadeFile. False with the reason when the file is missing or not a
-  // cascade; OpenCV may throw cv::Exception for a malformed file.
+  // cascade, or the cascade module cannot be loaded; OpenCV may throw cv::Exception for a
+  // malformed file.
   bool Load(const std::string& modelDir, std::string* error);
   bool IsLoaded() const;
   // Face box widths searched for, in full-frame pixels.
@@ -67,7 +71,7 @@ class FaceDetector {
   bool SceneChanged(const cv::Mat& thumb) const;
 
   mutable std::mutex lock_;
-  cv::CascadeClassifier cascade_;
+  std::unique_ptr<ModuleCascade> cascade_;  // null until a Load succeeded
   int minFace_ = 80;
   int maxFace_ = 400;
   std::vector<cv::Rect> faces_;   // followed
