@@ -201,7 +201,9 @@ TEST(App, FirstInstanceWaitsForTheCandidateAndEndsCleanlyOnSigterm) {
 TEST(App, TheBrowserEngineStartsBehindTheFirstWindowAndEndsWithTheProgram) {
   Installation inst;
   bool terminated = false, engine = false;
-  inst.Run(std::chrono::seconds(15), &terminated, [&] {
+  // Ends as soon as the engine is seen; the limit is for a loaded sanitizer run, where the first
+  // window and the engine's helper process take many seconds.
+  inst.Run(std::chrono::seconds(60), &terminated, [&] {
     engine = inst.LeftBehind().find("QtWebEngineProcess") != std::string::npos;
     return engine;
   });
