@@ -62,7 +62,7 @@ void CExamCheckController::Run(common::WindowWorker::Context& context, const std
   if (CExamCheckControllerDelegate* delegate = delegate_.load()) {
     if (running_.load()) context.Report([&] { delegate->LockShortcutKeys(); });
   }
-  if (!step(kKeyboardItem, outcome(kKeyboardItem, probes_.KeyboardHookInstalled(cancel)))) return;
+  if (!step(kKeyboardItem, outcome(kKeyboardItem, probes_.KeyboardLockHolds(cancel)))) return;
 
   probes_.RefreshCameras();
   if (!step(kVirtualCameraItem, outcome(kVirtualCameraItem, probes_.VirtualCameras().empty()))) return;

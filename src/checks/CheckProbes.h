@@ -23,8 +23,10 @@ class CheckProbes {
   // The client file presence check.
   virtual ProbeVerdict ClientFiles() = 0;
   virtual bool VirtualMachine() = 0;
-  // Whether the whole keyboard hook is in place (asked right after the delegate switched it on).
-  virtual bool KeyboardHookInstalled(const std::atomic<bool>& stop) = 0;
+  // Whether the exam window's keyboard lock can be taken and held on this desktop (asked right
+  // after the delegate switched the keyboard hook on; the hook's passive grabs are its fallback
+  // and not part of the answer).
+  virtual bool KeyboardLockHolds(const std::atomic<bool>& stop) = 0;
   // Rebuilds the camera registry; then its copies.
   virtual bool RefreshCameras() = 0;
   virtual std::vector<std::string> VirtualCameras() = 0;

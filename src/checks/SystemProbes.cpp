@@ -70,8 +70,12 @@ ProbeVerdict SystemProbes::ClientFiles() {
 
 bool SystemProbes::VirtualMachine() { return VirtualMachineProbe(config_.root, CpuReportsHypervisor()); }
 
-bool SystemProbes::KeyboardHookInstalled(const std::atomic<bool>& stop) {
-  return invoker_.Call([this] { return desktop_.KeyboardHookComplete() ? 1 : 0; }, &stop).value_or(0) == 1;
+bool SystemProbes::KeyboardLockHolds(const std::atomic<bool>& stop) {
+  // A run while the exam window's lock holds the keyboard: the lock is its own answer (a probe
+  // would be refused by it).
+  if (invoker_.Call([this] { return desktop_.KeyboardGrabbed() ? 1 : 0; }, &stop).value_or(0) == 1) return true;
+  if (stop.load()) return false;
+  return desktop_.ProbeKeyboardLock(&stop).holds;
 }
 
 bool SystemProbes::RefreshCameras() { return CameraDeviceRegistry::Instance().Refresh(config_.root); }

@@ -45,7 +45,7 @@ class SystemProbes : public CheckProbes {
   ProbeVerdict ConflictingSoftware() override;
   ProbeVerdict ClientFiles() override;
   bool VirtualMachine() override;
-  bool KeyboardHookInstalled(const std::atomic<bool>& stop) override;
+  bool KeyboardLockHolds(const std::atomic<bool>& stop) override;
   bool RefreshCameras() override;
   std::vector<std::string> VirtualCameras() override;
   std::map<int, std::string> Cameras() override;

@@ -1,5 +1,7 @@
 #include "coordinator/StartFlow.h"
 
+#include "ui/CHintUI.h"
+
 using namespace ui;
 
 void StartFlow::Begin() {
@@ -12,6 +14,14 @@ void StartFlow::Begin() {
 }
 
 void StartFlow::OpenInputCheck() {
+  // Before anything of the desktop is changed (input methods, taskbar, the lock): in a session
+  // that cannot be locked the exam does not start at all, and the candidate is told how to go on.
+  if (!context_.services().desktop.SessionCanBeLocked()) {
+    context_.services().prompts.ShowPrompt(kUnlockableSessionText, ui::kHintTypeExitNow);
+    context_.SetExitStatus(1);
+    context_.RunExitProcedure();
+    return;
+  }
   context_.services().unitStore.PrepareUnitData();
   // The environment check, when on, comes first and opens the input-method check itself.
   if (context_.services().checks.EnvironmentCheckEnabled()) {

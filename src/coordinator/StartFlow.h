@@ -8,6 +8,11 @@
 #include "ui/CStartUI.h"
 #include "update/CUpdateVersionUIDelegate.h"
 
+// The prompt of a start in a desktop session the lock-down cannot lock (a Wayland one).
+inline constexpr const wchar_t* kUnlockableSessionText =
+    L"当前桌面会话（Wayland）无法锁定考试环境，考试不能开始。请注销，在登录界面选择“在线考试”会话后重新登录；"
+    L"如没有该选项，请联系考点管理员。";
+
 // Request record of WM_OPEN_WINDOW 1017: the new version and its release notes.
 struct UpdateWindowRecord {
   std::wstring version;

@@ -54,7 +54,7 @@ struct FakeProbes : CheckProbes {
   ProbeVerdict ConflictingSoftware() override { return Ran("conflict"), conflict; }
   ProbeVerdict ClientFiles() override { return Ran("files"), files; }
   bool VirtualMachine() override { return Ran("vm"), vm; }
-  bool KeyboardHookInstalled(const std::atomic<bool>&) override { return Ran("keyboard"), hook; }
+  bool KeyboardLockHolds(const std::atomic<bool>&) override { return Ran("keyboard"), hook; }
   bool RefreshCameras() override {
     Ran("cameras");
     return cameraRoot.empty() || registry.Refresh(cameraRoot);
@@ -154,7 +154,7 @@ TEST(ExamCheckController, FailuresAndTheirHints) {
       {"missing client files", [](FakeProbes& p) { p.files = {kCheckFailed, L"缺失models文件,请检查安装包后重试"}; },
        {{3, "缺失models文件,请检查安装包后重试"}}, {}},
       {"virtual machine", [](FakeProbes& p) { p.vm = true; }, {{4, Hint(4, false)}}, {}},
-      {"hook cannot be installed: the run goes on", [](FakeProbes& p) { p.hook = false; }, {{5, Hint(5, false)}}, {}},
+      {"the keyboard lock cannot be held: the run goes on", [](FakeProbes& p) { p.hook = false; }, {{5, Hint(5, false)}}, {}},
       {"two monitors fail the monitor and the remote-desktop items", [](FakeProbes& p) { p.monitors = 2; },
        {{8, Hint(8, false)}, {9, Hint(9, false)}}, {}},
       {"a remote session fails the remote-desktop item", [](FakeProbes& p) { p.remote = true; }, {{9, Hint(9, false)}}, {}},

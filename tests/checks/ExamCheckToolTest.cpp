@@ -13,19 +13,22 @@
 
 #include "checks/CheckItems.h"
 #include "common/Strings.h"
+#include "platform/desktop/XTestClient.h"
 #include "support/SimFixture.h"
 #include "support/TestSupport.h"
+#include "support/XvfbFixture.h"
 
 using testsupport::TempDir;
 
 namespace {
 
-// Runs the tool (no display: the kit goes offscreen, the desktop layer finds no X server) and
-// returns its exit code and standard output.
-int RunTool(const std::vector<std::string>& args, std::string* out) {
-  std::string command = testsupport::BinDir() + "exam-check";
+// Runs the tool (by default without a display: the kit goes offscreen, the desktop layer finds no
+// X server) and returns its exit code and standard output.
+int RunTool(const std::vector<std::string>& args, std::string* out, const std::string& environment = "-u DISPLAY QT_QPA_PLATFORM=offscreen",
+            const std::string& tool = testsupport::BinDir() + "exam-check") {
+  std::string command = tool;
   for (const std::string& a : args) command += " '" + a + "'";
-  command = "env -u DISPLAY QT_QPA_PLATFORM=offscreen " + command + " 2>/dev/null";
+  command = "env " + environment + " " + command + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return -1;
   std::array<char, 4096> buf{};
@@ -97,4 +100,60 @@ TEST(ExamCheckTool, OneResultPerItemAndAnExitCodeForScripts) {
   }
   std::string usage;
   EXPECT_EQ(RunTool({"--bogus"}, &usage), 2);
+}
+
+// The keyboard item on a desktop (Xvfb + openbox with its default bindings, which hold some 80
+// of the passive grabs): it asks whether the exam window's lock can be held, so it passes there,
+// and fails while another client holds the keyboard and in a Wayland session, with the reason in
+// hook.txt. The tool runs from the installation folder, so its logs are that folder's.
+TEST(ExamCheckTool, KeyboardItemAsksWhetherTheLockCanBeHeld) {
+  testsupport::XvfbFixture desktop(testsupport::XvfbFixture::WindowManager::Openbox);
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  struct Case {
+    const char* what;
+    std::string environment;
+    bool holdKeyboard;
+    bool passes;
+    const char* reason;
+  } cases[] = {
+      {"openbox", "", false, true, "grab held, taken again after a map; the window manager Openbox answered _NET_WM_STATE"},
+      {"another client's active grab", "", true, false, "the keyboard is held by another client (AlreadyGrabbed)"},
+      {"wayland session", "XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0", false, false,
+       "Wayland session (XDG_SESSION_TYPE=wayland)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir install;
+    std::filesystem::copy_file(testsupport::BinDir() + "exam-check", install.File("exam-check"));
+    // Nothing answers on port 9: the network items fail at once, the keyboard item is the point.
+    testsupport::WriteFile(install.File("settings.ini"),
+                           "[checks]\nnet_url_1=http://127.0.0.1:9/\nnet_url_2=http://127.0.0.1:9/\nntp_servers=127.0.0.1:9\n");
+    XTestClient holder;
+    if (c.holdKeyboard) {
+      holder.CreateWindow(0, 0, 40, 40);
+      ASSERT_EQ(holder.GrabKeyboard(), XCB_GRAB_STATUS_SUCCESS);
+    }
+    std::string json;
+    EXPECT_EQ(RunTool({"--json"}, &json, "-u WAYLAND_DISPLAY DISPLAY=" + desktop.display() + " XDG_SESSION_TYPE=x11 " + c.environment,
+                      install.File("exam-check")),
+              1);
+    rapidjson::Document doc;
+    doc.Parse(json.c_str());
+    ASSERT_TRUE(doc.IsObject()) << json;
+    const auto& keyboard = doc["items"][checks::kKeyboardItem];
+    EXPECT_EQ(keyboard["passed"].GetBool(), c.passes);
+    EXPECT_EQ(keyboard["hint"].GetString(), common::WideToUtf8(c.passes ? checks::CheckItems()[checks::kKeyboardItem].passedHint
+                                                                          : checks::CheckItems()[checks::kKeyboardItem].failedHint));
+    EXPECT_LT(keyboard["seconds"].GetDouble(), 3.0);
+    std::string hook;
+    for (const auto& e : std::filesystem::directory_iterator(install.File("log")))
+      if (e.path().string().find("hook.txt") != std::string::npos) hook += testsupport::ReadFile(e.path().string());
+    EXPECT_NE(hook.find(std::string("ProbeKeyboardLock],holds:[") + (c.passes ? "1" : "0") + "],reason:[" + c.reason),
+              std::string::npos)
+        << hook;
+    if (c.passes) {
+      // The passive grabs are still taken and what openbox holds is still logged; it fails nothing.
+      EXPECT_NE(hook.find("refused:["), std::string::npos) << hook;
+    }
+  }
 }

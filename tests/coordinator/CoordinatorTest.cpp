@@ -9,6 +9,8 @@
 #include "common/Time.h"
 #include "coordinator/CTavroWebExamSystemDlg.h"
 #include "coordinator/MessageList.h"
+#include "coordinator/StartFlow.h"
+#include "common/Strings.h"
 #include "support/FakeCoordinatorServices.h"
 #include "support/FakeIMLogin.h"
 #include "support/FakeImClients.h"
@@ -163,6 +165,36 @@ TEST(Coordinator, LocalStoreFailurePromptsThenExits) {
   EXPECT_FALSE(guard.Fired());
   EXPECT_EQ(f.fake.CallsOf({"ShowPrompt"}), Calls{"ShowPrompt(缺失数据库文件！,1)"});
   EXPECT_EQ(f.journal.made.count(IDW_START), 0u);
+}
+
+// A session the lock-down cannot lock (Wayland): one prompt, then the exit procedure with a
+// failing exit status, before any check window, any input-method change or the desktop lock; with
+// the environment check on as well as off.
+TEST(Coordinator, UnlockableSessionPromptsAndEndsBeforeAnyCheck) {
+  for (bool environmentCheck : {false, true}) {
+    SCOPED_TRACE(environmentCheck ? "environment check on" : "environment check off");
+    Fixture f;
+    f.fake.sessionLockable = false;
+    f.fake.environmentCheck = environmentCheck;
+    auto dlg = f.Make();
+    testsupport::ModalGuard guard;
+    dlg->DoModal();
+    EXPECT_FALSE(guard.Fired());
+    EXPECT_EQ(f.fake.CallsOf({"ShowPrompt"}), Calls{"ShowPrompt(" + common::WideToUtf8(kUnlockableSessionText) + ",4)"});
+    EXPECT_EQ(dlg->ExitStatus(), 1);
+    EXPECT_TRUE(f.journal.made.empty());
+    EXPECT_EQ(f.fake.CallsOf({"InitInputMethods", "ShowHideTaskBar", "StartRunner", "LoadUnitData"}),
+              Calls{"ShowHideTaskBar(0)"});  // the exit procedure's, which changes nothing here
+    EXPECT_FALSE(dlg->DesktopLocked());
+  }
+  // A session that can be locked starts as always, and the coordinator's status stays 0.
+  Fixture f;
+  auto dlg = f.Make();
+  testsupport::ModalGuard guard;
+  QTimer::singleShot(0, [&] { Post(*dlg, WM_EXIT_REQUEST); });
+  dlg->DoModal();
+  EXPECT_EQ(f.fake.CallsOf({"SessionCanBeLocked"}), Calls{"SessionCanBeLocked()"});
+  EXPECT_EQ(dlg->ExitStatus(), 0);
 }
 
 TEST(Coordinator, FailedFileCheckOrRefusedInputCheckExits) {

@@ -527,6 +527,9 @@ std::vector<std::string> E2eFixture::ProgramEnvironment() const {
       {"QTWEBENGINE_CHROMIUM_FLAGS", ""},
       {"QTWEBENGINE_REMOTE_DEBUGGING", ""},
       {"SESSION_MANAGER", ""},
+      // An X11 session, whatever desktop runs the tests (in a Wayland one the start would stop).
+      {"XDG_SESSION_TYPE", "x11"},
+      {"WAYLAND_DISPLAY", ""},
   };
   return EnvironmentWith(changes);
 }

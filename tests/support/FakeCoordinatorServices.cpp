@@ -34,6 +34,10 @@ void FakeCoordinatorServices::ClearCalls() {
 
 void FakeCoordinatorServices::ShowHideTaskBar(bool hide) { Record("ShowHideTaskBar", hide ? "1" : "0"); }
 void FakeCoordinatorServices::WatchTaskManager() { Record("WatchTaskManager"); }
+bool FakeCoordinatorServices::SessionCanBeLocked() {
+  Record("SessionCanBeLocked");
+  return sessionLockable;
+}
 void FakeCoordinatorServices::InitInputMethods() { Record("InitInputMethods"); }
 void FakeCoordinatorServices::RestoreInputMethods() { Record("RestoreInputMethods"); }
 

@@ -37,6 +37,7 @@ class FakeCoordinatorServices : public DesktopLockService,
   int autoCaptureInterval = -1;
   std::atomic<bool> faceCheckDone{false};
   bool environmentCheck = false;  // [start] environment_check
+  bool sessionLockable = true;    // false: a Wayland session
   checks::CExamCheckControllerDelegate* runnerDelegate = nullptr;
   FaceSchedule faceMonitorSchedule;    // ParseFaceMonitor's answer
   FaceSchedule autoCaptureSchedule;    // ParseScreenCaptureByAutomatic's answer
@@ -54,6 +55,7 @@ class FakeCoordinatorServices : public DesktopLockService,
 
   void ShowHideTaskBar(bool hide) override;
   void WatchTaskManager() override;
+  bool SessionCanBeLocked() override;
   void InitInputMethods() override;
   void RestoreInputMethods() override;
   bool LoadUnitData(UnitData* unit, std::wstring* error) override;

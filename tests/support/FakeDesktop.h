@@ -39,6 +39,9 @@ class FakeDesktop : public desktop::Desktop {
   std::vector<desktop::Monitor> monitors{{"screen", {0, 0, 1280, 800}, {0, 0, 1280, 760}, true}};
   desktop::ScreenImage screen{2, 1, {0, 0, 255, 0, 255, 0, 0, 0}};  // red, blue
   bool available = true;
+  // The keyboard check's probe and the session kind.
+  desktop::KeyboardLockVerdict keyboardLock{true, "fake", "", 0};
+  desktop::DisplaySession session;
 
   // Records.
   std::map<desktop::WindowId, Window> windows;
@@ -113,6 +116,12 @@ class FakeDesktop : public desktop::Desktop {
   void SetKeyObserver(std::function<void(const desktop::HookedKey&)> observer) override {
     keyObserver = std::move(observer);
   }
+  desktop::KeyboardLockVerdict ProbeKeyboardLock(const std::atomic<bool>*) override {
+    desktop::KeyboardLockVerdict v = keyboardLock;
+    v.holds = v.holds && available;
+    return v;
+  }
+  desktop::DisplaySession Session() override { return session; }
   bool HoldWindowLock(desktop::WindowId window) override {
     char id[32];
     std::snprintf(id, sizeof id, "hold:0x%x", static_cast<unsigned>(window));

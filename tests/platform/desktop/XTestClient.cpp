@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <thread>
 
 XTestClient::XTestClient() {
   int screen = 0;
@@ -93,6 +95,19 @@ bool XTestClient::GrabKey(unsigned keysym, uint16_t modifiers) {
   }
   std::free(codes);
   return granted;
+}
+
+int XTestClient::GrabKeyboard() {
+  int status = -1;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        conn_, xcb_grab_keyboard(conn_, 1, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    status = reply ? reply->status : -1;
+    std::free(reply);
+    if (status != XCB_GRAB_STATUS_NOT_VIEWABLE) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
 }
 
 void XTestClient::SetRootCardinals(const char* property, const std::vector<uint32_t>& values) {

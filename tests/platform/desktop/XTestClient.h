@@ -29,6 +29,10 @@ class XTestClient {
   // A passive grab of the key on the root window, as a window manager takes Alt+Tab; true when
   // the server granted it. Released with the connection.
   bool GrabKey(unsigned keysym, uint16_t modifiers);
+  // An active grab of the whole keyboard on the window, asked again while the window is not
+  // viewable yet (up to 2 s): the server's status (XCB_GRAB_STATUS_*), -1 without a reply.
+  // Released with the connection.
+  int GrabKeyboard();
   void SetRootCardinals(const char* property, const std::vector<uint32_t>& values);
   std::vector<uint32_t> RootCardinals(const char* property);
   bool Viewable();

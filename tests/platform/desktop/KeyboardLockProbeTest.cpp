@@ -1,0 +1,143 @@
+// The keyboard check's probe against a real X server: under openbox (its default configuration,
+// ~80 passive grabs of its own) the lock can be held; another client's active grab, a window
+// manager that never answers, a Wayland session and a missing display each fail it with their
+// reason; and the probe leaves no window and no grab behind.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "XTestClient.h"
+#include "platform/desktop/KeyboardLockProbe.h"
+#include "support/TestSupport.h"
+#include "support/XvfbFixture.h"
+
+using desktop::KeyboardLockVerdict;
+using desktop::ProbeKeyboardLock;
+using testsupport::XvfbFixture;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Whether any top-level window (or one a level below, in a frame) carries the probe's title.
+bool ProbeWindowLeft() {
+  std::string tree;
+  XvfbFixture::Run({"xwininfo", "-root", "-tree"}, &tree);
+  return tree.find("keyboard check") != std::string::npos;
+}
+
+// Sets an environment variable for the scope of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+class KeyboardLockProbeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new XvfbFixture(XvfbFixture::WindowManager::Openbox); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->ok()) << server_->error();
+    if (!server_->windowManagerRunning()) {
+      ASSERT_TRUE(server_->StartWindowManager()) << server_->error();
+    }
+  }
+  static XvfbFixture* server_;
+  // Neither variable of a Wayland session leaks in from the machine running the tests.
+  ScopedEnv sessionType_{"XDG_SESSION_TYPE", "x11"};
+  ScopedEnv waylandDisplay_{"WAYLAND_DISPLAY", nullptr};
+};
+XvfbFixture* KeyboardLockProbeTest::server_ = nullptr;
+
+TEST_F(KeyboardLockProbeTest, HeldUnderOpenboxAndNothingIsLeftBehind) {
+  // openbox holds its bindings as passive grabs: the old question (every root grab free) said no.
+  XTestClient wmCheck;
+  ASSERT_FALSE(wmCheck.GrabKey(0xff09, XCB_MOD_MASK_1)) << "openbox should hold Alt+Tab";
+
+  KeyboardLockVerdict v = ProbeKeyboardLock();
+  EXPECT_TRUE(v.holds) << v.reason;
+  EXPECT_EQ(v.windowManager, "Openbox");
+  EXPECT_NE(v.reason.find("answered _NET_WM_STATE"), std::string::npos) << v.reason;
+  EXPECT_LT(v.milliseconds, 1000) << v.reason;
+
+  // Gone: its window, and its grab (another client gets the keyboard at once).
+  EXPECT_FALSE(ProbeWindowLeft());
+  XTestClient other;
+  other.CreateWindow(10, 10, 50, 50);
+  EXPECT_EQ(other.GrabKeyboard(), XCB_GRAB_STATUS_SUCCESS);
+}
+
+TEST_F(KeyboardLockProbeTest, AnotherClientsActiveGrabFailsIt) {
+  XTestClient holder;
+  holder.CreateWindow(10, 10, 50, 50);
+  ASSERT_EQ(holder.GrabKeyboard(), XCB_GRAB_STATUS_SUCCESS);
+
+  KeyboardLockVerdict v = ProbeKeyboardLock();
+  EXPECT_FALSE(v.holds);
+  EXPECT_NE(v.reason.find("held by another client (AlreadyGrabbed)"), std::string::npos) << v.reason;
+  EXPECT_FALSE(ProbeWindowLeft());
+}
+
+// Without a window manager the guard does the window manager's part itself: the grab decides.
+// A window manager that announces itself (EWMH check window) but never answers fails it.
+TEST_F(KeyboardLockProbeTest, WithoutAWindowManagerTheGrabDecidesAnUnansweringOneFails) {
+  server_->StopWindowManager();
+  KeyboardLockVerdict none = ProbeKeyboardLock();
+  EXPECT_TRUE(none.holds) << none.reason;
+  EXPECT_NE(none.reason.find("no window manager"), std::string::npos) << none.reason;
+
+  XTestClient silent;
+  silent.CreateWindow(0, 0, 1, 1, false);
+  const xcb_atom_t check = silent.Atom("_NET_SUPPORTING_WM_CHECK");
+  const xcb_window_t w = silent.window();
+  xcb_change_property(silent.conn(), XCB_PROP_MODE_REPLACE, w, check, XCB_ATOM_WINDOW, 32, 1, &w);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(silent.conn())).data;
+  xcb_change_property(silent.conn(), XCB_PROP_MODE_REPLACE, screen->root, check, XCB_ATOM_WINDOW, 32, 1, &w);
+  silent.SetTitle("silent-wm");
+  KeyboardLockVerdict v = ProbeKeyboardLock(400ms);
+  EXPECT_FALSE(v.holds);
+  EXPECT_EQ(v.windowManager, "silent-wm");
+  EXPECT_NE(v.reason.find("did not answer _NET_WM_STATE"), std::string::npos) << v.reason;
+  xcb_delete_property(silent.conn(), screen->root, check);
+  silent.Sync();
+  EXPECT_FALSE(ProbeWindowLeft());
+}
+
+TEST_F(KeyboardLockProbeTest, WaylandSessionsAndNoDisplayFail) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    const char* reason;
+  } cases[] = {
+      {"XDG_SESSION_TYPE", "wayland", "Wayland session (XDG_SESSION_TYPE=wayland)"},
+      {"WAYLAND_DISPLAY", "wayland-0", "Wayland session (WAYLAND_DISPLAY=wayland-0)"},
+      {"DISPLAY", nullptr, "no X display"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env(c.variable, c.value);
+    KeyboardLockVerdict v = ProbeKeyboardLock();
+    EXPECT_FALSE(v.holds) << c.variable;
+    EXPECT_EQ(v.reason.rfind(c.reason, 0), 0u) << v.reason;
+  }
+}
+
+}  // namespace
