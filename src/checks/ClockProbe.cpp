@@ -90,16 +90,25 @@ std::optional<std::int64_t> AskAddress(const sockaddr_in& address, const ClockPr
     const std::int64_t sendMicros = UnixMicrosNow();
     const auto request = BuildSntpRequest(sendMicros);
     const std::int64_t t1 = sendMicros * 10;
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
-        WaitReady(fd, POLLIN, o.receiveTimeout, o)) {
-      std::uint8_t reply[512];
-      // MSG_TRUNC: the datagram's real length, so a longer reply is not taken for 48 bytes.
-      const ssize_t n = ::recv(fd, reply, sizeof reply, MSG_TRUNC);
-      if (n > 0) {
-        if (auto parsed = ParseSntpReply(reply, static_cast<size_t>(n))) {
-          const std::int64_t t4 = SystemTime100ns();
-          estimate = EstimateTrueTime(t1, parsed->receive, parsed->transmit, t4);
-        }
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      const std::uint64_t sent = (std::uint64_t{GetBig32(&request[40])} << 32) | GetBig32(&request[44]);
+      const auto deadline = std::chrono::steady_clock::now() + o.receiveTimeout;
+      for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !WaitReady(fd, POLLIN, left, o)) break;
+        std::uint8_t reply[512];
+        // MSG_TRUNC: the datagram's real length, so a longer reply is not taken for 48 bytes.
+        const ssize_t n = ::recv(fd, reply, sizeof reply, MSG_TRUNC);
+        if (n <= 0) break;
+        auto parsed = ParseSntpReply(reply, static_cast<size_t>(n));
+        if (!parsed) break;
+        // A reply that does not carry this request's transmit time answers somebody else (or
+        // is forged): ignored, as a datagram from another address is, and the wait goes on.
+        if (parsed->originate != sent) continue;
+        const std::int64_t t4 = SystemTime100ns();
+        estimate = EstimateTrueTime(t1, parsed->receive, parsed->transmit, t4);
+        break;
       }
     }
   }
@@ -159,6 +168,9 @@ std::array<std::uint8_t, kSntpPacketSize> BuildSntpRequest(std::int64_t unixMicr
   const std::int64_t micros = unixMicros % 1000000;
   PutBig32(&p[24], static_cast<std::uint32_t>(seconds));
   PutBig32(&p[28], static_cast<std::uint32_t>((static_cast<std::uint64_t>(micros) << 32) / 1000000));
+  // The same time as the transmit time stamp: a server copies that one into its reply's
+  // originate time stamp, which is how the reply is matched to this request.
+  std::copy(p.begin() + 24, p.begin() + 32, p.begin() + 40);
   return p;
 }
 
@@ -171,6 +183,7 @@ std::int64_t NtpTimestampToTime(std::uint32_t seconds, std::uint32_t fraction) {
 std::optional<SntpReply> ParseSntpReply(const std::uint8_t* data, size_t size) {
   if (!data || size != kSntpPacketSize) return std::nullopt;
   SntpReply r;
+  r.originate = (std::uint64_t{GetBig32(data + 24)} << 32) | GetBig32(data + 28);
   r.receive = NtpTimestampToTime(GetBig32(data + 32), GetBig32(data + 36));
   r.transmit = NtpTimestampToTime(GetBig32(data + 40), GetBig32(data + 44));
   return r;

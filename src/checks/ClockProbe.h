@@ -5,7 +5,8 @@
 // Servers are walked in order; a name is resolved to its IPv4 addresses (a dotted address is its
 // own), which are asked in order. Per address: one 48-byte request to the server's port (123
 // unless "host:port" names another), send and receive limits of 5 s each, and only a reply of
-// exactly 48 bytes from that address counts. The first address that answers decides: true when
+// exactly 48 bytes from that address whose originate time stamp is the request's transmit time
+// stamp counts (any other datagram is ignored while the wait goes on). The first address that answers decides: true when
 // the estimated true time is within 60 s of the system clock. No answer at all: false.
 //
 // Times are 100-ns units since 1970-01-01 00:00 UTC.
@@ -35,11 +36,14 @@ const std::vector<std::string>& DefaultNtpServers();
 // "a, b:1234 ,c" -> servers; an entry with a bad port is left out.
 std::vector<SntpServer> ParseNtpServers(const std::string& commaSeparated);
 
-// The request carrying the client's send time (microseconds since 1970).
+// The request carrying the client's send time (microseconds since 1970), in the originate and
+// the transmit time stamps.
 std::array<std::uint8_t, kSntpPacketSize> BuildSntpRequest(std::int64_t unixMicros);
 
-// A server's answer: receive (T2) and transmit (T3) time.
+// A server's answer: its originate time stamp as sent (the request's transmit time stamp
+// echoed, 64 bits as on the wire), receive (T2) and transmit (T3) time.
 struct SntpReply {
+  std::uint64_t originate = 0;
   std::int64_t receive = 0;
   std::int64_t transmit = 0;
 };

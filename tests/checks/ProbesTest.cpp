@@ -158,11 +158,19 @@ TEST(NetworkProbe, AnyAnswerOfTheSiteCountsAndASilentOneDoesNot) {
 
 // ---- clock ----
 
+// How a test server fills its reply's originate time stamp.
+enum class Originate {
+  Echo,          // the request's transmit time stamp, as a server does
+  Other,         // another time stamp (5 h later): a reply to somebody else, or forged
+  OtherThenEcho  // first such a reply, 5 h off, then the genuine one
+};
+
 // An SNTP server of the test on loopback UDP: answers with its clock moved by offsetSeconds, in
 // replySize bytes (0: never answers); counts what it received and keeps the last request.
 class SntpResponder {
  public:
-  explicit SntpResponder(int offsetSeconds, size_t replySize = 48) : offset_(offsetSeconds), size_(replySize) {
+  explicit SntpResponder(int offsetSeconds, size_t replySize = 48, Originate originate = Originate::Echo)
+      : offset_(offsetSeconds), size_(replySize), originate_(originate) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -206,19 +214,37 @@ class SntpResponder {
         last_.assign(buf, buf + n);
       }
       ++received_;
-      if (size_ == 0) continue;
-      std::uint8_t reply[64] = {};
-      reply[0] = 0x1C;
-      const std::int64_t now = SystemTime100ns() / 10 + std::int64_t{offset_} * 1000000;
-      PutTime(reply + 32, now);
-      PutTime(reply + 40, now);
-      ::sendto(fd_, reply, size_, 0, reinterpret_cast<sockaddr*>(&from), len);
+      if (size_ == 0 || n < 48) continue;
+      constexpr std::int64_t kFiveHours = 5LL * 3600 * 1000000;
+      auto send = [&](bool echo, std::int64_t offsetMicros) {
+        std::uint8_t reply[64] = {};
+        reply[0] = 0x1C;
+        std::memcpy(reply + 24, buf + 40, 8);
+        if (!echo) {  // the seconds 5 h later
+          std::uint32_t seconds;
+          std::memcpy(&seconds, reply + 24, 4);
+          seconds = htonl(ntohl(seconds) + 5 * 3600);
+          std::memcpy(reply + 24, &seconds, 4);
+        }
+        const std::int64_t now = SystemTime100ns() / 10 + offsetMicros;
+        PutTime(reply + 32, now);
+        PutTime(reply + 40, now);
+        ::sendto(fd_, reply, size_, 0, reinterpret_cast<sockaddr*>(&from), len);
+      };
+      const std::int64_t offset = std::int64_t{offset_} * 1000000;
+      if (originate_ == Originate::Echo) send(true, offset);
+      else if (originate_ == Originate::Other) send(false, offset + kFiveHours);
+      else {
+        send(false, offset + kFiveHours);
+        send(true, offset);
+      }
     }
   }
   int fd_ = -1;
   int port_ = 0;
   int offset_;
   size_t size_;
+  Originate originate_;
   std::atomic<bool> stop_{false};
   std::atomic<int> received_{0};
   std::mutex mutex_;
@@ -253,6 +279,43 @@ TEST(ClockProbe, FirstAnsweringServerDecidesWithinSixtySeconds) {
   }
 }
 
+// A reply is believed only when its originate time stamp is the request's transmit time stamp.
+TEST(ClockProbe, AReplyNotMatchingTheRequestIsIgnored) {
+  struct Case {
+    const char* what;
+    Originate originate;
+    bool expected;
+    bool secondAsked;
+  };
+  const Case cases[] = {
+      {"a reply 5 h off to another request: no answer, the next server decides", Originate::Other, true, true},
+      {"a reply 5 h off to another request, then the genuine one", Originate::OtherThenEcho, true, false},
+  };
+  for (const Case& c : cases) {
+    SntpResponder first(0, 48, c.originate);
+    SntpResponder second(0);
+    ClockProbeOptions o;
+    o.servers = {first.Server(), second.Server()};
+    o.receiveTimeout = std::chrono::milliseconds(700);
+    EXPECT_EQ(ClockProbe(o), c.expected) << c.what;
+    EXPECT_EQ(first.Received(), 1) << c.what;
+    EXPECT_EQ(second.Received(), c.secondAsked ? 1 : 0) << c.what;
+  }
+  // Only servers that answer somebody else: no answer at all.
+  SntpResponder other(0, 48, Originate::Other);
+  ClockProbeOptions o;
+  o.servers = {other.Server()};
+  o.receiveTimeout = std::chrono::milliseconds(300);
+  EXPECT_FALSE(ClockProbe(o));
+
+  std::uint8_t reply[48] = {};
+  reply[24] = 0x12;
+  reply[31] = 0x34;
+  auto parsed = ParseSntpReply(reply, sizeof reply);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->originate, 0x1200000000000034ull);
+}
+
 TEST(ClockProbe, RequestLayoutAndSilentServers) {
   SntpResponder silent(0, 0);
   SntpResponder good(0);
@@ -271,7 +334,10 @@ TEST(ClockProbe, RequestLayoutAndSilentServers) {
   EXPECT_EQ((std::vector<std::uint8_t>(req.begin() + 4, req.begin() + 12)),
             (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 1, 0, 0}));
   EXPECT_TRUE(std::all_of(req.begin() + 12, req.begin() + 24, [](std::uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(req.begin() + 32, req.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(req.begin() + 32, req.begin() + 40, [](std::uint8_t b) { return b == 0; }));
+  // The send time goes in the transmit time stamp too: the server echoes that one.
+  EXPECT_EQ((std::vector<std::uint8_t>(req.begin() + 40, req.end())),
+            (std::vector<std::uint8_t>(req.begin() + 24, req.begin() + 32)));
   const std::uint32_t seconds = (std::uint32_t{req[24]} << 24) | (std::uint32_t{req[25]} << 16) |
                                 (std::uint32_t{req[26]} << 8) | req[27];
   const std::uint32_t fraction = (std::uint32_t{req[28]} << 24) | (std::uint32_t{req[29]} << 16) |
