@@ -1,6 +1,8 @@
 #include "login/CLoginUIController.h"
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "common/DebugSwitches.h"
@@ -167,6 +169,15 @@ void CLoginUIController::QRTask(const SharedPtr& s, Context& ctx) {
   QRPoll(s, info, ctx);
 }
 
+int CLoginUIController::QRFailurePauseMs(int failures) {
+  int pause = kQRPollPauseMs;
+  for (int i = 1; i < failures && pause < kQRFailurePauseMaxMs; ++i) pause *= 2;
+  pause = std::min(pause, kQRFailurePauseMaxMs);
+  // Up to a quarter more, so that clients that failed together do not come back together.
+  thread_local std::minstd_rand spread(std::random_device{}());
+  return pause + static_cast<int>(spread() % static_cast<unsigned>(pause / 4 + 1));
+}
+
 bool CLoginUIController::QRSleep(const SharedPtr& s, int steps, Context& ctx) {
   for (int i = 0; i < steps; ++i) {
     if (s->qrStop.load() || ctx.StopRequested()) return false;
@@ -179,14 +190,17 @@ void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info,
   net::CServicesApi& api = s->api;
   std::wstring realname, headPicture;
   bool headSaved = false;
+  int failures = 0;
   while (!s->qrStop.load() && !ctx.StopRequested()) {
     net::QRCodeState state;
     std::wstring error;
     if (!api.QRCodeStatusListen(info.qrid, info.qrenc, kClientId, state, error)) {
-      // Network trouble never ends the poll: try again soon.
-      QRSleep(s, 5, ctx);
+      // Network trouble never ends the poll, but every client of an exam asks the same server:
+      // a failing one is asked less and less often, never faster than a healthy one.
+      QRSleep(s, QRFailurePauseMs(++failures) / 10, ctx);
       continue;
     }
+    failures = 0;
     if (s->qrStop.load()) return;
     if (state.type == 3 && !headSaved) {
       if (!state.photourl.empty()) {
@@ -210,7 +224,7 @@ void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info,
     state.headPicPath = headPicture;
     Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnQRCodeState(state); });
     if (state.status || state.type == 1 || state.type == 4 || state.type == -1) return;
-    QRSleep(s, 100, ctx);
+    QRSleep(s, kQRPollPauseMs / 10, ctx);
   }
 }
 

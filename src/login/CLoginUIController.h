@@ -33,6 +33,13 @@ class CLoginUIController {
  public:
   static constexpr const char* kClientId = "8821570";
   static constexpr const wchar_t* kQRPrompt = L"LumoPC客户端登录确认";
+  // The QR poll's pause after an answer (1 s) and after the n-th failed poll in a row (a
+  // transport failure, an error status, an unreadable answer): 1 s, 2 s, 4 s, 8 s, then 15 s,
+  // each up to a quarter longer at random so that the clients of one exam do not come back
+  // together. An answer starts again at 1 s.
+  static constexpr int kQRPollPauseMs = 1000;
+  static constexpr int kQRFailurePauseMaxMs = 15000;
+  static int QRFailurePauseMs(int failures);
 
   // api and im outlive the controller (and any worker it leaves behind).
   CLoginUIController(net::CServicesApi& api, IMLoginService& im, CLoginUIControllerDelegate* delegate = nullptr);
@@ -104,6 +111,7 @@ class CLoginUIController {
   static void QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, Context& ctx);
   // Sleeps steps × 10 ms; false when the QR poll was asked to stop meanwhile.
   static bool QRSleep(const SharedPtr& s, int steps, Context& ctx);
+
   static void QRFinishTask(const SharedPtr& s, Context& ctx);
   static void PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId, bool thirdLogin,
                            const std::wstring& name, const std::wstring& password, const std::wstring& code,

@@ -349,28 +349,58 @@ TEST_F(LoginController, QRCodeThatExpiresByItselfEndsThePoll) {
   sim().Configure("qr.expire_ms", "");
 }
 
-TEST_F(LoginController, QRPollRetriesEvery50msOnNetworkFailures) {
+// A failing server is asked less and less often (never faster than a healthy one: a poll a
+// second), whatever the failure; the first answer brings the poll back to once a second.
+TEST_F(LoginController, QRPollBacksOffWhileTheServerFailsAndRecoversAtOnce) {
+  // Waits for the next poll the simulator receives and tells when it came (0 when none came).
+  auto nextPoll = [](size_t* seen, std::chrono::milliseconds limit) -> Clock::time_point {
+    const size_t after = *seen;
+    if (!testsupport::WaitFor([&] { return Polls() > after; }, limit)) return {};
+    *seen = Polls();
+    return Clock::now();
+  };
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  // The pauses, capped: 1, 2, 4, 8, 15, 15 s (each up to a quarter longer).
+  const int base[] = {1000, 2000, 4000, 8000, 15000, 15000, 15000};
+  for (int n = 1; n <= 7; ++n) {
+    const int pause = CLoginUIController::QRFailurePauseMs(n);
+    EXPECT_GE(pause, base[n - 1]) << n;
+    EXPECT_LE(pause, base[n - 1] * 5 / 4) << n;
+  }
+  EXPECT_LE(CLoginUIController::QRFailurePauseMs(1000000), 15000 * 5 / 4);
   controller->StartQRLogin();
   ASSERT_TRUE(rec.WaitFor("OnQRCodeState"));
-  sim().SetFault("/api/qrloginmonitor", {.mode = "drop"});
-  ASSERT_TRUE(testsupport::WaitFor([] { return !sim().Events("/api/qrloginmonitor").back().fault.empty(); }, 3s));
-  // Bounds from the time that really passed: a loaded machine may sleep longer than asked.
-  auto since = [](Clock::time_point t) {
-    return static_cast<size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-  };
-  size_t before = Polls();
-  auto begin = Clock::now();
-  // Five tries come well within three seconds (a poll a second would need five).
-  ASSERT_TRUE(testsupport::WaitFor([&] { return Polls() - before >= 5; }, 3s)) << "about one try every 50 ms";
-  std::this_thread::sleep_for(300ms);
-  size_t failed = Polls() - before;
-  EXPECT_LE(failed, since(begin) / 50 + 2) << "not faster than one try every 50 ms";
-  sim().ClearFaults();
-  ASSERT_TRUE(rec.WaitFor("OnQRCodeState", rec.Count("OnQRCodeState") + 1, 3s)) << "the poll goes on";
-  before = Polls();
-  begin = Clock::now();
-  std::this_thread::sleep_for(600ms);
-  EXPECT_LE(Polls() - before, since(begin) / 1000 + 1) << "back to one poll a second";
+  const testsupport::SimFault faults[] = {
+      {.mode = "status", .status = 500}, {.mode = "drop"}, {.mode = "malformed"}};
+  for (const testsupport::SimFault& fault : faults) {
+    SCOPED_TRACE(fault.mode);
+    ASSERT_TRUE(sim().SetFault("/api/qrloginmonitor", fault));
+    size_t seen = Polls();
+    // The first failed poll comes at the healthy pace, then each pause is about twice the last.
+    Clock::time_point first = nextPoll(&seen, 3s);
+    ASSERT_NE(first, Clock::time_point{}) << "no poll after the fault was set";
+    ASSERT_FALSE(sim().Events("/api/qrloginmonitor").back().fault.empty());
+    const size_t atFirst = seen;
+    Clock::time_point second = nextPoll(&seen, 4s);
+    ASSERT_NE(second, Clock::time_point{}) << "the poll stopped after one failure";
+    Clock::time_point third = nextPoll(&seen, 6s);
+    ASSERT_NE(third, Clock::time_point{}) << "the poll stopped after two failures";
+    EXPECT_GE(ms(second - first), 950) << "a failed poll is followed by at least the healthy pause";
+    EXPECT_GE(ms(third - second), 1900) << "the pause grows while the server fails";
+    // Over the three seconds after the first failure: at most the three polls above (a healthy
+    // server gets three or four; one every 50 ms would be sixty).
+    std::this_thread::sleep_until(first + 3s);
+    EXPECT_LE(Polls() - atFirst + 1, 3u);
+    // The server is back: the next poll is answered, and the one after it comes a second later.
+    ASSERT_TRUE(sim().ClearFaults());
+    const int states = rec.Count("OnQRCodeState");
+    ASSERT_TRUE(rec.WaitFor("OnQRCodeState", states + 1, 8s)) << "the poll did not come back";
+    seen = Polls();
+    Clock::time_point answered = Clock::now();
+    Clock::time_point next = nextPoll(&seen, 3s);
+    ASSERT_NE(next, Clock::time_point{}) << "no poll after the answer";
+    EXPECT_LE(ms(next - answered), 1600) << "after an answer the pause is one second again";
+  }
 }
 
 TEST_F(LoginController, StopRequestEndsThePollWithinOneStep) {
