@@ -378,6 +378,30 @@ TEST_F(Client, DownloadsGoThroughTheTemporaryFile) {
   EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
+// A page of another site never gets a save dialog over the exam: its download is refused and logged.
+TEST_F(Client, APageOfAnotherSiteCannotStartADownload) {
+  Dialogs dialogs;
+  testsupport::TempDir dir;
+  dialogs.nextSavePath = common::Utf8ToWide(dir.File("report.pdf"));
+  int id = Open(OtherSite("/exam/pages/downloads.html"));
+  ASSERT_NE(id, 0);
+  Eval(B(id), "document.getElementById('pdf').click(); 1");
+  const std::string log = common::WideToUtf8(common::LogFilePath(L"cef_PageApiRefused.txt"));
+  const std::string refusal = "fun:[Runtime::RouteDownload],name:[download],origin:[" + OtherSite("") +
+                              "],url:[" + OtherSite("/exam/pages/report.pdf") + "],err:[refused]";
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::ReadFile(log).find(refusal) != std::string::npos; }))
+      << "refusal not logged: " << testsupport::ReadFile(log);
+  Spin(std::chrono::milliseconds(200));
+  EXPECT_EQ(dialogs.saveAsked, 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  // The exam site's own page still downloads.
+  int own = Open(Site("/exam/pages/downloads.html"), 7);
+  ASSERT_NE(own, 0);
+  Eval(B(own), "document.getElementById('pdf').click(); 1");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir.File("report.pdf")); }, std::chrono::seconds(15)));
+  EXPECT_EQ(dialogs.saveAsked, 1);
+}
+
 TEST_F(Client, AScriptIsSavedButNeverOpened) {
   Dialogs dialogs;
   testsupport::TempDir dir;

@@ -7,6 +7,7 @@
 
 #include "browser/CBrowserClientEx.h"
 #include "browser/WebTestEnvironment.h"
+#include "common/Log.h"
 #include "common/Strings.h"
 #include "net/LoginCookies.h"
 #include "platform/web/Browser.h"
@@ -177,6 +178,35 @@ TEST_F(ExamSite, ButtonsCallThePageApiWithTheirConfigurations) {
   EXPECT_EQ(actions[0].notes["name"], "OpenFaceCheck");
   EXPECT_EQ(actions[5].notes["value"], "第二场");
   EXPECT_EQ(actions[7].notes["name"], "LoginOutFromWeb");
+}
+
+// The exam site's web login redirects to a page of another site (a second listener of the same
+// machine: another origin), which calls the page API from its main frame: the call is refused and
+// logged, the candidate stays logged in.
+TEST_F(ExamSite, APageOfAnotherOriginReachedFromTheWebLoginIsNotHeard) {
+  LogInToTheExamPage();
+  const net::LoginCookies before = net::LoginCookieList::Instance().Snapshot();
+  ASSERT_FALSE(before.empty());
+  const std::string foreign = OtherSite("/exam/pages/api.html?call=LoginOutFromWeb");
+  ASSERT_TRUE(Sim().SetFault("/exam/login", {.mode = "location", .count = 1, .location = foreign}));
+  web::Browser& page = *web::Runtime::FromId(reports.createdId);
+  page.LoadUrl(Site("/exam/login?fid=1001"));
+  const std::string log = common::WideToUtf8(common::LogFilePath(L"cef_PageApiRefused.txt"));
+  const std::string refusal = "name:[LoginOutFromWeb],origin:[" + OtherSite("") + "],frame:[main]";
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::ReadFile(log).find(refusal) != std::string::npos; },
+                        std::chrono::seconds(15)))
+      << "refusal not logged: " << testsupport::ReadFile(log);
+  EXPECT_EQ(Sim().Events("/exam/login").back().fault, "location");
+  EXPECT_EQ(page.GetMainFrameUrl(), foreign);
+  // Marker: a call of the exam site's own page after it, heard, so "nothing" is not a race.
+  page.LoadUrl(Site("/exam/pages/api.html?call=ShowClientTitle&arg=back"));
+  ASSERT_TRUE(WaitUntil([&] { return reports.Has("ShowClientTitle back"); }, std::chrono::seconds(15)));
+  EXPECT_FALSE(reports.Has("LogoutFromWeb"));
+  EXPECT_EQ(Names(net::LoginCookieList::Instance().Snapshot()), Names(before));
+  // The browser kept its login session too: the exam page opens without a login.
+  page.LoadUrl(Site("/exam/test/examcode"));
+  ASSERT_TRUE(WaitUntil([&] { return Sim().Events("/exam/test/examcode").size() == 2; }, std::chrono::seconds(15)));
+  EXPECT_EQ(Sim().Events("/exam/test/examcode").back().notes["session_uid"], "10001");
 }
 
 TEST_F(ExamSite, CallbacksRecordWhatThePageReceived) {

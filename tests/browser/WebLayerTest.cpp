@@ -157,6 +157,46 @@ TEST_F(WebLayer, FramesOfTheExamSiteReachTheApiOthersAreRefused) {
   EXPECT_TRUE(WaitUntil([&] { return handler.Has("OpenFaceCheck"); }));
 }
 
+// The main frame is judged by its own origin too: a page of another site, or one without a
+// site (data:), has the object but is never heard.
+TEST_F(WebLayer, AMainFrameOfAnotherOriginIsRefused) {
+  const std::string refusedLog = common::WideToUtf8(common::LogFilePath(L"cef_PageApiRefused.txt"));
+  struct Case {
+    std::string url;
+    std::string refusal;  // what the line in the log holds
+  } cases[] = {
+      {OtherSite("/exam/pages/api.html?call=OpenFaceCheck"),
+       "name:[OpenFaceCheck],origin:[" + OtherSite("") + "],frame:[main],main:[" + OtherSite("") + "]"},
+      {"data:text/html,<script>cef.LoginOutFromWeb()</script>", "name:[LoginOutFromWeb],origin:[],frame:[main]"},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    ASSERT_TRUE(web::Runtime::CreateBrowser({window.handle(), {0, 0, 800, 600}, c.url, &recorder}));
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::ReadFile(refusedLog).find(c.refusal) != std::string::npos; }))
+        << "refusal not logged: " << testsupport::ReadFile(refusedLog);
+    Spin(std::chrono::milliseconds(100));
+    EXPECT_TRUE(recorder.calls.empty()) << c.url << ": " << recorder.calls.front().name;
+    web::Runtime::FromId(recorder.id)->Close(true);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.closed; }));
+  }
+  // The same page is heard once its site is trusted (as the exam window's first page is).
+  web::Runtime::AddTrustedOrigin(OtherSite("/exam/login"));
+  Open(OtherSite("/exam/pages/api.html?call=OpenFaceCheck"));
+  ASSERT_TRUE(WaitUntil([&] { return handler.Has("OpenFaceCheck"); }));
+  EXPECT_TRUE(handler.calls.front().frame.isMain);
+  EXPECT_EQ(handler.calls.front().frame.origin, OtherSite(""));
+}
+
+TEST(WebRuntime, OriginsAreSchemeHostAndPort) {
+  EXPECT_EQ(web::Runtime::OriginOf("HTTP://Exam.Example:8080/a?b"), "http://exam.example:8080");
+  EXPECT_EQ(web::Runtime::OriginOf("https://exam.example:443/"), "https://exam.example");
+  EXPECT_EQ(web::Runtime::OriginOf("http://exam.example:80"), "http://exam.example");
+  EXPECT_EQ(web::Runtime::OriginOf("http://exam.example:443"), "http://exam.example:443");
+  for (const char* opaque : {"data:text/html,x", "about:blank", "file:///etc/passwd", "null", ""})
+    EXPECT_EQ(web::Runtime::OriginOf(opaque), "") << opaque;
+  EXPECT_FALSE(web::Runtime::IsTrustedOrigin(""));
+}
+
 TEST_F(WebLayer, TheChannelHoldsOnlyThePageApiEndpoint) {
   Open(Site("/exam/pages/api.html"));
   QFile f(":/qtwebchannel/qwebchannel.js");

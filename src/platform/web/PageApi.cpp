@@ -124,17 +124,14 @@ void PageApi::Deliver(int browserId, const Frame& frame, const std::string& name
                       const std::vector<ProcessValue>& args) {
   Browser* b = Runtime::FromId(browserId);
   if (!b || !b->handler()) return;
-  std::string mainOrigin = Runtime::OriginOf(b->GetMainFrameUrl());
-  bool accepted = frame.isMain ||
-                  (!frame.origin.empty() && (frame.origin == mainOrigin || Runtime::IsTrustedOrigin(frame.origin)));
-  if (!accepted) {
-    // A third-party frame must not be able to open the face check or log the candidate out.
-    std::string line = common::FormatNarrow("fun:[%s],name:[%s],origin:[%s],main:[%s],err:[%s]\r\n", "PageApi::Deliver",
-                                            name.c_str(), frame.origin.c_str(), mainOrigin.c_str(), "refused");
-    os::DebugOutput(line);
-    common::WriteLog(L"cef_PageApiRefused.txt", common::Utf8ToAnsi(line));
+  // The calling frame's own origin decides, the main frame's as much as a sub-frame's: a page
+  // of another site (reached by a redirect, a link, a frame) must not be able to open the face
+  // check or log the candidate out.
+  const std::string mainOrigin = Runtime::OriginOf(b->GetMainFrameUrl());
+  if (Runtime::RefuseForeignPage("PageApi::Deliver", name, frame.origin,
+                                 common::FormatNarrow("frame:[%s],main:[%s]", frame.isMain ? "main" : "sub",
+                                                      mainOrigin.c_str())))
     return;
-  }
   b->handler()->OnProcessMessageReceived(*b, frame, name, args);
 }
 

@@ -7,8 +7,9 @@
 //  - from sub-frames, where the channel's transport does not exist, as a request to the
 //    CORS-enabled scheme "examclient:" (PageApiSchemeHandler), whose initiator names the frame's
 //    origin; a per-browser token in the request says which browser it belongs to.
-// Calls from a sub-frame are accepted only when its origin is the main frame's or a trusted
-// origin (Runtime::SetTrustedOrigins); the rest is logged to cef_PageApiRefused.txt and dropped.
+// A call is accepted only when the calling frame's own origin (the main frame's too) is a trusted
+// one (Runtime::SetTrustedOrigins / AddTrustedOrigin: the exam site and the exam window's first
+// page); the rest is logged to cef_PageApiRefused.txt and dropped.
 #include <string>
 #include <vector>
 

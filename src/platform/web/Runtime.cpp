@@ -16,7 +16,10 @@
 #include <map>
 #include <memory>
 
+#include "common/Log.h"
+#include "common/Strings.h"
 #include "platform/kit/Window.h"
+#include "platform/os/Os.h"
 #include "platform/web/Browser.h"
 #include "platform/web/BrowserHandler.h"
 #include "platform/web/BrowserHost.h"
@@ -89,6 +92,13 @@ void RouteDownload(QWebEngineDownloadRequest* request) {
     request->cancel();
     return;
   }
+  // Only the exam's own pages may start a download: a page of another site must not put a save
+  // dialog over the exam.
+  if (Runtime::RefuseForeignPage("Runtime::RouteDownload", "download", Runtime::OriginOf(browser->GetMainFrameUrl()),
+                                 "url:[" + common::RemovePasswords(request->url().toString().toStdString()) + "]")) {
+    request->cancel();
+    return;
+  }
   int id = browser->GetIdentifier();
   std::string path;
   bool go = browser->handler()->OnBeforeDownload(*browser, RecordOf(request), request->suggestedFileName().toStdString(),
@@ -135,8 +145,12 @@ std::string Runtime::ChromiumFlags(const RuntimeSettings& settings) {
 std::string Runtime::OriginOf(const std::string& url) {
   QUrl u(QString::fromStdString(url));
   if (!u.isValid() || u.host().isEmpty()) return std::string();
-  std::string origin = u.scheme().toLower().toStdString() + "://" + u.host().toLower().toStdString();
-  if (u.port() != -1) origin += ":" + std::to_string(u.port());
+  const std::string scheme = u.scheme().toLower().toStdString();
+  std::string origin = scheme + "://" + u.host().toLower().toStdString();
+  // The scheme's own port is left out, as the engine writes an origin.
+  const int port = u.port();
+  if (port != -1 && !(scheme == "http" && port == 80) && !(scheme == "https" && port == 443))
+    origin += ":" + std::to_string(port);
   return origin;
 }
 
@@ -306,10 +320,26 @@ void Runtime::SetTrustedOrigins(const std::vector<std::string>& origins) {
   }
 }
 
+void Runtime::AddTrustedOrigin(const std::string& url) {
+  std::string origin = OriginOf(url);
+  if (!origin.empty() && !IsTrustedOrigin(origin)) S().trustedOrigins.push_back(origin);
+}
+
 bool Runtime::IsTrustedOrigin(const std::string& origin) {
+  // An opaque origin (data:, about:, file:, a sandboxed frame) has no host: never trusted.
+  if (origin.empty()) return false;
   for (const std::string& o : S().trustedOrigins)
     if (o == origin) return true;
   return false;
+}
+
+bool Runtime::RefuseForeignPage(const char* function, const std::string& what, const std::string& origin,
+                                const std::string& detail) {
+  if (IsTrustedOrigin(origin)) return false;
+  std::string line = common::FormatNarrow("fun:[%s],name:[%s],origin:[%s],%s,err:[%s]\r\n", function, what.c_str(), origin.c_str(), detail.c_str(), "refused");
+  os::DebugOutput(line);
+  common::WriteLog(L"cef_PageApiRefused.txt", common::Utf8ToAnsi(line));
+  return true;
 }
 
 }  // namespace web

@@ -64,7 +64,8 @@ class Runtime {
 
   // The effective QTWEBENGINE_CHROMIUM_FLAGS text for the settings ("--a --b=1 ...").
   static std::string ChromiumFlags(const RuntimeSettings& settings);
-  // "scheme://host[:port]" of an address; "" when it has no host.
+  // "scheme://host[:port]" of an address (the port only when it is not the scheme's own); ""
+  // when it has no host (an opaque origin).
   static std::string OriginOf(const std::string& url);
 
   // GUI thread. Asks for a browser; false when refused (runtime not started, no Qt application,
@@ -82,9 +83,19 @@ class Runtime {
   // Any thread: runs task on the GUI thread from the event loop.
   static void PostTask(std::function<void()> task);
 
-  // Replaces the trusted page-API origins (GUI thread).
+  // The trusted origins: only frames of these may call the page API (main frames included),
+  // and only pages of these may start a download. GUI thread.
+  // Replaces the trusted origins (addresses or origins; those without a host are left out).
   static void SetTrustedOrigins(const std::vector<std::string>& origins);
+  // Adds the origin of url (the exam window's first page).
+  static void AddTrustedOrigin(const std::string& url);
+  // False for "" (an opaque origin).
   static bool IsTrustedOrigin(const std::string& origin);
+  // Layer-internal: true (and a line in cef_PageApiRefused.txt) when origin is not trusted;
+  // function: the operation named in the line; what: the call's name or "download"; detail:
+  // further "key:[value]" items.
+  static bool RefuseForeignPage(const char* function, const std::string& what, const std::string& origin,
+                                const std::string& detail);
 
   // GUI thread, layer-internal: the profile, created on first use (null before Start or
   // without a Qt application).
