@@ -7,7 +7,8 @@
 #  - with a display: starts the simulated platform and a throwaway prosody and runs the client on
 #    that display for the candidate to use; the proctor's orders come from proctor-send in another
 #    terminal (the demo prints the command lines).
-# DEMO_CHECK=1 turns the environment check on. Ctrl+C stops everything the demo started.
+# DEMO_CHECK=1 turns the environment check on; DEMO_EXAM_PAGES=DIR (with a display) serves DIR as
+# the exam site instead of the simulator's pages. Ctrl+C stops everything the demo started.
 set -euo pipefail
 # With a display the whole demo runs under a private session bus that ends with it.
 if [ -n "${DISPLAY:-}" ] && [ -z "${TAVRO_DEMO_BUS:-}" ]; then
@@ -117,6 +118,8 @@ echo "demo: prosody on 127.0.0.1:$IM_PORT (domain $DOMAIN), log $PROS/prosody.lo
 PROCTOR_PASSWORD="proctor-$$-$RANDOM$RANDOM"
 sim_check=()
 [ "${DEMO_CHECK:-0}" = 1 ] && sim_check=(--config start.environment_check=1)
+# DEMO_EXAM_PAGES=DIR: the institution's own exam pages as the exam site (docs/integration.md).
+[ -n "${DEMO_EXAM_PAGES:-}" ] && sim_check+=(--exam-pages "$(realpath "$DEMO_EXAM_PAGES")")
 "$BUILD/bin/platform-sim" --write-install "$DEMO/install" --ports-file "$DEMO/sim-ports.json" \
   --config im.host=127.0.0.1 --config "im.port=$IM_PORT" --config "im.domain=$DOMAIN" \
   --config "im.ca_file=$PROS/cert.pem" --config im.proctor_user=proctor --config "im.proctor_password=$PROCTOR_PASSWORD" \

@@ -3,7 +3,8 @@
 //
 //   GET  /exam/login?fid=F[&error=1]  login form (pages/exam-login.html)
 //   POST /exam/login                  form fid, name, password: an account of the unit logs in
-//                                     (SIMSESSION, HttpOnly) and goes on to the exam page; a wrong
+//                                     (SIMSESSION, HttpOnly) and goes on to the exam page (with
+//                                     --exam-pages: the institution's start page); a wrong
 //                                     one comes back to the form with "用户名或密码错误"
 //   GET  /exam/test/examcode          the exam page (pages/exam-page.html, PAGE "main"); sets its
 //                                     own session cookies EXAMSID (HttpOnly) and exam_uid; without
@@ -150,7 +151,7 @@ void RegisterExamSiteRoutes(Router& router) {
       return;
     }
     res.set_header("Set-Cookie", "SIMSESSION=" + ctx.NewSession(user->uid) + "; Path=/; HttpOnly");
-    Redirect(res, kExamPath);
+    Redirect(res, ExamStartPath(ctx));
   });
   router.Get(kExamPath, [&ctx](const httplib::Request& req, httplib::Response& res) { ExamPage(ctx, req, res, "main"); });
   router.Get(kSecondPath,

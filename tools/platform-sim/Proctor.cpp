@@ -53,6 +53,39 @@ struct Proctor::State {
   int errorCode = 0;
   std::string streamError;
   uint64_t counter = 0;
+  // Confirmed sends: the id of the message sent and the error the server bounced for it; the id
+  // of the ping that follows it and whether it was answered.
+  std::string sentId, bounce, pingId;
+  bool pingAnswered = false;
+
+  static std::string ErrorText(xmpp_stanza_t* stanza) {
+    xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(stanza, "error");
+    if (!error) return "error";
+    std::string condition, text;
+    for (xmpp_stanza_t* c = xmpp_stanza_get_children(error); c; c = xmpp_stanza_get_next(c)) {
+      const char* name = xmpp_stanza_is_tag(c) ? xmpp_stanza_get_name(c) : nullptr;
+      if (!name) continue;
+      if (std::strcmp(name, "text") == 0) {
+        if (char* t = xmpp_stanza_get_text(c)) {
+          text = t;
+          xmpp_free(xmpp_stanza_get_context(c), t);
+        }
+      } else if (condition.empty()) {
+        condition = name;
+      }
+    }
+    return (condition.empty() ? std::string("error") : condition) + (text.empty() ? "" : ": " + text);
+  }
+  static int OnMessageError(xmpp_conn_t*, xmpp_stanza_t* stanza, void* ud) {
+    auto* self = static_cast<State*>(ud);
+    const char* id = xmpp_stanza_get_id(stanza);
+    if (id && self->sentId == id && self->bounce.empty()) self->bounce = ErrorText(stanza);
+    return 1;
+  }
+  static int OnPingAnswer(xmpp_conn_t*, xmpp_stanza_t*, void* ud) {
+    static_cast<State*>(ud)->pingAnswered = true;
+    return 0;
+  }
 
   ~State() {
     if (conn) xmpp_conn_release(conn);
@@ -125,6 +158,7 @@ bool Proctor::ConnectLocked(std::string* error) {
     }
     return false;
   }
+  xmpp_handler_add(state->conn, &State::OnMessageError, nullptr, "message", "error", state.get());
   state_ = std::move(state);
   return true;
 }
@@ -162,10 +196,61 @@ bool Proctor::SendBodies(const std::string& to, const std::vector<chat::wire::Ou
   return false;
 }
 
+bool Proctor::SendCommandConfirmed(const std::string& to, const std::string& action, const Attributes& attributes,
+                                   std::optional<int64_t> timestamp, std::string* answer, std::string* error) {
+  if (!SendCommand(to, action, attributes, timestamp, error)) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  SigpipeBlock block;
+  if (!state_ || state_->phase != State::kOnline) {
+    if (error) *error = "the connection ended after sending";
+    return false;
+  }
+  State& st = *state_;
+  st.pingId = "ping" + std::to_string(++st.counter);
+  st.pingAnswered = false;
+  xmpp_stanza_t* iq = xmpp_iq_new(st.ctx, "get", st.pingId.c_str());
+  xmpp_stanza_t* ping = xmpp_stanza_new(st.ctx);
+  if (!iq || !ping) {
+    if (iq) xmpp_stanza_release(iq);
+    if (ping) xmpp_stanza_release(ping);
+    if (error) *error = "out of memory";
+    return false;
+  }
+  xmpp_stanza_set_to(iq, options_.domain.c_str());
+  xmpp_stanza_set_name(ping, "ping");
+  xmpp_stanza_set_ns(ping, "urn:xmpp:ping");
+  xmpp_stanza_add_child(iq, ping);
+  xmpp_stanza_release(ping);
+  xmpp_id_handler_add(st.conn, &State::OnPingAnswer, st.pingId.c_str(), &st);
+  xmpp_send(st.conn, iq);
+  xmpp_stanza_release(iq);
+  auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+  while (st.phase == State::kOnline && !st.pingAnswered && Clock::now() < deadline) xmpp_run_once(st.ctx, 10);
+  xmpp_id_handler_delete(st.conn, &State::OnPingAnswer, st.pingId.c_str());
+  if (!st.bounce.empty()) {
+    if (answer) *answer = st.bounce;
+    return true;
+  }
+  if (st.phase != State::kOnline) {
+    // A stanza over the server's limit ends the stream instead of bouncing.
+    if (answer) *answer = st.streamError.empty() ? "the server closed the connection" : "stream error: " + st.streamError;
+    state_.reset();
+    return true;
+  }
+  if (!st.pingAnswered) {
+    if (error) *error = "the server did not answer within " + std::to_string(options_.timeoutMs) + " ms";
+    return false;
+  }
+  if (answer) *answer = "accepted";
+  return true;
+}
+
 bool Proctor::SendLocked(const std::string& to, const std::vector<chat::wire::OutgoingBody>& bodies,
                          std::string* error) {
   if (!ConnectLocked(error)) return false;
   std::string id = "cmd" + std::to_string(NowMillis()) + "-" + std::to_string(++state_->counter);
+  state_->sentId = id;
+  state_->bounce.clear();
   xmpp_stanza_t* msg = chat::wire::BuildMessage(state_->ctx, FullJid(to), id, bodies);
   if (!msg) {
     if (error) *error = "out of memory";

@@ -58,6 +58,13 @@ class Proctor {
   }
   // Any mix of bodies (malformed commands, text messages) for testing receivers.
   bool SendBodies(const std::string& to, const std::vector<chat::wire::OutgoingBody>& bodies, std::string* error);
+  // SendCommand, then a ping round trip to the server: the server handles a session's stanzas in
+  // order, so an error it bounces for the message (no such account, a stanza too large, a
+  // refused recipient) has arrived once the ping is answered. answer: "accepted" or the error's
+  // condition and text. False with error when the message could not be sent or the server did not
+  // answer the ping in time.
+  bool SendCommandConfirmed(const std::string& to, const std::string& action, const Attributes& attributes,
+                            std::optional<int64_t> timestamp, std::string* answer, std::string* error);
 
  private:
   struct State;

@@ -164,6 +164,10 @@ void RegisterSitePages(Router& router);  // SiteRoutes.cpp: the browser's test p
 void RegisterProctorRoutes(Router& router);  // ProctorRoutes.cpp
 void RegisterCrashRoutes(Router& router);    // CrashRoutes.cpp
 void RegisterExamSiteRoutes(Router& router);  // ExamSiteRoutes.cpp: login page, exam pages, page results
+// InstitutionPages.cpp: the institution's own pages (--exam-pages) and the page results view.
+void RegisterInstitutionPages(Router& router);
+// Where the web login goes on to: the built-in exam page, or the institution's start page.
+std::string ExamStartPath(const SimContext& ctx);
 
 void ContributeNetInstall(InstallWriter& install, const SimContext& ctx);
 // CheckRoutes.cpp: the site root and the SNTP server of the environment check.
