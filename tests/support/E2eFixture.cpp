@@ -21,6 +21,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/JsonSchema.h"
 #include "support/SimImAccounts.h"
 
 extern char** environ;
@@ -318,6 +319,14 @@ E2eFixture::E2eFixture(E2eOptions options) : options_(std::move(options)) {
 }
 
 E2eFixture::~E2eFixture() {
+  // Every callback the client made into a page is what the integration guide publishes.
+  if (sim_) {
+    for (SimEvent& e : PageResults("callback")) {
+      const std::string schema = CallbackSchema(e.notes["name"]);
+      const std::string violation = schema.empty() ? "" : SchemaViolation(schema, e.notes["value"]);
+      if (!violation.empty()) ADD_FAILURE() << e.notes["name"] << " off its schema: " << violation;
+    }
+  }
   StopProgram();
   CollectOutput();
   sim_.reset();

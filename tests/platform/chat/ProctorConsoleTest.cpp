@@ -198,3 +198,52 @@ TEST_F(ProctorConsoleTest, CommandLineToolSendsOneCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool with stdin from a file and stdout into one; its exit code.
+int RunToolWithIo(std::vector<std::string> args, const std::string& in, const std::string& out) {
+  args.insert(args.begin(), {"/bin/sh", "-c", "in=$1 out=$2; shift 2; exec \"$@\" <\"$in\" >\"$out\"", "sh", in, out});
+  return RunTool(args);
+}
+
+TEST_F(ProctorConsoleTest, ToolSendsACommandFileAndPrintsWhatTheServerAnswered) {
+  const std::string tool = testsupport::BinDir() + "proctor-send";
+  const std::string passwordFile = data.File("pw.txt");
+  testsupport::WriteFile(passwordFile, "proctor-secret\n");
+  auto args = [&](const std::string& to, const std::string& file) {
+    return std::vector<std::string>{tool, "--port", std::to_string(server.port()), "--domain", server.domain(),
+                                    "--user", "proctor", "--ca-file", server.caFile(), "--password-file",
+                                    passwordFile, "--to", to, "--command-file", file};
+  };
+  const std::string command = data.File("command.json"), out = data.File("out.txt");
+  testsupport::WriteFile(command, R"({"action":"CMD_APP_ALERT","attributes":{"alertData":{"alert":{"title":"提醒","msg":"<坐正> & 看屏幕","okTitle":"好"},"data":{"id":7}},"note":"plain"}})");
+
+  // From standard input; an object value goes as its JSON text, a string as it is.
+  EXPECT_EQ(RunToolWithIo(args("cand", "-"), command, out), 0);
+  EXPECT_EQ(testsupport::ReadFile(out), "accepted\n");
+  ASSERT_TRUE(testsupport::WaitFor([&] { return inbox.Count() == 1; }));
+  EXPECT_EQ(ActionOf(*inbox.At(0)), "CMD_APP_ALERT");
+  EXPECT_EQ(Attr(*inbox.At(0), "alertData"),
+            R"({"alert":{"title":"提醒","msg":"<坐正> & 看屏幕","okTitle":"好"},"data":{"id":7}})");
+  EXPECT_EQ(Attr(*inbox.At(0), "note"), "plain");
+
+  // An account the server does not have: the server's bounce is printed, the status says so.
+  EXPECT_EQ(RunToolWithIo(args("nobody", command), "/dev/null", out), 1);
+  EXPECT_NE(testsupport::ReadFile(out).find("service-unavailable"), std::string::npos) << testsupport::ReadFile(out);
+
+  // Command files that are no command: a usage error, nothing sent.
+  const struct {
+    const char* text;
+  } bad[] = {{"not json"}, {"[1]"}, {R"({"attributes":{}})"}, {R"({"action":""})"},
+             {R"({"action":"CMD_APP_ALERT","attributes":["x"]})"}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.text);
+    testsupport::WriteFile(command, b.text);
+    EXPECT_EQ(RunToolWithIo(args("cand", command), "/dev/null", out), 2);
+  }
+  EXPECT_EQ(RunToolWithIo(args("cand", data.File("missing.json")), "/dev/null", out), 2);
+  EXPECT_EQ(inbox.Count(), 1u);
+}
+
+}  // namespace
