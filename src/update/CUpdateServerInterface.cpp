@@ -6,6 +6,7 @@
 #include "common/Settings.h"
 #include "common/Strings.h"
 #include "net/CurlInterface.h"
+#include "update/UpdateOffer.h"
 
 namespace update {
 namespace {
@@ -34,7 +35,14 @@ size_t AppendBody(char* ptr, size_t size, size_t count, void* userdata) {
 // Response headers are not used: read and dropped.
 size_t DropHeaders(char*, size_t size, size_t count, void*) { return size * count; }
 
-std::string LoggedUrl(const std::string& url) { return common::RemovePasswords(common::Utf8ToAnsi(url)); }
+std::string LoggedUrl(const std::string& url) {
+  std::string out = common::RemovePasswords(common::Utf8ToAnsi(url));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+bool IsRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 }  // namespace
 
@@ -56,8 +64,10 @@ bool CUpdateServerInterface::CurlGetRequest(const std::string& url, const std::s
 
   Sink sink{&body, static_cast<size_t>(cap)};
   curl_slist* headers = nullptr;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  // Redirects are followed here, one by one, so that each target can be checked: the version
+  // answer decides what the updater downloads, so it must come from the service's own host
+  // (and over https when the service is asked over https).
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, DropHeaders);
@@ -76,16 +86,24 @@ bool CUpdateServerInterface::CurlGetRequest(const std::string& url, const std::s
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
   if (!caBundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.c_str());
 
+  std::string originScheme;
+  const std::string originHost = HostOfAddress(url, &originScheme);
+  std::string current = url;
   bool ok = false;
-  CURLcode code = curl_easy_perform(curl);
-  if (code == CURLE_WRITE_ERROR && sink.overflow) code = CURLE_FILESIZE_EXCEEDED;
   std::string logText;
-  if (code != CURLE_OK) {
-    error = common::FormatNarrow("curl_easy_perform failure,code:%d,err:%s", static_cast<int>(code),
-                                 curl_easy_strerror(code));
-    logText = common::FormatNarrow("func:[%s],url:[%s],err:[%s],code:[%d]\r\n", kFunction, LoggedUrl(url).c_str(),
-                                   error.c_str(), static_cast<int>(code));
-  } else {
+  for (long hops = 0;; ++hops) {
+    body.clear();
+    sink.overflow = false;
+    curl_easy_setopt(curl, CURLOPT_URL, current.c_str());
+    CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_WRITE_ERROR && sink.overflow) code = CURLE_FILESIZE_EXCEEDED;
+    if (code != CURLE_OK) {
+      error = common::FormatNarrow("curl_easy_perform failure,code:%d,err:%s", static_cast<int>(code),
+                                   curl_easy_strerror(code));
+      logText = common::FormatNarrow("func:[%s],url:[%s],err:[%s],code:[%d]\r\n", kFunction, LoggedUrl(url).c_str(),
+                                     error.c_str(), static_cast<int>(code));
+      break;
+    }
     long status = 0;
     CURLcode info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (info != CURLE_OK) {
@@ -93,13 +111,37 @@ bool CUpdateServerInterface::CurlGetRequest(const std::string& url, const std::s
                                    curl_easy_strerror(info));
       logText = common::FormatNarrow("func:[%s],url:[%s],err:[%s],code:[%d]\r\n", kFunction,
                                      LoggedUrl(url).c_str(), error.c_str(), static_cast<int>(info));
-    } else if (status != 200) {
+      break;
+    }
+    char* location = nullptr;
+    if (IsRedirect(status) && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+      std::string scheme;
+      const std::string host = HostOfAddress(location, &scheme);
+      if (hops >= kMaxRedirects) {
+        code = CURLE_TOO_MANY_REDIRECTS;
+        error = common::FormatNarrow("curl_easy_perform failure,code:%d,err:%s", static_cast<int>(code),
+                                     curl_easy_strerror(code));
+        logText = common::FormatNarrow("func:[%s],url:[%s],err:[%s],code:[%d]\r\n", kFunction,
+                                       LoggedUrl(url).c_str(), error.c_str(), static_cast<int>(code));
+        break;
+      }
+      if (host.empty() || host != originHost || (originScheme == "https" && scheme != "https")) {
+        error = "redirect refused,location:" + LoggedUrl(location);
+        logText = common::FormatNarrow("func:[%s],url:[%s],err:[%s]\r\n", kFunction, LoggedUrl(url).c_str(),
+                                       error.c_str());
+        break;
+      }
+      current = location;
+      continue;
+    }
+    if (status != 200) {
       error = common::FormatNarrow("curl_easy_getinfo status_code:%ld", status);
       logText = common::FormatNarrow("func:[%s],url:[%s],err:[%s]\r\n", kFunction, LoggedUrl(url).c_str(),
                                      error.c_str());
-    } else {
-      ok = true;
+      break;
     }
+    ok = true;
+    break;
   }
   if (!ok) {
     body.clear();

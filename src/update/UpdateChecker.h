@@ -6,8 +6,12 @@
 // text goes to the debug output (a transport failure also to updateInfo.txt), the candidate sees
 // nothing.
 //
-// The service's host is the setting [update] server (default http://127.0.0.1:17001); path and
-// query are fixed.
+// The service's host is the setting [update] server (default https://127.0.0.1:17002); path and
+// query are fixed. Redirects stay on that host (CUpdateServerInterface). A newer version is
+// offered only when the updater may be given it (CheckUpdateOffer: no separator or control
+// character in name, version and download address, a version that parses, a download address
+// that is https on the server's host or on one of [update] download_hosts); a refused offer is
+// "no update" with a line in updateInfo.txt.
 #include <mutex>
 #include <string>
 
@@ -31,7 +35,10 @@ class UpdateChecker {
   // One request to address and the parse of its answer. error: the transport's text (from the
   // narrow encoding) or the parser's.
   static bool FetchVersionInfo(const std::string& address, UpdateRecord& record, std::wstring& error);
-  // [update] server + "/apis/apk/apkInfos.jspx?apkid=CorVantaExamClientPc".
+  static constexpr const char* kDefaultServer = "https://127.0.0.1:17002";
+  // [update] server without a trailing "/".
+  static std::string ServerAddress();
+  // ServerAddress() + "/apis/apk/apkInfos.jspx?apkid=CorVantaExamClientPc".
   static std::string VersionQueryAddress();
 
  private:

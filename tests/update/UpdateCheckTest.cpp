@@ -13,6 +13,7 @@
 #include "support/StderrCapture.h"
 #include "support/TestSupport.h"
 #include "update/UpdateChecker.h"
+#include "update/UpdateOffer.h"
 #include "update/VersionInfo.h"
 
 namespace update {
@@ -105,12 +106,56 @@ TEST(ParseVersionInfo, MissingOrMistypedMembersKeepTheirDefaults) {
   EXPECT_EQ(CompareVersions(record.version, L"4.0.0.24651"), -1);
 }
 
+// What the updater may be given: its one argument "name|version|address|exe" must keep its four
+// fields, and the address must be the update server's (over https) or one the installation allows.
+TEST(CheckUpdateOffer, Table) {
+  struct Case {
+    const char* what;
+    const wchar_t* name;
+    const wchar_t* version;
+    const wchar_t* url;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the server's own host over https", L"TavroWebExamSystem", L"4.1", L"https://updates.example/setup.exe", true},
+      {"another port of that host", L"N", L"4.0.0.24652", L"https://UPDATES.example:8443/a/setup", true},
+      {"an allowed host", L"N", L"4.1", L"https://cdn.example/setup", true},
+      {"the probe's name", L"N|9.9|file:///etc/passwd|/tmp/evil-exe", L"9.9", L"https://updates.example/x", false},
+      {"a separator in the address", L"N", L"4.1", L"https://updates.example/x|/tmp/evil-exe", false},
+      {"gopher", L"N", L"4.1", L"gopher://127.0.0.1:39121/x", false},
+      {"a file", L"N", L"4.1", L"file:///etc/passwd", false},
+      {"plain http on the server's host", L"N", L"4.1", L"http://updates.example/setup", false},
+      {"https on another host", L"N", L"4.1", L"https://evil.example/setup", false},
+      {"user information naming the server", L"N", L"4.1", L"https://updates.example@evil.example/setup", false},
+      {"a backslash before the host ends", L"N", L"4.1", L"https://evil.example\\@updates.example/", false},
+      {"a line break in the name", L"N\nx", L"4.1", L"https://updates.example/setup", false},
+      {"a control character in the version", L"N", L"4.1\x01", L"https://updates.example/setup", false},
+      {"a version with letters", L"N", L"4.1beta", L"https://updates.example/setup", false},
+      {"a version with five parts", L"N", L"1.2.3.4.5", L"https://updates.example/setup", false},
+      {"an empty version part", L"N", L"4..1", L"https://updates.example/setup", false},
+      {"no name", L"", L"4.1", L"https://updates.example/setup", false},
+      {"no address", L"N", L"4.1", L"", false},
+  };
+  for (const Case& c : cases) {
+    UpdateRecord record;
+    record.name = c.name;
+    record.version = c.version;
+    record.downloadUrl = c.url;
+    std::string reason;
+    EXPECT_EQ(CheckUpdateOffer(record, "http://updates.example:8080", " cdn.example , ", &reason), c.accepted)
+        << c.what << ": " << reason;
+    EXPECT_EQ(reason.empty(), c.accepted) << c.what;
+  }
+  EXPECT_EQ(HostOfAddress("https://[::1]:443/x"), "[::1]");
+  EXPECT_EQ(HostOfAddress("https://h:12ab/"), "");
+}
+
 using testsupport::StderrCapture;
 
 // The installation points [update] server at a simulator of the test's own.
 struct VersionService {
   testsupport::TempDir install;
-  testsupport::SimFixture sim{{.tls = false, .installDir = install.path(), .args = {}}};
+  testsupport::SimFixture sim{{.tls = true, .installDir = install.path(), .args = {}}};
   VersionService() {
     common::SetExeDirForTesting(install.wpath());
     common::Settings::Instance().LoadFrom(install.wpath() + L"settings.ini");
@@ -151,7 +196,7 @@ TEST(UpdateChecker, AnswersOfTheServiceDecide) {
   ASSERT_TRUE(checker.CheckForUpdate());
   UpdateRecord record = checker.GetUpdateRecord();
   EXPECT_EQ(record.name, L"TavroWebExamSystem");
-  EXPECT_EQ(record.downloadUrl, common::Utf8ToWide(service.sim.HttpBase() + "/download/TavroWebExamSystemSetup.exe"));
+  EXPECT_EQ(record.downloadUrl, common::Utf8ToWide(service.sim.HttpsBase() + "/download/TavroWebExamSystemSetup.exe"));
   EXPECT_EQ(record.message, L"1.修复已知问题");
   // Nothing failed at the transport, so nothing was logged.
   EXPECT_EQ(service.UpdateLog(), "");
@@ -172,6 +217,75 @@ TEST(UpdateChecker, RedirectToTheAnswerCountsAsSuccess) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].status, 302);
   EXPECT_EQ(events[1].status, 200);
+}
+
+// The hostile version answer of the probe, rebuilt in the simulator: an offer the updater must not
+// act on is no update, with a line in the update log.
+TEST(UpdateChecker, AnOfferTheUpdaterMustNotActOnIsNoUpdate) {
+  VersionService service;
+  ASSERT_TRUE(service.sim.Running()) << service.sim.Error();
+  ASSERT_TRUE(service.sim.Configure("version.answer", "newer"));
+  UpdateChecker checker(L"4.0.0.24651");
+  struct Case {
+    const char* key;
+    std::string value;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"version.name", "N|9.9|file:///etc/passwd|/tmp/evil-exe", "name holds the separator or a control character"},
+      {"version.downloadurl", "gopher://127.0.0.1:39121/x|/tmp/evil-exe", "downloadurl holds the separator"},
+      {"version.downloadurl", service.sim.HttpBase() + "/download/TavroWebExamSystemSetup.exe",
+       "downloadurl is not an https address"},
+      {"version.downloadurl", "https://localhost:" + std::to_string(service.sim.HttpsPort()) + "/setup",
+       "downloadurl is not on the update server's host"},
+      {"version.version", "9.9\r\nfun:[forged]", "version holds the separator or a control character"},
+      {"version.version", "9.9-final", "version is not one to four dot-separated numbers"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(service.sim.Configure(c.key, c.value));
+    {
+      StderrCapture err;
+      EXPECT_FALSE(checker.CheckForUpdate()) << c.value;
+    }
+    EXPECT_EQ(checker.GetUpdateRecord(), UpdateRecord{}) << c.value;
+    EXPECT_NE(service.UpdateLog().find(std::string("func:[UpdateChecker::CheckForUpdate],err:[update refused: ") + c.reason),
+              std::string::npos)
+        << c.value << "\n" << service.UpdateLog();
+    ASSERT_TRUE(service.sim.Configure(c.key, ""));
+  }
+  // A forged line break never reaches the log as one.
+  EXPECT_EQ(service.UpdateLog().find("\nfun:[forged]"), std::string::npos);
+  // The installation may allow another host for the download.
+  ASSERT_TRUE(service.sim.Configure("version.downloadurl", "https://localhost:1/setup"));
+  EXPECT_FALSE(checker.CheckForUpdate());
+  common::Settings::Instance().LoadFrom(L"");
+  testsupport::WriteFile(service.install.File("settings.ini"),
+                         testsupport::ReadFile(service.install.File("settings.ini")) + "\n[update]\ndownload_hosts=localhost\n");
+  common::Settings::Instance().LoadFrom(service.install.wpath() + L"settings.ini");
+  EXPECT_TRUE(checker.CheckForUpdate());
+  EXPECT_EQ(checker.GetUpdateRecord().downloadUrl, L"https://localhost:1/setup");
+}
+
+// Redirects of the version check stay on the service's host, and on https once asked over https.
+TEST(UpdateChecker, RedirectsToAnotherHostOrToPlainHttpAreRefused) {
+  VersionService service;
+  ASSERT_TRUE(service.sim.Running()) << service.sim.Error();
+  ASSERT_TRUE(service.sim.Configure("version.answer", "newer"));
+  UpdateChecker checker(L"4.0.0.24651");
+  const std::string query = "/apis/apk/apkInfos.jspx?apkid=CorVantaExamClientPc";
+  for (const std::string& target : {"https://localhost:" + std::to_string(service.sim.HttpsPort()) + query,
+                                    service.sim.HttpBase() + query}) {
+    ASSERT_TRUE(service.sim.ClearEvents());
+    ASSERT_TRUE(service.sim.SetFault("/apis/apk/apkInfos.jspx", {.mode = "location", .count = 1, .location = target}));
+    {
+      StderrCapture err;
+      EXPECT_FALSE(checker.CheckForUpdate()) << target;
+      EXPECT_EQ(err.Text(), "redirect refused,location:" + target + "\r\n");
+    }
+    EXPECT_EQ(service.sim.Events("/apis/apk/apkInfos.jspx").size(), 1u) << target << ": the redirect was followed";
+    EXPECT_NE(service.UpdateLog().find(",err:[redirect refused,location:" + target + "]"), std::string::npos)
+        << service.UpdateLog();
+  }
 }
 
 TEST(UpdateChecker, FailuresGoToTheDebugOutputAndOnlyTransportFailuresToTheLog) {
@@ -195,7 +309,7 @@ TEST(UpdateChecker, FailuresGoToTheDebugOutputAndOnlyTransportFailuresToTheLog) 
     EXPECT_FALSE(checker.CheckForUpdate());
     EXPECT_EQ(err.Text(), "curl_easy_getinfo status_code:503\r\n");
   }
-  const std::string url = service.sim.HttpBase() + "/apis/apk/apkInfos.jspx?apkid=CorVantaExamClientPc";
+  const std::string url = service.sim.HttpsBase() + "/apis/apk/apkInfos.jspx?apkid=CorVantaExamClientPc";
   EXPECT_NE(service.UpdateLog().find("func:[CUpdateServerInterface::CurlGetRequest],url:[" + url +
                                      "],err:[curl_easy_getinfo status_code:503]\r\n"),
             std::string::npos)

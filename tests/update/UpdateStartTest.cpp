@@ -30,7 +30,7 @@ namespace {
 // An installation whose settings point at a simulator announcing version 4.1.
 struct UpdateInstall {
   testsupport::TempDir dir;
-  testsupport::SimFixture sim{{.tls = false, .installDir = dir.path(), .args = {"--config", "version.answer=newer"}}};
+  testsupport::SimFixture sim{{.tls = true, .installDir = dir.path(), .args = {"--config", "version.answer=newer"}}};
   UpdateInstall() {
     common::SetExeDirForTesting(dir.wpath());
     common::Settings::Instance().LoadFrom(dir.wpath() + L"settings.ini");
@@ -54,11 +54,12 @@ struct Seen {
   bool notesTookPress = false;
   bool inputCheckBeforeUpdate = false;
   bool inputCheckAfterChoice = false;
+  bool inputCheckShown = false;
 };
 
 // Runs the start (in the installation made before) until the program ends it; choice is the
 // button pressed in the update window.
-Seen RunStart(const wchar_t* choice) {
+Seen RunStart(const wchar_t* choice, bool offered = true) {
   testsupport::FakeDesktop desktop;
   ProgramWiring wiring(desktop);
   WindowFactory factory;
@@ -84,6 +85,7 @@ Seen RunStart(const wchar_t* choice) {
     }
     if (auto* input = dynamic_cast<kit::SkinWindow*>(dlg.WindowOf(IDW_INPUT_CHECK))) {
       seen.inputCheckAfterChoice = chosen;
+      seen.inputCheckShown = true;
       // The candidate leaves at the input check ("返回桌面"), which ends the run.
       auto* exitButton = input->FindControl(L"check_exit_btn");
       if (exitButton && exitButton->IsVisibleInTree()) kit::SimulateClick(exitButton);
@@ -96,7 +98,7 @@ Seen RunStart(const wchar_t* choice) {
   testsupport::ModalGuard guard(std::chrono::seconds(40));
   dlg.DoModal();
   EXPECT_FALSE(guard.Fired());
-  EXPECT_TRUE(chosen) << "no update window";
+  EXPECT_EQ(chosen, offered) << (offered ? "no update window" : "an update window");
   return seen;
 }
 
@@ -133,8 +135,23 @@ TEST(UpdateStart, UpdateStartsTheUpdaterWithOneArgumentAndEnds) {
   EXPECT_FALSE(seen.inputCheckAfterChoice);
   EXPECT_TRUE(boxes.empty());
   ASSERT_TRUE(testsupport::WaitFor([&] { return !install.UpdaterArgs().empty(); }));
-  EXPECT_EQ(install.UpdaterArgs(), "TavroWebExamSystem|4.1|" + install.sim.HttpBase() +
+  EXPECT_EQ(install.UpdaterArgs(), "TavroWebExamSystem|4.1|" + install.sim.HttpsBase() +
                                        "/download/TavroWebExamSystemSetup.exe|" + os::ModulePath() + "\n");
+}
+
+// The probe's answer: fields that would give the updater a file and a program of the server's
+// choosing. No update window, no updater; the start goes on with the input-method check.
+TEST(UpdateStart, AnAnswerThatWouldSteerTheUpdaterIsNoUpdate) {
+  UpdateInstall install;
+  ASSERT_TRUE(install.sim.Running()) << install.sim.Error();
+  install.AddUpdater();
+  ASSERT_TRUE(install.sim.Configure("version.name", "N|9.9|file:///etc/passwd|/tmp/evil-exe"));
+  ASSERT_TRUE(install.sim.Configure("version.downloadurl", "gopher://127.0.0.1:39121/x"));
+  Seen seen = RunStart(L"update_btn", false);
+  EXPECT_TRUE(seen.inputCheckShown);
+  EXPECT_FALSE(common::FileExists(install.dir.wpath() + L"TavroWebExamSystemUpdate.args"));
+  const std::string log = testsupport::ReadAllFiles(install.dir.File("log/"));
+  EXPECT_NE(log.find("err:[update refused: name holds the separator or a control character]"), std::string::npos) << log;
 }
 
 TEST(UpdateStart, MissingUpdaterIsReportedAndTheProgramStillEnds) {

@@ -73,8 +73,10 @@ void ContributeNetInstall(InstallWriter& install, const SimContext& ctx) {
   install.SetSetting("services", "exam_site", ctx.httpBase);
   install.SetSetting("services", "enc_key", ctx.encKey);
   install.SetSetting("net", "ca_bundle", ctx.caFile);
-  install.SetSetting("update", "server", ctx.httpBase);
-  install.SetSetting("crash", "url", ctx.httpBase + "/crash/upload");
+  // The version answer decides what the updater downloads, and a crash report carries a picture
+  // of the exam: both over https when this simulator has it.
+  install.SetSetting("update", "server", https);
+  install.SetSetting("crash", "url", https + "/crash/upload");
   install.AddAddressFile("LoginURL.ini", ctx.httpBase, std::string(kAccountLoginPath) + "?");
   install.AddAddressFile("LoginByPhoneURL.ini", ctx.httpBase, std::string(kPhoneLoginPath) + "?");
   install.AddAddressFile("ThirdLoginURL.ini", ctx.httpBase, std::string(kUnitLoginPath) + "?");
