@@ -18,3 +18,6 @@ install(FILES ${TAVRO_VISION_MODELS} DESTINATION models)
 install(FILES ${CMAKE_SOURCE_DIR}/src/checks/conflict_software.ini DESTINATION .)
 # The environment check on the command line (exam-check), beside the program.
 install(TARGETS exam-check RUNTIME DESTINATION .)
+# The administrator's other tools (on PATH as tavro-<tool> in the package): the camera check and
+# the makers of the institution's database and protected values.
+install(TARGETS face-probe make-unit-db protect-value RUNTIME DESTINATION .)

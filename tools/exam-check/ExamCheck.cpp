@@ -4,9 +4,10 @@
 //
 // Runs the ten checks with the installation's settings (DIR, default: the folder of this program,
 // which is installed beside the client) through the client's own check runner, and prints one
-// line per item as it finishes: name, ✓ or ✗, the hint the candidate would see, seconds taken.
-// --json prints one JSON object at the end instead. Exit code 0 only when all ten passed, 1 when
-// any failed, 2 for a usage error.
+// line per item as it finishes: name (in the locale's language), ✓ or ✗, the hint the candidate
+// would see (the client's own text), seconds taken. --json prints one JSON object at the end
+// instead (the client's item names). Exit code 0 only when all ten passed, 1 when any failed, 2
+// for a usage error. Command-line conventions: tools/cli/ToolCli.h.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "checks/CheckItems.h"
+#include "cli/ToolCli.h"
 #include "checks/EnvironmentCheck.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -107,8 +109,15 @@ class Reporter final : public kit::Window, public checks::CExamCheckControllerDe
 
  private:
   static void PrintLine(int index, const ItemResult& r) {
-    std::printf("%s  %s  %s  %.2f s\n", common::WideToUtf8(checks::CheckItems()[static_cast<size_t>(index)].name).c_str(),
-                r.status == checks::kCheckPassed ? "✓" : "✗", common::WideToUtf8(r.hint).c_str(), r.seconds);
+    // The item names of an English desktop; the hint stays the text the candidate sees.
+    static const char* const kEnglishNames[checks::kCheckItemCount] = {
+        "Network", "Clock", "Conflicting programs", "Client files", "Virtual machine",
+        "Keyboard", "Virtual cameras", "Camera", "Monitors", "Remote desktop"};
+    const std::string name = toolcli::Chinese() ? common::WideToUtf8(checks::CheckItems()[static_cast<size_t>(index)].name)
+                                                : kEnglishNames[index];
+    const bool passed = r.status == checks::kCheckPassed;
+    std::printf("%s  %s  %s  %.2f s\n", name.c_str(), toolcli::Colour(passed ? "✓" : "✗", passed ? 32 : 31).c_str(),
+                common::WideToUtf8(r.hint).c_str(), r.seconds);
     std::fflush(stdout);
   }
 
@@ -121,22 +130,54 @@ class Reporter final : public kit::Window, public checks::CExamCheckControllerDe
   bool allPassed_ = false;
 };
 
-int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--install DIR] [--json]\n", program);
-  return 2;
-}
+constexpr toolcli::Bilingual kHelp = {
+    "Usage: %s [--install DIR] [--json]\n"
+    "Runs the exam client's environment check (network, clock, conflicting programs, client files,\n"
+    "virtual machine, keyboard, virtual cameras, camera, monitors, remote desktop) as the client\n"
+    "would before an exam, and prints one line per item: name, result (✓ passed, ✗ failed), the\n"
+    "hint the candidate would see, seconds taken.\n"
+    "\n"
+    "  --install DIR  the client's program folder whose settings.ini and files are checked\n"
+    "                 (default: the folder this program is installed in)\n"
+    "  --json         one JSON object at the end instead of the lines\n"
+    "  --help         this help\n"
+    "  --version      the version\n"
+    "\n"
+    "Exit status: 0 all items passed, 1 an item failed, 2 wrong command line.\n"
+    "Run it on the exam machine, from the candidate's desktop session, as the candidate's account.\n",
+    "用法: %s [--install 文件夹] [--json]\n"
+    "按考试客户端考前的方式运行环境检测(网络、时间、冲突软件、客户端文件、虚拟机、键盘、\n"
+    "虚拟摄像头、摄像头、显示器、远程桌面),每项一行: 名称、结果(✓ 通过, ✗ 未通过)、\n"
+    "考生会看到的提示、用时(秒)。\n"
+    "\n"
+    "  --install 文件夹  要检测的客户端程序文件夹(其中的 settings.ini 和文件)\n"
+    "                   (默认: 本程序所在的文件夹)\n"
+    "  --json           结束时输出一个 JSON 对象,代替逐行输出\n"
+    "  --help           显示本帮助\n"
+    "  --version        显示版本\n"
+    "\n"
+    "退出状态: 0 全部通过, 1 有未通过的项, 2 命令行有误。\n"
+    "请在考试机上、以考生的帐户在其桌面会话中运行。\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  if (auto done = toolcli::Start(argc, argv, kHelp)) return *done;
   std::string install;
   bool json = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--json") json = true;
-    else if (a == "--install" && i + 1 < argc) install = argv[++i];
-    else return Usage(argv[0]);
+  toolcli::Args args(argc, argv);
+  while (args.Next()) {
+    if (args.Is("--json")) {
+      if (!args.Flag()) return toolcli::kUsage;
+      json = true;
+    } else if (args.Is("--install")) {
+      if (!args.Value(&install)) return toolcli::kUsage;
+      if (install.empty()) return toolcli::UsageError(toolcli::Text("--install needs a folder", "--install 需要一个文件夹"));
+      const std::string problem = toolcli::FolderProblem(install);
+      if (!problem.empty()) return toolcli::Fail(toolcli::kUsage, problem);
+    } else {
+      return args.Unknown();
+    }
   }
   // No window is shown: without a display the kit runs offscreen (the desktop layer has its own
   // connection to the X server when there is one).

@@ -1,7 +1,13 @@
 #include "tools/platform-sim/Proctor.h"
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
 #include <strophe.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <pthread.h>
@@ -15,6 +21,39 @@ using Clock = std::chrono::steady_clock;
 int64_t NowMillis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Why host:port cannot be reached over TCP ("" when it can). libstrophe ends a connection attempt
+// nothing answered like a login the server closed (no error code), so a failed login asks again.
+std::string ReachProblem(const std::string& host, int port, int timeoutMs) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int lookup = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+  if (lookup != 0) return ::gai_strerror(lookup);
+  std::string problem = "no address";
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      problem = std::strerror(errno);
+      continue;
+    }
+    int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      socklen_t length = sizeof error;
+      error = ::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 ? error
+                                                                                                           : ETIMEDOUT;
+    }
+    ::close(fd);
+    if (error == 0) {
+      problem.clear();
+      break;
+    }
+    problem = std::strerror(error);
+  }
+  ::freeaddrinfo(found);
+  return problem;
 }
 
 // libstrophe writes with plain send(); a vanished server must not end the process with SIGPIPE.
@@ -51,6 +90,7 @@ struct Proctor::State {
   xmpp_conn_t* conn = nullptr;
   enum { kConnecting, kOnline, kEnded } phase = kConnecting;
   int errorCode = 0;
+  bool connectFailed = false;  // the server was never reached (nothing listens, no route)
   std::string streamError;
   uint64_t counter = 0;
   // Confirmed sends: the id of the message sent and the error the server bounced for it; the id
@@ -100,6 +140,7 @@ struct Proctor::State {
     }
     self->phase = kEnded;
     self->errorCode = error;
+    self->connectFailed = event == XMPP_CONN_FAIL;
     if (se && se->text) self->streamError = se->text;
   }
 };
@@ -151,7 +192,12 @@ bool Proctor::ConnectLocked(std::string* error) {
   while (state->phase == State::kConnecting && Clock::now() < deadline) xmpp_run_once(state->ctx, 20);
   if (state->phase != State::kOnline) {
     if (error) {
+      const std::string server = options_.host + ":" + std::to_string(options_.port);
+      std::string unreachable;
+      if (state->phase == State::kEnded && (state->connectFailed || (!state->errorCode && state->streamError.empty())))
+        unreachable = ReachProblem(options_.host, options_.port, options_.timeoutMs);
       *error = state->phase == State::kConnecting ? "proctor login timed out"
+               : !unreachable.empty() ? "cannot connect to " + server + ": " + unreachable
                : state->errorCode ? std::string("proctor connection failed: ") + std::strerror(state->errorCode)
                : !state->streamError.empty() ? "proctor stream error: " + state->streamError
                                              : "proctor login refused";
