@@ -1,6 +1,8 @@
 // Crash reporting of the real program: the test sends it SIGSEGV, the sender uploads the report
-// to the simulator and starts the program again with "/restart"; a second crash right after that
-// restart is reported, but the program is not started a third time.
+// to the simulator (over https, so with the screenshot) and starts the program again with
+// "/restart"; a second crash right after that restart is reported, but the program is not started
+// a third time. The sender's own steps against the simulator over http and https: the screenshot
+// only over https, no secret in what it sends.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/Settings.h"
+#include "platform/crash/CrashSender.h"
 #include "support/SimFixture.h"
 #include "support/TestSupport.h"
 #include "support/XvfbFixture.h"
@@ -29,7 +33,7 @@ namespace {
 // simulator ([crash] url, [update] server).
 struct CrashInstall {
   testsupport::TempDir dir;
-  testsupport::SimFixture sim{{.tls = false, .installDir = dir.path(), .args = {}}};
+  testsupport::SimFixture sim{{.tls = true, .installDir = dir.path(), .args = {}}};
   std::string exe = dir.File("TavroWebExamSystem");
   std::string marker = "TAVRO_COMMON_APPDATA=" + dir.File("appdata");
 
@@ -196,6 +200,66 @@ TEST(CrashReport, RefusedUploadIsSentByALaterStart) {
   // Sent once, not once per start.
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(install.ReportCount(), 1u);
+}
+
+// The sender, in this process, with a report folder as the handler writes one and a log that holds
+// secrets: over http the picture of the exam is never taken and the report's file list says so;
+// over https it goes with the report. Neither way does a secret leave.
+TEST(CrashSender, TheScreenshotOnlyOverHttpsAndNoSecretInTheReport) {
+  testsupport::TempDir dir;
+  testsupport::SimFixture sim{{.tls = true, .installDir = dir.path(), .args = {}}};
+  ASSERT_TRUE(sim.Running()) << sim.Error();
+  const std::string passPhrase = "quodvexbilant-of-this-unit", programKey = "K7xQ2mZp9L";
+  testsupport::WriteFile(dir.File("settings.ini"), testsupport::ReadFile(dir.File("settings.ini")) +
+                                                       "\n[store]\npass_phrase=" + passPhrase +
+                                                       "\n[protect]\nprogram_key=" + programKey + "\n");
+  common::Settings::Instance().LoadFrom(dir.wpath() + L"settings.ini");
+  const std::string encKey = common::Settings::Instance().GetUtf8(L"services", L"enc_key", "");
+  ASSERT_FALSE(encKey.empty());
+  const std::string log = "login pwd=Passw0rd!&x=1 {\"password\":\"p@ss w&rd\",\"_token\":\"tok123\"}\n"
+                          "key " + encKey + " phrase " + passPhrase + " program " + programKey + "\n";
+  struct Case {
+    std::string url;
+    bool screenshot;
+  } cases[] = {{sim.HttpBase() + "/crash/upload", false}, {sim.HttpsBase() + "/crash/upload", true}};
+  size_t reports = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::string report = dir.File("report-" + std::to_string(reports) + "/");
+    fs::create_directories(report);
+    testsupport::WriteFile(report + "properties.txt", "AppName=TavroWebExamSystem\nSignal=11\n");
+    testsupport::WriteFile(report + "backtrace.txt", "SIGSEGV (signal 11)\n");
+    testsupport::WriteFile(report + "files.txt", "log.txt\tlog.file\n");
+    testsupport::WriteFile(report + "log.txt", log);
+    crash::SenderOptions options;
+    options.reportDir = report;
+    options.url = c.url;
+    options.screenshot = true;
+    int taken = 0;
+    EXPECT_EQ(crash::CrashSender::Run(options, [&](const std::string& path) {
+                ++taken;
+                testsupport::WriteFile(path, "\x89PNG picture of the exam");
+                return true;
+              }),
+              0)
+        << testsupport::ReadAllFiles(dir.File("log/"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return sim.Events("/crash/upload").size() == reports + 1; }, 5s));
+    ++reports;
+    const std::string stored = sim.DataDir() + "crash/" + std::to_string(reports) + "/";
+    EXPECT_EQ(taken, c.screenshot ? 1 : 0) << "the picture is taken only when it can go over https";
+    EXPECT_EQ(fs::exists(stored + "screenshot.png"), c.screenshot);
+    const std::string files = testsupport::ReadFile(stored + "files.txt");
+    EXPECT_EQ(files.find("screenshot.png\tleft out: the report would go over plain http\n") != std::string::npos,
+              !c.screenshot)
+        << files;
+    const std::string sent = testsupport::ReadAllFiles(stored);
+    ASSERT_NE(sent.find("login pwd=&x=1"), std::string::npos) << sent;
+    for (const std::string& secret : {std::string("Passw0rd!"), std::string("p@ss w&rd"), std::string("tok123"),
+                                      encKey, passPhrase, programKey})
+      EXPECT_EQ(sent.find(secret), std::string::npos) << secret;
+    EXPECT_FALSE(fs::exists(report)) << "sent, so removed";
+  }
+  common::Settings::Instance().LoadFrom(L"");
 }
 
 }  // namespace
