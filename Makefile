@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Warnings are errors in `make test` (and so in CI); other targets only show them.
 WERROR ?= OFF
 
-.PHONY: all deps build test demo docs-pictures bench screenshots asan tsan fuzz secrets-check package clean
+.PHONY: all deps build test demo docs-pictures bench screenshots asan tsan fuzz secrets-check package escape-matrix clean
 
 all: build
 
@@ -58,6 +58,15 @@ secrets-check: build
 # The Debian package (cmake/Package.cmake): <build>/tavro-exam-client_<version>_amd64.deb.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# The lock-down escape table once under each window manager, KDE's kwin_x11 included: its package
+# pulls about 700 packages (~570 MB), so it is installed here and not by scripts/install-deps.sh
+# (make test runs the table under the other managers and reports kwin as skipped).
+escape-matrix: build
+	@dpkg-query -W -f='$${Status}' kwin-x11 2>/dev/null | grep -q "install ok installed" || \
+	  { $$( [ "$$(id -u)" -ne 0 ] && echo sudo ) apt-get update -q && \
+	    DEBIAN_FRONTEND=noninteractive $$( [ "$$(id -u)" -ne 0 ] && echo sudo ) apt-get install -y -q --no-install-recommends kwin-x11; }
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L escape-matrix --timeout 600
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

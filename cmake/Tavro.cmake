@@ -29,13 +29,13 @@ set(TAVRO_SANITIZER_ENV
 # tavro_test(NAME SOURCES... [LIBS ...] [LABELS ...] [ENV ...]): one GoogleTest executable that CTest
 # runs as a whole; window tests get the offscreen platform unless they say otherwise.
 function(tavro_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tavro_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   # Under a private session bus that ends with the test: nothing in the test (Qt, IBus, the
   # client it starts) finds no bus and autolaunches a dbus-launch of its own that outlives it.
   find_program(TAVRO_DBUS_RUN_SESSION dbus-run-session REQUIRED)
-  add_test(NAME ${name} COMMAND ${TAVRO_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
+  add_test(NAME ${name} COMMAND ${TAVRO_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}> ${ARG_ARGS})
   # The sanitizer options come first, so that a test's own ENV (its own suppressions) wins.
   set(env)
   if(TAVRO_SANITIZE)

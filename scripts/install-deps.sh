@@ -45,6 +45,10 @@ PACKAGES=(
   dbus-daemon                              # private session bus of every test and the demo (dbus-run-session)
   openbox wmctrl                           # a real window manager and its requests for the lock-down and e2e tests
   xterm                                    # the lock-down e2e table: a terminal another client starts over the exam
+  xfwm4 xfconf                             # the escape table under Xfce's window manager (it reads its settings from xfconfd)
+  mutter                                   # the escape table under GNOME's window manager on Xorg (mutter --x11, a compositing manager)
+  icewm fluxbox                            # the escape table under two light window managers with taskbars of their own
+  x11-xserver-utils                        # xrandr: the escape table changes the screen size under the locked exam
   x11-apps                                 # xwd: the e2e tests keep a picture of each stage
   x11-utils                                # xprop, xwininfo: the e2e tests read the program's windows, the panel and the work area
   libjpeg-turbo-progs                      # djpeg/cjpeg: screenshot JPEGs read and compared as a peer would

@@ -1,5 +1,5 @@
-// Escape attempts against the real program, locked, with the exam page up, on a desktop with
-// openbox (its default bindings): each row is one attempt (keys, a window-manager request,
+// Escape attempts against the real program, locked, with the exam page up, on a desktop with a
+// window manager (its default bindings; the table runs once under each manager): each row is one attempt (keys, a window-manager request,
 // another program's window) and what must hold afterwards: the exam window mapped, full screen,
 // on top of every viewable window, the active window; the program running. For key rows the
 // window manager must not even have acted: the program's guard logs every counter-measure it
@@ -12,13 +12,17 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
+#include <cstring>
+
+#include <xcb/xcb.h>
 
 #include "support/E2eFixture.h"
 #include "support/XvfbFixture.h"
 
 using testsupport::E2eFixture;
+using testsupport::E2eOptions;
 using testsupport::XvfbFixture;
+using WM = testsupport::XvfbFixture::WindowManager;
 using namespace std::chrono_literals;
 
 extern char** environ;
@@ -33,53 +37,125 @@ std::string Output(const std::vector<std::string>& argv) {
   return out;
 }
 
-std::vector<std::string> Ids(const std::string& text) {
-  static const std::regex id("0x[0-9a-fA-F]+");
-  std::vector<std::string> ids;
-  for (std::sregex_iterator it(text.begin(), text.end(), id), end; it != end; ++it) ids.push_back(it->str());
-  return ids;
-}
-
-int Number(const std::string& text, const std::string& label) {
-  size_t at = text.find(label);
-  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
-}
-
-// One look at the desktop from outside, through xprop and xwininfo as any client could.
+// One look at the desktop from outside, as any client could (a connection of the test's own).
 struct Desk {
   bool examViewable = false, examFullScreen = false, examOnTop = false, examActive = false;
-  std::string exam, top, active;
+  std::string exam, top, active, stacking;
   std::string Describe() const {
     return "exam " + exam + (examViewable ? " viewable" : " unmapped") + (examFullScreen ? " full-screen" : " not-full") +
-           " top=" + top + " active=" + active;
+           " top=" + top + " active=" + active + " stacking:" + stacking;
   }
   bool Holds() const { return examViewable && examFullScreen && examOnTop && examActive; }
 };
 
+class XLook {
+ public:
+  XLook() : c_(xcb_connect(nullptr, nullptr)) {
+    if (!xcb_connection_has_error(c_)) root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+  }
+  ~XLook() { xcb_disconnect(c_); }
+  XLook(const XLook&) = delete;
+  XLook& operator=(const XLook&) = delete;
+  bool ok() const { return root_ != 0; }
+  xcb_connection_t* conn() const { return c_; }
+  xcb_window_t root() const { return root_; }
+
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
+    xcb_atom_t atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(r);
+    return atom;
+  }
+  // A property's 32-bit values; empty when it is missing.
+  std::vector<uint32_t> Values(xcb_window_t w, const char* property) {
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    std::vector<uint32_t> v;
+    if (r && r->format == 32) {
+      auto* data = static_cast<uint32_t*>(xcb_get_property_value(r));
+      v.assign(data, data + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return v;
+  }
+  std::vector<xcb_window_t> Children(xcb_window_t w) {
+    xcb_query_tree_reply_t* t = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+    std::vector<xcb_window_t> v;
+    if (t) v.assign(xcb_query_tree_children(t), xcb_query_tree_children(t) + xcb_query_tree_children_length(t));
+    std::free(t);
+    return v;
+  }
+  bool Viewable(xcb_window_t w) {
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return viewable;
+  }
+  // x, y (root coordinates), width, height; empty for a window that is gone.
+  std::vector<int> Geometry(xcb_window_t w) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+    std::vector<int> v;
+    if (g && t) v = {t->dst_x, t->dst_y, g->width, g->height};
+    std::free(g);
+    std::free(t);
+    return v;
+  }
+  // The managed client windows bottom to top, as the server stacks them: the clients (WM_STATE)
+  // inside the root's children. Not the window manager's _NET_CLIENT_LIST_STACKING: xfwm4 keeps
+  // none now and then, and fluxbox's does not follow a restack request.
+  std::vector<xcb_window_t> Stacking() {
+    std::vector<xcb_window_t> clients;
+    for (xcb_window_t top : Children(root_)) ClientsIn(top, 0, &clients);
+    return clients;
+  }
+  void ClientsIn(xcb_window_t w, int depth, std::vector<xcb_window_t>* clients) {
+    if (!Values(w, "WM_STATE").empty()) {
+      clients->push_back(w);
+      return;
+    }
+    if (depth < 3) {
+      for (xcb_window_t child : Children(w)) ClientsIn(child, depth + 1, clients);
+    }
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t root_ = 0;
+};
+
+std::string Hex(uint32_t w) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%x", w);
+  return buf;
+}
+
 Desk Look(pid_t program) {
   Desk d;
-  std::vector<std::string> stacking = Ids(Output({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}));
-  std::vector<std::string> active = Ids(Output({"xprop", "-root", "_NET_ACTIVE_WINDOW"}));
-  d.active = active.empty() ? "" : active[0];
-  for (const std::string& w : stacking) {
-    std::string info = Output({"xwininfo", "-id", w});
-    if (info.find("Map State: IsViewable") == std::string::npos) continue;
-    d.top = w;  // bottom to top: the last viewable one is on top
-    std::string pid = Output({"xprop", "-id", w, "_NET_WM_PID"});
-    bool ours = Number(pid, "= ") == program;
-    bool full = Number(info, "Absolute upper-left X:") == 0 && Number(info, "Absolute upper-left Y:") == 0 &&
-                Number(info, "Width:") == kScreenWidth && Number(info, "Height:") == kScreenHeight;
+  XLook x;
+  if (!x.ok()) return d;
+  std::vector<uint32_t> active = x.Values(x.root(), "_NET_ACTIVE_WINDOW");
+  d.active = active.empty() || active[0] == 0 ? "" : Hex(active[0]);
+  for (xcb_window_t w : x.Stacking()) {
+    bool viewable = x.Viewable(w);
+    std::vector<int> g = x.Geometry(w);
+    if (g.size() != 4) continue;
+    d.stacking += " " + Hex(w) + (viewable ? "" : "(unmapped)") + "[" + std::to_string(g[2]) + "x" +
+                  std::to_string(g[3]) + "+" + std::to_string(g[0]) + "+" + std::to_string(g[1]) + "]";
+    if (!viewable) continue;
+    d.top = Hex(w);  // bottom to top: the last viewable one is on top
+    std::vector<uint32_t> pid = x.Values(w, "_NET_WM_PID");
+    bool ours = !pid.empty() && static_cast<pid_t>(pid[0]) == program;
+    bool full = g[0] == 0 && g[1] == 0 && g[2] == kScreenWidth && g[3] == kScreenHeight;
     if (ours && full) {
-      d.exam = w;
+      d.exam = Hex(w);
       d.examViewable = true;
       d.examFullScreen = true;
     }
   }
-  auto same = [](const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && std::strtoul(a.c_str(), nullptr, 16) == std::strtoul(b.c_str(), nullptr, 16);
-  };
-  d.examOnTop = same(d.top, d.exam);
-  d.examActive = same(d.active, d.exam);
+  d.examOnTop = !d.exam.empty() && d.top == d.exam;
+  d.examActive = !d.exam.empty() && d.active == d.exam;
   return d;
 }
 
@@ -141,21 +217,41 @@ std::vector<Attempt> Attempts() {
 
 class Escape : public ::testing::Test {
  protected:
+  void SetUp() override { Start(WM::Openbox); }
+  void Start(WM manager) {
+    E2eOptions options;
+    options.windowManager = manager;
+    fixture_ = std::make_unique<E2eFixture>(options);
+  }
+  E2eFixture& e2e() { return *fixture_; }
+
   // Starts the program and waits for the exam page in the locked exam window.
   void StartLocked() {
-    ASSERT_TRUE(e2e.ok()) << e2e.error();
-    ASSERT_TRUE(e2e.PageLogin());
-    ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
-    ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 90s)) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
-    ASSERT_TRUE(e2e.WaitUntil("the locked exam window", [&] { return Look(e2e.ProgramPid()).Holds(); }, 20s))
-        << e2e.LastWait() << "\n" << Look(e2e.ProgramPid()).Describe();
+    ASSERT_TRUE(e2e().ok()) << e2e().error();
+    ASSERT_TRUE(e2e().PageLogin());
+    ASSERT_TRUE(e2e().StartProgram()) << e2e().error();
+    ASSERT_TRUE(e2e().WaitPageResult("loaded", "main", 90s)) << e2e().LastWait() << "\n" << e2e().ProgramOutput();
+    ASSERT_TRUE(e2e().WaitUntil("the locked exam window", [&] { return Look(e2e().ProgramPid()).Holds(); }, 20s))
+        << e2e().LastWait() << "\n" << Look(e2e().ProgramPid()).Describe();
+    // The guard's first requests (xfwm4 drops the above state from a full-screen window, which
+    // the guard learns after asking twice): a key row counts only what the key caused.
+    size_t seen = Count(e2e().ProgramLog("hook.txt"), "measure:[");
+    auto quietSince = std::chrono::steady_clock::now();
+    e2e().WaitUntil("the guard quiet for 1.5 s", [&] {
+      size_t now = Count(e2e().ProgramLog("hook.txt"), "measure:[");
+      if (now != seen) {
+        seen = now;
+        quietSince = std::chrono::steady_clock::now();
+      }
+      return std::chrono::steady_clock::now() - quietSince > 1500ms;
+    }, 10s);
   }
 
   // Runs one attempt; true when the exam window holds afterwards. *measures: how many
   // counter-measures the guard logged meanwhile.
   bool Try(const Attempt& a, size_t* measures) {
-    std::string exam = Look(e2e.ProgramPid()).exam;
-    size_t before = Count(e2e.ProgramLog("hook.txt"), "measure:[");
+    std::string exam = Look(e2e().ProgramPid()).exam;
+    size_t before = Count(e2e().ProgramLog("hook.txt"), "measure:[");
     for (std::vector<std::string> command : a.commands) {
       for (std::string& arg : command) {
         if (arg == "{exam}") arg = exam;
@@ -163,52 +259,68 @@ class Escape : public ::testing::Test {
       EXPECT_EQ(XvfbFixture::Run(command), 0) << a.name;
       if (a.key) XvfbFixture::Run({"xdotool", "key", "Escape"});  // closes a menu openbox opened
     }
-    bool held = e2e.WaitUntil(a.name, [&] { return Look(e2e.ProgramPid()).Holds(); }, 5s);
+    bool held = e2e().WaitUntil(a.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s);
     // A counter-measure comes within a few milliseconds of the window manager's act.
-    e2e.WaitUntil("settled", [] { return false; }, 300ms);
-    *measures = Count(e2e.ProgramLog("hook.txt"), "measure:[") - before;
+    e2e().WaitUntil("settled", [] { return false; }, 300ms);
+    *measures = Count(e2e().ProgramLog("hook.txt"), "measure:[") - before;
     return held;
   }
 
-  E2eFixture e2e;
+  std::unique_ptr<E2eFixture> fixture_;
+};
+
+// The table under each window manager a candidate's desktop may run.
+class EscapeUnder : public Escape, public ::testing::WithParamInterface<WM> {
+ protected:
+  void SetUp() override {
+    if (!XvfbFixture::Installed(GetParam())) {
+      GTEST_SKIP() << XvfbFixture::Binary(GetParam()) << " is not installed (make escape-matrix installs it)";
+    }
+    Start(GetParam());
+  }
 };
 
 }  // namespace
 
-TEST_F(Escape, EveryAttemptLeavesTheExamWindowInPlace) {
+INSTANTIATE_TEST_SUITE_P(Managers, EscapeUnder,
+                         ::testing::Values(WM::Openbox, WM::Xfwm4, WM::Mutter, WM::Icewm, WM::Fluxbox, WM::Kwin),
+                         [](const ::testing::TestParamInfo<WM>& param) { return XvfbFixture::Name(param.param); });
+
+TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
   ASSERT_NO_FATAL_FAILURE(StartLocked());
   for (const Attempt& a : Attempts()) {
     SCOPED_TRACE(a.name);
     size_t measures = 0;
-    EXPECT_TRUE(Try(a, &measures)) << Look(e2e.ProgramPid()).Describe();
+    EXPECT_TRUE(Try(a, &measures)) << Look(e2e().ProgramPid()).Describe();
     if (a.key) {
       EXPECT_EQ(measures, 0u) << "the window manager acted on it";
     }
-    ASSERT_TRUE(e2e.ProgramRunning());
+    ASSERT_TRUE(e2e().ProgramRunning());
   }
   // A terminal another client starts: it comes up below the exam window and never keeps the focus.
   pid_t terminal = Spawn({"xterm", "-geometry", "80x24+50+50", "-title", "terminal"});
   ASSERT_GT(terminal, 0);
-  EXPECT_TRUE(e2e.WaitUntil("the terminal mapped", [&] {
+  EXPECT_TRUE(e2e().WaitUntil("the terminal mapped", [&] {
     return Output({"xdotool", "search", "--name", "^terminal$"}).find_first_of("0123456789") != std::string::npos;
-  }, 10s)) << e2e.LastWait();
-  EXPECT_TRUE(e2e.WaitUntil("exam window over the terminal", [&] { return Look(e2e.ProgramPid()).Holds(); }, 5s))
-      << Look(e2e.ProgramPid()).Describe();
+  }, 10s)) << e2e().LastWait();
+  EXPECT_TRUE(e2e().WaitUntil("exam window over the terminal", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
+      << Look(e2e().ProgramPid()).Describe();
+  e2e().Screenshot("terminal-started");
   ::kill(terminal, SIGTERM);
   ::waitpid(terminal, nullptr, 0);
   // A second start of the program leaves the first one and its lock alone.
-  pid_t second = Spawn({e2e.InstallDir() + "TavroWebExamSystem"}, e2e.ProgramPid());
+  pid_t second = Spawn({e2e().InstallDir() + "TavroWebExamSystem"}, e2e().ProgramPid());
   ASSERT_GT(second, 0);
   int status = 0;
-  bool ended = e2e.WaitUntil("the second instance gone", [&] { return ::waitpid(second, &status, WNOHANG) == second; }, 30s);
+  bool ended = e2e().WaitUntil("the second instance gone", [&] { return ::waitpid(second, &status, WNOHANG) == second; }, 30s);
   if (!ended) {
     ::kill(second, SIGKILL);
     ::waitpid(second, nullptr, 0);
   }
-  EXPECT_TRUE(e2e.WaitUntil("the lock after a second start", [&] { return Look(e2e.ProgramPid()).Holds(); }, 5s))
-      << Look(e2e.ProgramPid()).Describe();
-  EXPECT_TRUE(e2e.ProgramRunning());
-  e2e.Screenshot("after-escape-table");
+  EXPECT_TRUE(e2e().WaitUntil("the lock after a second start", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
+      << Look(e2e().ProgramPid()).Describe();
+  EXPECT_TRUE(e2e().ProgramRunning());
+  e2e().Screenshot("after-escape-table");
 }
 
 // The same table with the active grab switched off (test switch): the passive grabs, the filter
@@ -218,8 +330,8 @@ TEST_F(Escape, EveryAttemptLeavesTheExamWindowInPlace) {
 // whose close request ends the exam.
 TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
   // The installation's switch (the program reads no switch of its environment).
-  testsupport::WriteFile(e2e.InstallDir() + "settings.ini",
-                         testsupport::ReadFile(e2e.InstallDir() + "settings.ini") + "\r\n[lock]\r\nactive_grab=0\r\n");
+  testsupport::WriteFile(e2e().InstallDir() + "settings.ini",
+                         testsupport::ReadFile(e2e().InstallDir() + "settings.ini") + "\r\n[lock]\r\nactive_grab=0\r\n");
   ASSERT_NO_FATAL_FAILURE(StartLocked());
   std::string lost;
   for (const Attempt& a : Attempts()) {
@@ -229,12 +341,12 @@ TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
     bool held = Try(a, &measures);
     // openbox's close request ends the program through its exit procedure, which takes a while
     // (longer under the sanitizers): that row waits for the end.
-    if (a.name == "alt+F4") e2e.WaitUntil("the exam closed", [&] { return !e2e.ProgramRunning(); }, 30s);
-    if (!e2e.ProgramRunning()) {
+    if (a.name == "alt+F4") e2e().WaitUntil("the exam closed", [&] { return !e2e().ProgramRunning(); }, 30s);
+    if (!e2e().ProgramRunning()) {
       lost += " " + a.name + "(closed the exam)";
       break;
     }
-    EXPECT_TRUE(held) << Look(e2e.ProgramPid()).Describe();
+    EXPECT_TRUE(held) << Look(e2e().ProgramPid()).Describe();
     if (measures > 0) lost += " " + a.name;
   }
   std::printf("keys openbox acted on without the active grab:%s\n", lost.c_str());
@@ -246,38 +358,38 @@ TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
 // switch happens) and nothing puts the desktop back; switched on again, the lock holds.
 TEST_F(Escape, TheFloatButtonGivesTheKeysBackToTheWindowManager) {
   ASSERT_NO_FATAL_FAILURE(StartLocked());
-  ASSERT_TRUE(e2e.PagePress("main", "OpenScreenCutting"));
-  ASSERT_TRUE(e2e.WaitUntil("the float button", [&] {
+  ASSERT_TRUE(e2e().PagePress("main", "OpenScreenCutting"));
+  ASSERT_TRUE(e2e().WaitUntil("the float button", [&] {
     return Output({"xdotool", "search", "--name", "."}).size() > 0 &&
-           e2e.ScreenPixel(200, 25) != e2e.ScreenPixel(200, 300);
-  }, 20s)) << e2e.LastWait();
+           e2e().ScreenPixel(200, 25) != e2e().ScreenPixel(200, 300);
+  }, 20s)) << e2e().LastWait();
   // "切出". The pixel test above can pass on the page's own bar before the button takes clicks;
   // a click that came too early changed nothing and is made again.
   // The start already released the lock of an earlier window: only a new release line counts.
-  const size_t releasesBefore = Count(e2e.ProgramLog("hook.txt"), "ReleaseWindowLock");
+  const size_t releasesBefore = Count(e2e().ProgramLog("hook.txt"), "ReleaseWindowLock");
   bool released = false;
   for (int attempt = 0; attempt < 4 && !released; ++attempt) {
-    ASSERT_TRUE(e2e.Click(200, 25));
-    released = e2e.WaitUntil("the lock released", [&] {
-      return Count(e2e.ProgramLog("hook.txt"), "ReleaseWindowLock") > releasesBefore;
+    ASSERT_TRUE(e2e().Click(200, 25));
+    released = e2e().WaitUntil("the lock released", [&] {
+      return Count(e2e().ProgramLog("hook.txt"), "ReleaseWindowLock") > releasesBefore;
     }, 5s);
   }
-  ASSERT_TRUE(released) << e2e.LastWait() << "\n" << e2e.ProgramLog("hook.txt");
+  ASSERT_TRUE(released) << e2e().LastWait() << "\n" << e2e().ProgramLog("hook.txt");
   // A fully parallel run once saw the first key after the release change nothing (cause not
   // found; the release line had been written); the key is pressed again
   // a few times, which still fails when the lock keeps the keys.
   bool switched = false;
   for (int attempt = 0; attempt < 3 && !switched; ++attempt) {
     ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "ctrl+alt+Right"}), 0);
-    switched = e2e.WaitUntil("openbox switched the desktop", [&] {
+    switched = e2e().WaitUntil("openbox switched the desktop", [&] {
       return Output({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find("= 1") != std::string::npos;
     }, 3s);
   }
-  EXPECT_TRUE(switched) << e2e.LastWait() << "\n" << e2e.ProgramLog("hook.txt");
+  EXPECT_TRUE(switched) << e2e().LastWait() << "\n" << e2e().ProgramLog("hook.txt");
   ASSERT_EQ(XvfbFixture::Run({"wmctrl", "-s", "0"}), 0);
-  ASSERT_TRUE(e2e.Click(200, 25));  // "切入"
+  ASSERT_TRUE(e2e().Click(200, 25));  // "切入"
   size_t measures = 0;
   EXPECT_TRUE(Try({"alt+Tab after the lock is back", {{"xdotool", "key", "alt+Tab"}}, true}, &measures))
-      << Look(e2e.ProgramPid()).Describe();
+      << Look(e2e().ProgramPid()).Describe();
   EXPECT_EQ(measures, 0u);
 }

@@ -341,11 +341,33 @@ bool E2eFixture::Fail(const std::string& message) {
   return false;
 }
 
+std::vector<std::string> E2eFixture::DesktopEnvironment() const {
+  return {"HOME=" + homeDir_, "XDG_CONFIG_HOME=" + root_.File("config"), "XDG_CACHE_HOME=" + root_.File("cache"),
+          "XDG_DATA_HOME=" + root_.File("data"), "XDG_RUNTIME_DIR=" + root_.File("runtime"),
+          "DBUS_SESSION_BUS_ADDRESS=" + busAddress_};
+}
+
 bool E2eFixture::StartDesktop() {
-  // With the window manager: the program's windows are managed, stacked and focused as on a desktop.
-  xvfb_ = std::make_unique<XvfbFixture>(options_.screen, XvfbFixture::WindowManager::Openbox);
-  if (!xvfb_->ok()) return Fail("Xvfb with openbox: " + xvfb_->error());
+  xvfb_ = std::make_unique<XvfbFixture>(options_.screen);
+  if (!xvfb_->ok()) return Fail("Xvfb: " + xvfb_->error());
   auto desktopEnv = EnvironmentWith({{"HOME", homeDir_}, {"XDG_CONFIG_HOME", root_.File("config")}});
+
+  // A session bus of the fixture's own, for the window manager (xfwm4's settings daemon is
+  // started on it), the program and its input-method daemon.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("pipe failed");
+  pid_t bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, desktopEnv,
+                    outputDir_ + "dbus.log", fds[1]);
+  ::close(fds[1]);
+  busAddress_ = bus > 0 ? ReadLine(fds[0], std::chrono::seconds(10)) : "";
+  ::close(fds[0]);
+  if (bus > 0) children_.push_back(std::make_unique<Child>(Child{"dbus", bus}));
+  if (busAddress_.empty()) return Fail("dbus-daemon did not report its address");
+
+  // With the window manager: the program's windows are managed, stacked and focused as on a desktop.
+  if (options_.windowManager != XvfbFixture::WindowManager::None &&
+      !xvfb_->StartWindowManager(options_.windowManager, DesktopEnvironment()))
+    return Fail("Xvfb with " + XvfbFixture::Name(options_.windowManager) + ": " + xvfb_->error());
 
   if (options_.compositor) {
     // xcompmgr's default mode: windows drawn as they are, alpha included, no shadows or fades.
@@ -358,9 +380,9 @@ bool E2eFixture::StartDesktop() {
 
   // The panel. Now and then openbox, just started, leaves the first panel unmapped and without
   // its strut (about one start in ten under load): a panel that is not in place within a few
-  // seconds is started again.
+  // seconds is started again. A manager with a taskbar of its own (icewm, fluxbox) reserves its
+  // strip too.
   for (int attempt = 1; options_.panel; ++attempt) {
-    int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("pipe failed");
     int width = std::atoi(options_.screen.c_str());
     pid_t pid = Spawn({BinDir() + "fake-panel", std::to_string(width > 0 ? width : 1280), "40"}, desktopEnv,
@@ -375,7 +397,7 @@ bool E2eFixture::StartDesktop() {
     int screenHeight = std::atoi(options_.screen.substr(options_.screen.find('x') + 1).c_str());
     if (WaitUntil("the window manager reserves the panel's strip", [&] {
           std::vector<long> area = WorkArea();
-          return PanelVisible() && area.size() == 4 && area[3] == screenHeight - 40;
+          return PanelVisible() && area.size() == 4 && area[1] + area[3] <= screenHeight - 40;
         }, std::chrono::seconds(4))) {
       children_.push_back(std::make_unique<Child>(Child{"panel", pid}));
       break;
@@ -387,17 +409,6 @@ bool E2eFixture::StartDesktop() {
       return Fail(LastWait() + " (work area " + seen + (PanelVisible() ? "panel visible)" : "panel not visible)"));
     }
   }
-
-  // A session bus of the fixture's own, for the program and its input-method daemon.
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("pipe failed");
-  pid_t bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, desktopEnv,
-                    outputDir_ + "dbus.log", fds[1]);
-  ::close(fds[1]);
-  busAddress_ = bus > 0 ? ReadLine(fds[0], std::chrono::seconds(10)) : "";
-  ::close(fds[0]);
-  if (bus > 0) children_.push_back(std::make_unique<Child>(Child{"dbus", bus}));
-  if (busAddress_.empty()) return Fail("dbus-daemon did not report its address");
 
   if (options_.inputMethods) {
     ibusAddress_ = "unix:path=" + root_.File("ibus.sock");

@@ -65,6 +65,9 @@ struct E2eOptions {
   // monitor window, prompts and alerts) are drawn onto the screen, so screenshots show them as a
   // candidate sees them; without one Xvfb shows them black.
   bool compositor = false;
+  // The desktop's window manager (XvfbFixture.h); it gets the desktop's HOME, XDG folders and
+  // session bus.
+  XvfbFixture::WindowManager windowManager = XvfbFixture::WindowManager::Openbox;
   std::vector<std::string> simConfig;  // "key=value" for the simulator (--config)
   // Lines added to settings.ini: {section, key, value}.
   std::vector<std::vector<std::string>> settings;
@@ -100,6 +103,9 @@ class E2eFixture {
   const std::string& InstallDir() const { return installDir_; }
   const std::string& OutputDir() const { return outputDir_; }
   const std::string& display() const { return xvfb_->display(); }
+  XvfbFixture& xvfb() { return *xvfb_; }
+  // What the window manager is started with (HOME, XDG folders, the session bus).
+  std::vector<std::string> DesktopEnvironment() const;
   // The simulator's first account: its name, password and IM account.
   static constexpr const char* kUser = "student1";
   static constexpr const char* kPassword = "Passw0rd!";

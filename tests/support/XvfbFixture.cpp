@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -41,10 +42,20 @@ std::string FindInPath(const std::string& name) {
 // Starts args[0] (from PATH) with stdout and stderr on /dev/null. The child dies with the test
 // process, even when the test crashes (or CTest kills it on a time-out) before the fixture stops
 // it: fork, the parent-death signal, then exec. -1 when it cannot be started.
-pid_t SpawnTiedChild(std::vector<std::string> args) {
+pid_t SpawnTiedChild(std::vector<std::string> args, const std::vector<std::string>& overrides = {}) {
   std::string program = FindInPath(args[0]);
   if (program.empty()) return -1;
   std::vector<char*> argv = ArgvOf(args);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    if (std::none_of(overrides.begin(), overrides.end(),
+                     [&](const std::string& o) { return o.compare(0, name.size() + 1, name + "=") == 0; }))
+      env.push_back(entry);
+  }
+  env.insert(env.end(), overrides.begin(), overrides.end());
+  std::vector<char*> envp = ArgvOf(env);
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -55,7 +66,7 @@ pid_t SpawnTiedChild(std::vector<std::string> args) {
       ::dup2(null, 1);
       ::dup2(null, 2);
     }
-    ::execve(program.c_str(), argv.data(), environ);
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   return pid;
@@ -121,7 +132,47 @@ bool WindowManagerAnswers(xcb_connection_t* conn, xcb_window_t root,
   return answered;
 }
 
+// How each desktop starts its manager on X11.
+std::vector<std::string> ManagerCommand(XvfbFixture::WindowManager manager) {
+  using WM = XvfbFixture::WindowManager;
+  switch (manager) {
+    case WM::Openbox:
+      // The default configuration, whatever the user running the tests keeps in ~/.config/openbox.
+      return {"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"};
+    case WM::Xfwm4: return {"xfwm4", "--sm-client-disable"};
+    case WM::Mutter: return {"mutter", "--x11", "--replace", "--sm-disable"};
+    case WM::Icewm: return {"icewm"};
+    case WM::Fluxbox: return {"fluxbox"};
+    case WM::Kwin: return {"kwin_x11", "--replace"};
+    case WM::None: break;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string XvfbFixture::Name(WindowManager manager) {
+  switch (manager) {
+    case WindowManager::Openbox: return "openbox";
+    case WindowManager::Xfwm4: return "xfwm4";
+    case WindowManager::Mutter: return "mutter";
+    case WindowManager::Icewm: return "icewm";
+    case WindowManager::Fluxbox: return "fluxbox";
+    case WindowManager::Kwin: return "kwin";
+    case WindowManager::None: break;
+  }
+  return "none";
+}
+
+std::string XvfbFixture::Binary(WindowManager manager) {
+  std::vector<std::string> command = ManagerCommand(manager);
+  return command.empty() ? "" : command[0];
+}
+
+bool XvfbFixture::Installed(WindowManager manager) {
+  std::string binary = Binary(manager);
+  return !binary.empty() && !FindInPath(binary).empty();
+}
 
 XvfbFixture::XvfbFixture(const std::string& screen, WindowManager windowManager) {
   if (const char* d = std::getenv("DISPLAY")) {
@@ -160,11 +211,16 @@ XvfbFixture::XvfbFixture(const std::string& screen, WindowManager windowManager)
   }
   display_ = ":" + number;
   ::setenv("DISPLAY", display_.c_str(), 1);
-  if (windowManager == WindowManager::Openbox) StartWindowManager();
+  if (windowManager != WindowManager::None) StartWindowManager(windowManager);
 }
 
-bool XvfbFixture::StartWindowManager() {
+bool XvfbFixture::StartWindowManager() { return StartWindowManager(manager_, managerEnvironment_); }
+
+bool XvfbFixture::StartWindowManager(WindowManager manager, const std::vector<std::string>& environment) {
   if (windowManagerPid_ > 0) return true;
+  manager_ = manager;
+  managerEnvironment_ = environment;
+  const std::string name = Name(manager);
   if (display_.empty()) return false;
   xcb_connection_t* conn = xcb_connect(display_.c_str(), nullptr);
   if (xcb_connection_has_error(conn)) {
@@ -174,24 +230,23 @@ bool XvfbFixture::StartWindowManager() {
   }
   xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
   xcb_atom_t check = Atom(conn, "_NET_SUPPORTING_WM_CHECK");
-  // The default configuration, whatever the user running the tests keeps in ~/.config/openbox.
-  windowManagerPid_ = SpawnTiedChild(
-      {"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"});
+  windowManagerPid_ = ManagerCommand(manager).empty() ? -1 : SpawnTiedChild(ManagerCommand(manager), environment);
   bool managing = false;
   if (windowManagerPid_ < 0) {
-    error_ = "cannot start openbox";
+    error_ = "cannot start " + name;
   } else {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // mutter and xfwm4 take a few seconds on a loaded machine (GSettings, xfconfd on the bus).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(managing = WindowManagerManages(conn, root, check) &&
                         WindowManagerAnswers(conn, root, deadline))) {
       int status = 0;
       if (::waitpid(windowManagerPid_, &status, WNOHANG) == windowManagerPid_) {
         windowManagerPid_ = -1;
-        error_ = "openbox exited before it managed the screen";
+        error_ = name + " exited before it managed the screen";
         break;
       }
       if (std::chrono::steady_clock::now() > deadline) {
-        error_ = "openbox did not manage the screen within 10 s";
+        error_ = name + " did not manage the screen within 20 s";
         StopChild(&windowManagerPid_);
         break;
       }

@@ -14,6 +14,13 @@
 // candidate's desktop. It is stopped before the server. ok() is false when it could not start or
 // never managed (error() says which). StartWindowManager/StopWindowManager let a test run without
 // one for a while.
+//
+// The other managers a candidate's desktop may run are started the same way, each as its desktop
+// starts it on X11 (Debian's packages, their default configuration read from the HOME and
+// XDG_CONFIG_HOME the caller gives): xfwm4 (Xfce; it reads its settings through xfconfd, which
+// the session bus starts on demand, and never manages the screen without a bus), mutter --x11
+// (GNOME on Xorg, a compositing manager), icewm and fluxbox (each with its own taskbar or
+// toolbar), kwin_x11 (KDE; not installed by scripts/install-deps.sh, see make escape-matrix).
 #include <string>
 #include <vector>
 
@@ -21,7 +28,11 @@ namespace testsupport {
 
 class XvfbFixture {
  public:
-  enum class WindowManager { None, Openbox };
+  enum class WindowManager { None, Openbox, Xfwm4, Mutter, Icewm, Fluxbox, Kwin };
+  // "openbox", "xfwm4", ... (the program's name); the program it runs; whether it is installed.
+  static std::string Name(WindowManager manager);
+  static std::string Binary(WindowManager manager);
+  static bool Installed(WindowManager manager);
 
   explicit XvfbFixture(const std::string& screen = "1280x800x24",
                        WindowManager windowManager = WindowManager::None);
@@ -37,19 +48,25 @@ class XvfbFixture {
 
   // Runs a program (looked up in PATH, no shell) with this display and waits for it; returns
   // its exit status, or -1 when it could not be started. stdout goes to *output when given.
-  // Starts openbox (when not running) and waits up to 10 s until it manages the screen.
+  // Starts the window manager (when not running; the one started last, else openbox) and waits
+  // up to 20 s until it manages the screen. environment: "NAME=value" entries put over the test
+  // process's own for it (HOME, a session bus).
   bool StartWindowManager();
+  bool StartWindowManager(WindowManager manager, const std::vector<std::string>& environment = {});
   // Stops it (SIGTERM, then waits for it); windows it managed stay mapped.
   void StopWindowManager();
   bool windowManagerRunning() const { return windowManagerPid_ > 0; }
   // The window manager's process id, or -1.
   int windowManagerPid() const { return windowManagerPid_; }
+  WindowManager windowManager() const { return manager_; }
 
   static int Run(const std::vector<std::string>& argv, std::string* output = nullptr);
 
  private:
   int pid_ = -1;
   int windowManagerPid_ = -1;
+  WindowManager manager_ = WindowManager::Openbox;
+  std::vector<std::string> managerEnvironment_;
   std::string display_;
   std::string error_;
   bool hadDisplay_ = false;

@@ -11,6 +11,7 @@
 
 #include "common/Log.h"
 #include "common/Strings.h"
+#include "platform/desktop/LockLog.h"
 #include "platform/desktop/QtX11.h"
 #include "platform/desktop/Screens.h"
 #include "platform/desktop/XConnection.h"
@@ -36,6 +37,11 @@ struct WindowGuard::State {
   uint32_t homeDesktop = 0;
   bool paused = false;
   bool everViewable = false;  // nothing is defended before the program first showed the window
+  // xfwm4 keeps a full-screen window in a layer of its own above every other and drops the above
+  // state from it: once it kept full screen twice without above, above is asked for no more.
+  int aboveMissing = 0;
+  bool aboveRefused = false;
+  xcb_window_t manager = 0;  // the window manager's check window: its client's windows are its own
   std::vector<Monitor> monitors;
   std::function<void(const std::string&)> observer;
 
@@ -49,15 +55,19 @@ struct WindowGuard::State {
     soon.setInterval(0);
     QObject::connect(&soon, &QTimer::timeout, [this] { Check(); });
     fallback.setInterval(kFallbackMs);
-    QObject::connect(&fallback, &QTimer::timeout, [this] { Check(); });
+    QObject::connect(&fallback, &QTimer::timeout, [this] {
+      LockLog::Instance().Tick();
+      Check();
+    });
   }
 
   bool Guarding() const { return x != nullptr; }
 
-  void Measure(const char* name) {
-    common::WriteLog(L"hook.txt", common::Utf8ToAnsi(common::FormatNarrow(
-                                      "fun:[desktop::WindowGuard::Check],window:[0x%x],measure:[%s]\r\n",
-                                      window, name)));
+  // other: the other client's window the measure was about, if any.
+  void Measure(const char* name, xcb_window_t other = 0) {
+    std::string line = common::FormatNarrow("fun:[desktop::WindowGuard::Check],window:[0x%x],measure:[%s]", window, name);
+    if (other) line += common::FormatNarrow(",other:[0x%x]", other);
+    LockLog::Instance().Write(name, line);
     if (observer) observer(name);
   }
 
@@ -84,7 +94,19 @@ struct WindowGuard::State {
 
   bool WindowManagerRunning() {
     std::vector<uint32_t> check = x->GetCardinals(x->root(), a.supportingCheck, XCB_ATOM_WINDOW);
-    return !check.empty() && check[0] != 0;
+    xcb_window_t now = check.empty() ? 0 : check[0];
+    if (now != manager) {  // another window manager: what the last one refused says nothing
+      manager = now;
+      aboveMissing = 0;
+      aboveRefused = false;
+    }
+    return now != 0;
+  }
+
+  // Whether two windows were made by the same client (X gives each client one range of ids).
+  bool SameClient(xcb_window_t one, xcb_window_t other) {
+    uint32_t mask = xcb_get_setup(x->conn())->resource_id_mask;
+    return one && other && (one & ~mask) == (other & ~mask);
   }
 
   // A client message to the root window, as EWMH asks of pagers and applications.
@@ -125,13 +147,30 @@ struct WindowGuard::State {
     return w;
   }
 
-  // Whether a top-level (a frame or an unmanaged window) holds a window of this program.
-  bool HoldsOurWindow(xcb_window_t top) {
+  // Whether a top-level is one of this program's windows: made by Qt's connection, or the window
+  // manager's frame around one. "Ours" is who made the window, never what its properties or
+  // parents say: another client can name our windows as its leader or transient parent, or
+  // build a window around one of ours (an unmapped leader) to pass for one of our windows.
+  bool HoldsOurWindow(xcb_window_t top, int depth = 0) {
     if (IsQtWindow(top)) return true;
+    if (depth >= 4 || !SameClient(top, manager)) return false;
     for (xcb_window_t child : x->Children(top)) {
-      if (IsQtWindow(child)) return true;
+      if (HoldsOurWindow(child, depth + 1)) return true;
     }
     return false;
+  }
+
+  // A window of the window manager itself that holds no other client's window (mutter's full-screen
+  // guard window, icewm's taskbar): the manager draws the screen and keeps these where it wants
+  // them; asking it to lower them only starts a loop. Its frames hold clients and are not its own.
+  // fluxbox nests the client two levels down.
+  bool ManagersOwn(xcb_window_t top, int depth = 0) {
+    if (!SameClient(top, manager)) return false;
+    if (depth >= 4) return true;
+    for (xcb_window_t child : x->Children(top)) {
+      if (!ManagersOwn(child, depth + 1)) return false;
+    }
+    return true;
   }
 
   bool CoversAMonitor(int gx, int gy, int gw, int gh) {
@@ -198,7 +237,12 @@ struct WindowGuard::State {
       }
       std::vector<uint32_t> states = x->GetCardinals(window, a.netWmState, XCB_ATOM_ATOM);
       auto has = [&](xcb_atom_t s) { return std::find(states.begin(), states.end(), s) != states.end(); };
-      if (!has(a.fullscreen) || !has(a.above) || has(a.hidden)) {
+      if (has(a.fullscreen) && !has(a.above) && !has(a.hidden) && !aboveRefused && ++aboveMissing > 2) {
+        aboveRefused = true;
+        Measure("above-refused");
+      }
+      if (has(a.above)) aboveMissing = 0;
+      if (!has(a.fullscreen) || (!has(a.above) && !aboveRefused) || has(a.hidden)) {
         SendToRoot(window, a.netWmState, {kStateAdd, a.fullscreen, a.above, kSourcePager});
         Measure("state");
       }
@@ -281,7 +325,7 @@ struct WindowGuard::State {
       bool overrideRedirect = attr->override_redirect;
       bool inputOnly = attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
       std::free(attr);
-      if (!viewable || inputOnly || HoldsOurWindow(top)) continue;
+      if (!viewable || inputOnly || HoldsOurWindow(top) || ManagersOwn(top)) continue;
       if (managed && !overrideRedirect) {
         // Ask for the client inside the frame; the window manager keeps its layers.
         xcb_window_t client = top;
@@ -293,7 +337,7 @@ struct WindowGuard::State {
         const uint32_t below[] = {examTop, XCB_STACK_MODE_BELOW};
         xcb_configure_window(c, top, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
       }
-      Measure("restack");
+      Measure("restack", top);
     }
   }
 
@@ -357,6 +401,7 @@ struct WindowGuard::State {
   }
 
   void Stop() {
+    if (x) LockLog::Instance().Flush();
     soon.stop();
     fallback.stop();
     notifier.reset();
