@@ -173,6 +173,14 @@ struct WindowGuard::State {
     return true;
   }
 
+  // A window wholly outside the screen covers nothing (window managers keep 1x1 windows at
+  // -100,-100); moved onto it, it is looked at again (ConfigureNotify).
+  bool OffScreen(xcb_window_t top) {
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    if (!x->GetRootGeometry(top, &gx, &gy, &gw, &gh)) return true;
+    return gx + gw <= 0 || gy + gh <= 0 || gx >= x->screenWidth() || gy >= x->screenHeight();
+  }
+
   bool CoversAMonitor(int gx, int gy, int gw, int gh) {
     if (gx <= 0 && gy <= 0 && gx + gw >= x->screenWidth() && gy + gh >= x->screenHeight()) return true;
     for (const Monitor& m : monitors) {
@@ -325,7 +333,7 @@ struct WindowGuard::State {
       bool overrideRedirect = attr->override_redirect;
       bool inputOnly = attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
       std::free(attr);
-      if (!viewable || inputOnly || HoldsOurWindow(top) || ManagersOwn(top)) continue;
+      if (!viewable || inputOnly || OffScreen(top) || HoldsOurWindow(top) || ManagersOwn(top)) continue;
       if (managed && !overrideRedirect) {
         // Ask for the client inside the frame; the window manager keeps its layers.
         xcb_window_t client = top;

@@ -139,7 +139,11 @@ class WindowLockTest : public ::testing::Test {
       for (size_t j = i + 1; j < tops.size(); ++j) {
         bool ours = false;
         for (uint32_t child : x_->Children(tops[j])) ours = ours || child == promptWindow_;
-        if (x_->IsViewable(tops[j]) && !ours) o.topMost = false;
+        // A window wholly off the screen (openbox's check window at -100,-100) covers nothing.
+        int tx = 0, ty = 0, tw = 0, th = 0;
+        bool onScreen = x_->GetRootGeometry(tops[j], &tx, &ty, &tw, &th) && tx + tw > 0 && ty + th > 0 &&
+                        tx < x_->screenWidth() && ty < x_->screenHeight();
+        if (x_->IsViewable(tops[j]) && !ours && onScreen) o.topMost = false;
       }
     }
     return o;
