@@ -319,8 +319,9 @@ E2eFixture::E2eFixture(E2eOptions options) : options_(std::move(options)) {
 }
 
 E2eFixture::~E2eFixture() {
-  // Every callback the client made into a page is what the integration guide publishes.
-  if (sim_) {
+  // Every callback the client made into a page is what the integration guide publishes (in a
+  // test: the demo and the soak run the harness too).
+  if (sim_ && ::testing::UnitTest::GetInstance()->current_test_info()) {
     for (SimEvent& e : PageResults("callback")) {
       const std::string schema = CallbackSchema(e.notes["name"]);
       const std::string violation = schema.empty() ? "" : SchemaViolation(schema, e.notes["value"]);
