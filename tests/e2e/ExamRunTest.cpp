@@ -210,6 +210,30 @@ TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
   for (const char* secret : {E2eFixture::kPassword, "imSecret1"}) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }
 
+// The exam site's web login redirects to a page of another origin (another host name for the same
+// machine), whose main frame calls cef.LoginOutFromWeb(): the program refuses and logs it, and the
+// candidate is not logged out (the exam window stays, no login window comes).
+TEST_F(ExamRun, APageOfAnotherOriginAfterTheWebLoginCannotLogTheCandidateOut) {
+  ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
+  const std::string other = "http://localhost:" + std::to_string(e2e.sim().HttpPort());
+  ASSERT_TRUE(e2e.sim().SetFault("/exam/login", {.mode = "location", .count = 1,
+                                                 .location = other + "/exam/pages/api.html?call=LoginOutFromWeb"}));
+  ASSERT_TRUE(e2e.PageLogin());
+  ASSERT_TRUE(e2e.WaitProgramLog("cef_PageApiRefused.txt",
+                                 "name:[LoginOutFromWeb],origin:[" + other + "],frame:[main]", 30s))
+      << e2e.LastWait() << "\n" << e2e.ProgramLog("cef_PageApiRefused.txt");
+  EXPECT_EQ(e2e.sim().Events("/exam/login").back().fault, "location");
+  e2e.Screenshot("foreign-page");
+  // A log-out would close the exam window and open the login window within a second or two.
+  EXPECT_FALSE(e2e.WaitUntil("a window other than the full-screen exam window", [&] {
+    auto windows = e2e.ProgramWindows();
+    return windows.empty() || !std::all_of(windows.begin(), windows.end(), FullScreen);
+  }, 4s)) << Describe(e2e.ProgramWindows());
+  EXPECT_TRUE(ExamWindow(e2e).has_value());
+  ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
+  ExpectEndAndDesktopRestored(e2e, freeArea);
+}
+
 // The exit button asks "是否关闭程序？": "否" keeps the exam window full screen and on top, "是"
 // ends the program, which gives the desktop back.
 TEST_F(ExamRun, TheExitPromptKeepsTheExamOnNoAndEndsItOnYes) {
