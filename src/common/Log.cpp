@@ -91,13 +91,12 @@ std::string RemovePasswords(const std::string& text) {
 }
 
 std::wstring LogFilePath(const std::wstring& logName) {
-  return LogPathFor(GetExeDir() + L"log/", LocalNow(), logName);
+  return LogPathFor(GetLogDir(), LocalNow(), logName);
 }
 
 void WriteLog(const wchar_t* logName, const std::string& text) {
   if (!logName) return;
-  std::wstring folder = GetExeDir() + L"log/";
-  MakeDirs(folder);
+  const std::wstring folder = GetLogDir();
   std::tm tm = LocalNow();
   // Logs name accounts and addresses: readable by this user only.
   int fd = ::open(NativePath(LogPathFor(folder, tm, logName)).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

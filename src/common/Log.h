@@ -1,5 +1,6 @@
 #pragma once
-// The per-day module log: GetExeDir() + "log/" + "YYYYMMDD_" + logName. Each entry is CR LF, the
+// The per-day module log: GetLogDir() + "YYYYMMDD_" + logName (the program folder's log/ only where
+// it is this account's, else the account's XDG state folder: Paths.h). Each entry is CR LF, the
 // header "时间:HH:MM:SS\r\n" in the locale's narrow encoding, then the text byte for byte. No lock,
 // no rotation; an unopenable file drops the entry. Any thread.
 #include <string>

@@ -1,7 +1,9 @@
 #include "common/Paths.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
@@ -67,7 +69,7 @@ std::wstring GetCommonAppDataDir() {
     dir = Utf8ToWide(shared + "/");
   } else {
     std::string base = os::GetEnv("XDG_DATA_HOME");
-    if (base.empty()) base = WideToUtf8(GetHomeDir()) + ".local/share";
+    if (base.empty() || base[0] != '/') base = WideToUtf8(GetHomeDir()) + ".local/share";
     dir = WithSlash(Utf8ToWide(base)) + L"TavroWebExamSystem/";
   }
   MakeDirs(dir.substr(0, dir.rfind(L'/', dir.size() - 2) + 1));  // the folders above it
@@ -76,6 +78,26 @@ std::wstring GetCommonAppDataDir() {
   if (IsOwnFolder(native)) ::chmod(native.c_str(), 0700);
   return dir;
 }
+
+std::wstring GetLogDir() {
+  const std::wstring exeDir = GetExeDir();
+  const std::string own = NativePath(exeDir + L"log");
+  struct stat st {};
+  if (::lstat(own.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && IsWritableDir(own)) return exeDir + L"log/";
+  } else if (errno == ENOENT && !exeDir.empty() && IsOwnFolder(NativePath(exeDir)) &&
+             IsWritableDir(NativePath(exeDir))) {
+    // The program folder is this account's: its log/ is too (a developer's or a test's folder).
+    if (::mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) return exeDir + L"log/";
+  }
+  std::string base = os::GetEnv("XDG_STATE_HOME");
+  if (base.empty() || base[0] != '/') base = NativePath(GetHomeDir()) + ".local/state";
+  std::wstring dir = WithSlash(Utf8ToWide(base)) + L"TavroWebExamSystem/log/";
+  MakePrivateDirs(dir);
+  return dir;
+}
+
+std::wstring GetPictureDir() { return GetCommonAppDataDir() + L"tempImg/"; }
 
 std::wstring GetTempDir() {
   std::string t = os::GetEnv("TMPDIR");
@@ -112,6 +134,24 @@ void MakeDirs(const std::wstring& path) {
   for (size_t pos = p.find('/', 1); pos != std::string::npos; pos = p.find('/', pos + 1)) {
     ::mkdir(p.substr(0, pos).c_str(), 0755);
   }
+}
+
+void MakePrivateDirs(const std::wstring& path) {
+  std::string p = NativePath(ReplaceAll(path, L"\\", L"/"));
+  size_t last = p.rfind('/');
+  for (size_t pos = p.find('/', 1); pos != std::string::npos; pos = p.find('/', pos + 1)) {
+    const std::string dir = p.substr(0, pos);
+    if (::mkdir(dir.c_str(), 0700) != 0 && pos == last && IsOwnFolder(dir)) ::chmod(dir.c_str(), 0700);
+  }
+}
+
+std::FILE* CreatePrivateFile(const std::string& nativePath) {
+  int fd = ::open(nativePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  ::fchmod(fd, 0600);
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) ::close(fd);
+  return f;
 }
 
 bool FileExists(const std::wstring& path) {

@@ -2,12 +2,14 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/Strings.h"
+#include "store/DatabaseCopy.h"
 #include "store/StoreSettings.h"
 
 namespace store {
@@ -41,7 +43,17 @@ COperateDb& COperateDb::Instance() {
   if (!g_instance) {
     std::string pass = common::Settings::Instance().GetUtf8(kPassPhraseSection, kPassPhraseKey,
                                                            kDefaultPassPhrase);
-    g_instance = std::make_unique<COperateDb>(DatabasePath(), std::move(pass));
+    // This account's own copy of the delivered file (DatabaseCopy.h); a copy that cannot be made
+    // is logged and leaves the store closed, which the start reports.
+    std::string error;
+    if (!RefreshDatabaseCopy(DatabasePath(), AccountCopyPath(), &error)) {
+      common::WriteLog(kLogName, common::FormatNarrow("fun:[%s],dbfile:[%s],err:[%s]\r\n",
+                                                      "COperateDb::RefreshDatabaseCopy",
+                                                      common::WideToAnsi(DatabasePath()).c_str(),
+                                                      Ansi(error).c_str()));
+      std::remove(common::NativePath(AccountCopyPath()).c_str());
+    }
+    g_instance = std::make_unique<COperateDb>(AccountCopyPath(), std::move(pass));
   }
   return *g_instance;
 }
@@ -52,6 +64,8 @@ void COperateDb::ResetInstanceForTesting() {
 }
 
 std::wstring COperateDb::DatabasePath() { return common::GetExeDir() + kDatabaseFileName; }
+
+std::wstring COperateDb::AccountCopyPath() { return common::GetCommonAppDataDir() + kDatabaseFileName; }
 
 COperateDb::COperateDb(std::wstring path, std::string passPhrase)
     : path_(std::move(path)), passPhrase_(std::move(passPhrase)) {

@@ -1,7 +1,9 @@
 #pragma once
-// The encrypted local database UserExamInfo.db beside the executable (SQLCipher, keyed with the
-// pass phrase setting [store] pass_phrase). It holds the unit (school) data and the machine
-// identity slot; the program never creates the file or its tables, they are delivered filled in.
+// The encrypted local database UserExamInfo.db (SQLCipher, keyed with the pass phrase setting
+// [store] pass_phrase). It holds the unit (school) data and the machine identity slot; the
+// program never creates the file or its tables, they are delivered filled in beside the
+// executable. The process's instance works on this account's private copy of that file
+// (DatabaseCopy.h); the delivered file is only read.
 // One process-wide instance, created (and opened) on first use; one mutex serialises every use
 // of the handle. Failures are logged to operatedb.txt and reported by the result.
 #include <map>
@@ -20,13 +22,16 @@ using DbRows = std::vector<DbRow>;
 
 class COperateDb {
  public:
-  // The process-wide instance at DatabasePath(), keyed with the pass phrase setting.
+  // The process-wide instance at AccountCopyPath() (brought up to date with DatabasePath() first),
+  // keyed with the pass phrase setting.
   static COperateDb& Instance();
   // Tests only: closes and drops the instance so that the next Instance() opens afresh (at the
   // then current executable folder and settings).
   static void ResetInstanceForTesting();
-  // GetExeDir() + "UserExamInfo.db".
+  // The delivered file: GetExeDir() + "UserExamInfo.db".
   static std::wstring DatabasePath();
+  // This account's copy: GetCommonAppDataDir() + "UserExamInfo.db".
+  static std::wstring AccountCopyPath();
 
   // Opens path (which must exist) and applies passPhrase.
   COperateDb(std::wstring path, std::string passPhrase);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/Log.h"
 #include "common/Paths.h"
@@ -9,6 +12,7 @@
 #include "support/TestSupport.h"
 
 using namespace common;
+using testsupport::ReadAllFiles;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
@@ -86,4 +90,80 @@ TEST(Log, PasswordsRemoved) {
   ExeDirScope scope(dir);
   WriteLog(L"p.txt", "url:[http://h/?pwd=hunter2]");
   EXPECT_EQ(ReadFile(dir.File("log/" + TodayName("p.txt"))).find("hunter2"), std::string::npos);
+}
+
+// Where an account's logs go: the program folder's log/ only when that folder is the account's own
+// (it owns it, or may make it in a program folder it owns), else its XDG state folder. A log/ of
+// another account, a program folder of another account or a link never take this account's lines.
+TEST(Log, TheProgramFoldersLogOnlyWhenItIsThisAccountsOwn) {
+  struct Env {
+    std::string name, saved;
+    bool had;
+    explicit Env(const char* n) : name(n), had(std::getenv(n) != nullptr) { if (had) saved = std::getenv(n); }
+    ~Env() { had ? (void)::setenv(name.c_str(), saved.c_str(), 1) : (void)::unsetenv(name.c_str()); }
+  } state("XDG_STATE_HOME"), home("HOME");
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  const bool root = ::geteuid() == 0;  // only root can hand a folder to another account here
+  const uid_t other = 65534;
+  enum class Setup { Nothing, OwnLog, OthersLog, OthersProgramFolder, LinkedLog };
+  struct Case {
+    const char* what;
+    Setup setup;
+    bool programFolder;  // the lines go to <program>/log/ (else to the state folder)
+    bool needsRoot;
+  } cases[] = {
+      {"own program folder, no log/ yet", Setup::Nothing, true, false},
+      {"own log/", Setup::OwnLog, true, false},
+      {"log/ of another account", Setup::OthersLog, false, true},
+      {"program folder of another account", Setup::OthersProgramFolder, false, true},
+      {"log/ a link to a folder", Setup::LinkedLog, false, false},
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && !root) continue;
+    TempDir dir;
+    const std::string program = dir.File("program/");
+    ::mkdir(program.c_str(), 0755);
+    ::setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
+    switch (c.setup) {
+      case Setup::Nothing: break;
+      case Setup::OwnLog: ::mkdir((program + "log").c_str(), 0755); break;
+      case Setup::OthersLog:
+        ::mkdir((program + "log").c_str(), 0755);
+        ASSERT_EQ(::chown((program + "log").c_str(), other, other), 0);
+        break;
+      case Setup::OthersProgramFolder: ASSERT_EQ(::chown(program.c_str(), other, other), 0); break;
+      case Setup::LinkedLog:
+        ::mkdir(dir.File("elsewhere").c_str(), 0755);
+        ASSERT_EQ(::symlink(dir.File("elsewhere").c_str(), (program + "log").c_str()), 0);
+        break;
+    }
+    SetExeDirForTesting(Utf8ToWide(program));
+    WriteLog(L"app.txt", "line of this account\r\n");
+    SetExeDirForTesting(L"");
+    const std::string inProgram = program + "log/" + TodayName("app.txt");
+    const std::string inState = dir.File("state/TavroWebExamSystem/log/") + TodayName("app.txt");
+    const std::string& expected = c.programFolder ? inProgram : inState;
+    EXPECT_NE(ReadFile(expected).find("line of this account"), std::string::npos) << c.what;
+    EXPECT_EQ(ReadFile(c.programFolder ? inState : inProgram), "") << c.what;
+    EXPECT_EQ(mode(expected), 0600u) << c.what;
+    if (!c.programFolder) {
+      EXPECT_EQ(mode(dir.File("state/TavroWebExamSystem/log")), 0700u) << c.what;
+    }
+    EXPECT_EQ(ReadAllFiles(dir.File("elsewhere/")), "") << c.what;
+  }
+
+  // No (or a relative) XDG_STATE_HOME: ~/.local/state.
+  if (root) {
+    TempDir dir;
+    ::mkdir(dir.File("program").c_str(), 0755);
+    ASSERT_EQ(::chown(dir.File("program").c_str(), other, other), 0);
+    ::setenv("HOME", dir.File("home").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", "relative/state", 1);
+    SetExeDirForTesting(dir.wpath() + L"program/");
+    EXPECT_EQ(GetLogDir(), dir.wpath() + L"home/.local/state/TavroWebExamSystem/log/");
+    SetExeDirForTesting(L"");
+  }
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,10 @@ const char kTables[] =
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The account's copy of the database goes to this case's own application-data folder.
+    const char* appData = std::getenv("TAVRO_COMMON_APPDATA");
+    savedAppData_ = appData ? appData : "";
+    ::setenv("TAVRO_COMMON_APPDATA", dir_.File("appdata").c_str(), 1);
     common::SetExeDirForTesting(dir_.wpath());
     common::Settings::Instance().LoadFrom(dir_.wpath() + L"settings.ini");
     COperateDb::ResetInstanceForTesting();
@@ -57,9 +65,12 @@ class Store : public ::testing::Test {
     COperateDb::ResetInstanceForTesting();
     common::Settings::Instance().LoadFrom(L"");
     common::SetExeDirForTesting(L"");
+    ::setenv("TAVRO_COMMON_APPDATA", savedAppData_.c_str(), 1);
   }
 
+  // The delivered file beside the program, and the account's copy the store works on.
   std::string DbPath() const { return dir_.File("UserExamInfo.db"); }
+  std::string CopyPath() const { return dir_.File("appdata/UserExamInfo.db"); }
 
   void InstallLibrary(const std::string& built = "libHwStamp.so") {
     ASSERT_EQ(::symlink((testsupport::BinDir() + built).c_str(), dir_.File("libHwStamp.so").c_str()), 0);
@@ -73,9 +84,16 @@ class Store : public ::testing::Test {
     ASSERT_EQ(RunShell(command), "");
     ASSERT_TRUE(common::FileExists(common::Utf8ToWide(DbPath())));
   }
-  // Statements through the sqlcipher command-line program, keyed like the client.
+  // Statements through the sqlcipher command-line program, keyed like the client: on the
+  // delivered file (what the platform delivers), or on the account's copy (what the store wrote).
   std::string Sqlcipher(const std::string& sql, const std::string& pass = "quodvexbilant") {
-    return RunShell("sqlcipher '" + DbPath() + "' 2>&1", "PRAGMA key='" + pass + "';\n" + sql);
+    return SqlcipherOn(DbPath(), sql, pass);
+  }
+  std::string Stored(const std::string& sql, const std::string& pass = "quodvexbilant") {
+    return SqlcipherOn(CopyPath(), sql, pass);
+  }
+  static std::string SqlcipherOn(const std::string& file, const std::string& sql, const std::string& pass) {
+    return RunShell("sqlcipher '" + file + "' 2>&1", "PRAGMA key='" + pass + "';\n" + sql);
   }
   std::wstring Load() {
     std::wstring error, notice;
@@ -87,6 +105,7 @@ class Store : public ::testing::Test {
   std::string LogText() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"operatedb.txt"))); }
 
   testsupport::TempDir dir_;
+  std::string savedAppData_;
   std::vector<std::wstring> boxes_;
   std::wstring unitId_, unitName_, token_;
   bool third_ = false;
@@ -112,7 +131,7 @@ TEST_F(Store, FirstStartStoresTheIdentityAndReadsTheUnit) {
   EXPECT_TRUE(third_);
   std::wstring identity = ExpectedIdentity();
   EXPECT_TRUE(std::regex_match(common::WideToUtf8(identity), std::regex("[0-9a-f]{32}")));
-  EXPECT_EQ(Sqlcipher("select Address from macAddress;"), common::WideToUtf8(identity));
+  EXPECT_EQ(Stored("select Address from macAddress;"), common::WideToUtf8(identity));
   EXPECT_EQ(store::GetMachineCode(), identity);
 }
 
@@ -124,7 +143,7 @@ TEST_F(Store, StoredIdentityIsLeftAsItIs) {
     COperateDb::ResetInstanceForTesting();
     EXPECT_EQ(Load(), L"");
     EXPECT_FALSE(third_);
-    EXPECT_EQ(Sqlcipher("select Address from macAddress;"), stored);
+    EXPECT_EQ(Stored("select Address from macAddress;"), stored);
   }
 }
 
@@ -137,7 +156,7 @@ TEST_F(Store, NullAddressCountsAsEmptyAndIsReplaced) {
   EXPECT_EQ(Load(), L"");
   EXPECT_EQ(unitId_, L"77");
   EXPECT_FALSE(third_);  // atol("x") is 0
-  EXPECT_EQ(Sqlcipher("select Address from macAddress;"), common::WideToUtf8(ExpectedIdentity()));
+  EXPECT_EQ(Stored("select Address from macAddress;"), common::WideToUtf8(ExpectedIdentity()));
 }
 
 TEST_F(Store, RowCountsOtherThanOne) {
@@ -178,7 +197,7 @@ TEST_F(Store, PassPhraseComesFromTheSettingsAndAWrongOneFails) {
   COperateDb::ResetInstanceForTesting();
   EXPECT_EQ(Load(), L"");
   EXPECT_EQ(unitName_, L"测试学校");
-  EXPECT_EQ(Sqlcipher("select Address from macAddress;", "otherphrase13"),
+  EXPECT_EQ(Stored("select Address from macAddress;", "otherphrase13"),
             common::WideToUtf8(ExpectedIdentity()));
   EXPECT_EQ(LogText().find("otherphrase13"), std::string::npos);
 }
@@ -202,6 +221,7 @@ TEST_F(Store, MissingOrBrokenDiskLibrary) {
     EXPECT_EQ(Load(), L"获取系统信息出错！") << (c.library ? c.library : "none");
     EXPECT_EQ(boxes_, std::vector<std::wstring>{c.box}) << (c.library ? c.library : "none");
     EXPECT_EQ(Sqlcipher("select quote(Address) from macAddress;"), "''");
+    EXPECT_FALSE(common::FileExists(common::Utf8ToWide(CopyPath())));  // the store was never opened
   }
 }
 
@@ -271,8 +291,72 @@ TEST_F(Store, WarmUpOnlyReadsAndTheLoadStillDecides) {
   warmUp.Start();
   warmUp.Wait();
   EXPECT_TRUE(warmUp.warmed());
-  EXPECT_EQ(Sqlcipher("select count(*) from macAddress where Address is not null and Address != '';"), "0");
+  EXPECT_EQ(Stored("select count(*) from macAddress where Address is not null and Address != '';"), "0");
   EXPECT_EQ(Load(), L"");
   EXPECT_EQ(unitId_, L"1234");
-  EXPECT_EQ(Sqlcipher("select Address from macAddress;"), common::WideToUtf8(ExpectedIdentity()));
+  EXPECT_EQ(Stored("select Address from macAddress;"), common::WideToUtf8(ExpectedIdentity()));
+}
+
+// The store works on the account's own copy: the delivered file is never written (not even a
+// journal beside it), the copy is private, and it is made again when the delivered file's
+// content changes, also when its time stamp does not.
+TEST_F(Store, TheAccountsCopyFollowsTheDeliveredFileWhichStaysUntouched) {
+  MakeDb();
+  InstallLibrary();
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  auto mtime = [](const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  };
+  const std::string delivered = testsupport::ReadFile(DbPath());
+  const std::string deliveredTime = mtime(DbPath());
+  auto programFolder = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = programFolder();
+
+  EXPECT_EQ(Load(), L"");
+  const std::string identity = common::WideToUtf8(ExpectedIdentity());
+  EXPECT_EQ(Stored("select Address from macAddress;"), identity);
+  EXPECT_EQ(testsupport::ReadFile(DbPath()), delivered);
+  EXPECT_EQ(mtime(DbPath()), deliveredTime);
+  std::set<std::string> after = programFolder();
+  after.erase("log");  // this folder is the test's own, so its logs are here
+  after.erase("appdata");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(mode(CopyPath()), 0600u);
+  EXPECT_EQ(mode(dir_.File("appdata")), 0700u);
+
+  // The same delivery again (another time stamp): the copy and what it holds stay.
+  Stored("update macAddress set Flag = 'kept';");
+  testsupport::WriteFile(DbPath(), delivered);
+  COperateDb::ResetInstanceForTesting();
+  EXPECT_EQ(Load(), L"");
+  EXPECT_EQ(Stored("select Flag from macAddress;"), "kept");
+
+  // A new delivery with the old time stamp: copied again, the identity written again.
+  MakeDb("--force", "新学校");
+  ASSERT_EQ(RunShell("touch -d @" + deliveredTime + " '" + DbPath() + "'"), "");
+  COperateDb::ResetInstanceForTesting();
+  EXPECT_EQ(Load(), L"");
+  EXPECT_EQ(unitName_, L"新学校");
+  EXPECT_EQ(Stored("select Address || '|' || Flag from macAddress;"), identity + "|0");
+
+  // No room for the copy (the application-data folder cannot be made): the start says so, and
+  // the delivered file is still not opened instead.
+  testsupport::WriteFile(dir_.File("blocked"), "");
+  ::setenv("TAVRO_COMMON_APPDATA", dir_.File("blocked/appdata").c_str(), 1);
+  COperateDb::ResetInstanceForTesting();
+  const std::string now = testsupport::ReadFile(DbPath());
+  EXPECT_EQ(Load(), L"访问数据库失败！");
+  EXPECT_NE(LogText().find("fun:[COperateDb::RefreshDatabaseCopy],dbfile:[" + DbPath() + "],err:[cannot create "),
+            std::string::npos) << LogText();
+  EXPECT_EQ(testsupport::ReadFile(DbPath()), now);
 }
