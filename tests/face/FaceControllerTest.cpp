@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 #include "FaceControllerKit.h"
@@ -66,6 +68,19 @@ class FaceController : public ::testing::Test {
     return controller;
   }
 
+  // One monitoring photograph whose upload the store holds for a while: during runs once the
+  // picture is on disk (held() says so), then the upload is awaited.
+  void ControllerUploadsHeld(std::unique_ptr<CFaceDetectionController>& controller,
+                             const std::function<bool()>& held, const std::function<void()>& during) {
+    sim().SetFault("/upload", {.mode = "delay", .delayMs = 2000, .count = 1});
+    delegate_.Clear();
+    controller->StartFaceMonitor(kUser);
+    for (int i = 0; i < 150 && !held(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(delegate_.Calls("OnMonitorUploaded").empty()) << "the upload was not held";
+    during();
+    EXPECT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
+  }
+
   ScriptedLibraries libraries_;
   RecordingDelegate delegate_;
   testsupport::FakeDesktop desktop_;
@@ -96,7 +111,7 @@ TEST_F(FaceController, OneCameraCollectsTheFaceAndUploadsAPhotographThatDecodes)
   EXPECT_EQ(photo.width, 320);
   EXPECT_EQ(photo.height, 240);
   // Uploaded: no copy stays behind.
-  EXPECT_FALSE(std::filesystem::exists(Env().dir.File("tempImg/10001/cameraImg/" + stored.filename)));
+  EXPECT_FALSE(std::filesystem::exists(Env().dir.File("appdata/tempImg/10001/cameraImg/" + stored.filename)));
 }
 
 TEST_F(FaceController, TwoTimeOutsInARowUploadAnywayWithCollectStatusZero) {
@@ -320,7 +335,7 @@ TEST_F(FaceController, PreviewPicturesCycleThroughTwentyFilesUntilStopAll) {
   std::vector<std::string> images = delegate_.Calls("OnMonitorImage");
   // The counter starts at 1, but a turn before the camera's first frame saves no file and reports
   // nothing (a slow machine): the reports follow the counter from the first picture there was.
-  const std::string prefix = "OnMonitorImage " + Env().dir.path() + "tempImg/10001/cameraImg/face_collect_";
+  const std::string prefix = "OnMonitorImage " + Env().dir.path() + "appdata/tempImg/10001/cameraImg/face_collect_";
   ASSERT_EQ(images[0].compare(0, prefix.size(), prefix), 0) << images[0];
   const int first = std::atoi(images[0].c_str() + prefix.size());
   ASSERT_GE(first, 1);
@@ -336,6 +351,58 @@ TEST_F(FaceController, PreviewPicturesCycleThroughTwentyFilesUntilStopAll) {
   EXPECT_EQ(controller->FaceMonitorConfig(), face::FunctionConfig{});
 }
 
+// The candidate's pictures: in this account's private folder (0700 folders, 0600 files), on disk
+// only while their upload runs, whatever the upload's outcome; the preview pictures go when their
+// loop ends, and what an earlier run left (one killed mid-upload) goes when the controller is made.
+TEST_F(FaceController, PicturesArePrivateAndLiveOnlyForTheirUpload) {
+  namespace fs = std::filesystem;
+  const std::string root = Env().dir.File("appdata/tempImg/");
+  const std::string camera = root + "10001/cameraImg/";
+  testsupport::WriteFile((fs::create_directories(root + "10001/screenImg"), root + "10001/screenImg/1.jpg"), "old");
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  auto pictures = [&](const std::string& suffix) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
+      const std::string name = e.path().filename().string();
+      if (e.is_regular_file() && name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        found.push_back(e.path().string());
+    }
+    return found;
+  };
+  auto controller = OpenedCamera();
+  EXPECT_TRUE(pictures(".jpg").empty()) << "an earlier run's picture is still there";
+
+  controller->ParseFaceMonitor(R"({"enable":1,"internalTime":2000})");
+  ControllerUploadsHeld(controller, [&] { return !pictures("_monitor.jpg").empty(); }, [&] {
+    const std::vector<std::string> held = pictures("_monitor.jpg");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(mode(held[0]), 0600u) << held[0];
+    for (const std::string& dir : {root, root + "10001/", camera}) EXPECT_EQ(mode(dir), 0700u) << dir;
+  });
+  EXPECT_TRUE(pictures("_monitor.jpg").empty()) << "the uploaded photograph stayed";
+
+  // A failed upload: gone as well (nothing sends it again).
+  sim().Configure("cloud.refuse_uploads", "1");
+  delegate_.Clear();
+  controller->StartFaceMonitor(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
+  EXPECT_EQ(JsonMember(Payload(delegate_.Calls("OnMonitorUploaded").back()), "objectId"), "");
+  EXPECT_TRUE(pictures("_monitor.jpg").empty()) << "the refused photograph stayed";
+
+  // Screenshot and its photograph, then the preview loop.
+  controller->ParseScreenCaptureByHand(R"({"enable":1,"funconfig":"x"})");
+  controller->StartMonitorPreview(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnMonitorImage"));
+  EXPECT_EQ(mode(pictures("face_collect_1.jpg").at(0)), 0600u);
+  controller->CaptureNow(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded"));
+  controller->StopAll();
+  EXPECT_EQ(pictures(".jpg"), std::vector<std::string>{});
+}
 
 // The program's own face wrappers on recordings of a real face: a candidate who blinks is
 // collected and uploaded; a photograph held up to the camera is found but never passes the
