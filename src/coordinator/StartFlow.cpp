@@ -57,14 +57,16 @@ void StartFlow::OnUpdateChoiceMessage(std::intptr_t choice) {
     OpenInputCheck();
     return;
   }
-  if (!context_.services().updater.StartUpdater())
+  if (!context_.services().updater.StartUpdater()) {
     context_.services().prompts.ShowMessageBox(L"启动更新程序失败", L"提示");
+    context_.SetExitStatus(1);
+  }
   context_.PostToCoordinator(kit::WM_CLOSE, 0, 0, nullptr);
 }
 
 void StartFlow::OnInputCheckDone(std::intptr_t passed) {
   if (passed != 1) {
-    context_.RunExitProcedure();
+    context_.FailAndExit();
     return;
   }
   context_.OpenWindow(IDW_FILE_CHECK);
@@ -73,14 +75,14 @@ void StartFlow::OnInputCheckDone(std::intptr_t passed) {
 
 void StartFlow::OnFileCheckDone(std::intptr_t failed) {
   if (failed != 0) {
-    context_.RunExitProcedure();
+    context_.FailAndExit();
     return;
   }
   std::wstring error;
   UnitData unit;
   if (!context_.services().unitStore.LoadUnitData(&unit, &error)) {
     context_.services().prompts.ShowPrompt(error, 1);
-    context_.RunExitProcedure();
+    context_.FailAndExit();
     return;
   }
   context_.unit() = unit;
@@ -105,4 +107,6 @@ void StartFlow::OnStartWindowReady() {
                         kit::MakePayload(StartWindowResult{false, L"无法获取考试地址"}));
 }
 
-void StartFlow::OnStartWindowExit() { context_.RunExitProcedure(); }
+// The start window's way out (after it could not fetch the exam's address, or by the candidate's
+// choice before the exam opened): the start did not get there.
+void StartFlow::OnStartWindowExit() { context_.FailAndExit(); }

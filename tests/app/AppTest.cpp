@@ -283,7 +283,7 @@ TEST(App, SigtermEndsTheProgramUnderAPromptWithoutOwner) {
   });
   ASSERT_TRUE(promptSince) << "the prompt never came up: " << inst.Logs();
   EXPECT_TRUE(terminated);
-  EXPECT_EQ(code, 0) << inst.Logs();
+  EXPECT_EQ(code, 1) << "the start failed at the store: " << inst.Logs();
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
   EXPECT_EQ(inst.LeftBehind(), "");
 }

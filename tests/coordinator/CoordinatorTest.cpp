@@ -149,6 +149,7 @@ TEST(Coordinator, StartSequenceUpToTheStartWindow) {
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(Calls(calls.end() - 2, calls.end()), (Calls{"ShowHideTaskBar(0)", "RestoreInputMethods()"}));
   EXPECT_TRUE(f.fake.CallsOf({"ShowPrompt"}).empty());
+  EXPECT_EQ(dlg->ExitStatus(), 0);  // the start got there: the candidate's exit is a normal end
   // The start window asked for the unit's address with the unit id from the store.
   EXPECT_EQ(f.fake.CallsOf({"RequestUnitLoginUrl"}), Calls{});  // the stand-in never reports ready
   dlg->flows().start.OnStartWindowReady();
@@ -165,6 +166,7 @@ TEST(Coordinator, LocalStoreFailurePromptsThenExits) {
   EXPECT_FALSE(guard.Fired());
   EXPECT_EQ(f.fake.CallsOf({"ShowPrompt"}), Calls{"ShowPrompt(缺失数据库文件！,1)"});
   EXPECT_EQ(f.journal.made.count(IDW_START), 0u);
+  EXPECT_EQ(dlg->ExitStatus(), 1);
 }
 
 // A session the lock-down cannot lock (Wayland): one prompt, then the exit procedure with a
@@ -208,6 +210,7 @@ TEST(Coordinator, FailedFileCheckOrRefusedInputCheckExits) {
     EXPECT_EQ(f.journal.made.count(IDW_START), 0u);
     EXPECT_EQ(f.journal.made.count(IDW_FILE_CHECK), 0u);
     EXPECT_EQ(f.fake.CallsOf({"LoadUnitData"}), Calls{});
+    EXPECT_EQ(dlg->ExitStatus(), 1) << msg;
   }
 }
 
@@ -312,6 +315,7 @@ TEST(Coordinator, UnknownStartWindowEndsTheRunCleanly) {
   EXPECT_FALSE(guard.Fired());
   EXPECT_EQ(f.fake.CallsOf({"RestoreInputMethods"}), Calls{"RestoreInputMethods()"});
   EXPECT_EQ(f.fake.CallsOf({"ShowHideTaskBar"}), Calls{"ShowHideTaskBar(0)"});
+  EXPECT_EQ(dlg.ExitStatus(), 1);
 }
 
 TEST(Coordinator, NewerVersionOffersTheUpdateFirst) {
@@ -354,6 +358,7 @@ TEST(Coordinator, NewerVersionOffersTheUpdateFirst) {
     EXPECT_EQ(seen.message, L"修复若干问题");
     EXPECT_EQ(f.journal.made.count(IDW_INPUT_CHECK) != 0, c.expectInputCheck) << c.choice;
     EXPECT_EQ(f.fake.CallsOf({"StartUpdater"}).size(), c.choice == 1 ? 1u : 0u);
+    EXPECT_EQ(dlg->ExitStatus(), c.expectBox ? 1 : 0) << "only an updater that cannot start is a failed start";
     if (c.expectBox) {
       EXPECT_EQ(f.fake.CallsOf({"ShowMessageBox"}), Calls{"ShowMessageBox(启动更新程序失败,提示)"});
     } else {
@@ -691,6 +696,7 @@ TEST(Coordinator, BrowserCreationFailureRunsTheExitProcedure) {
   kit::ProcessPostedMessages();
   EXPECT_EQ(f.journal.closeCodes[IDW_START], 1);
   EXPECT_EQ(f.fake.CallsOf({"RestoreInputMethods"}), Calls{"RestoreInputMethods()"});
+  EXPECT_EQ(dlg->ExitStatus(), 1);
   dlg->Destroy();
 }
 
@@ -730,6 +736,7 @@ TEST(Coordinator, EnvironmentCheckComesBeforeTheInputMethodCheck) {
     });
     dlg->DoModal();
     EXPECT_FALSE(guard.Fired());
+    EXPECT_EQ(dlg->ExitStatus(), proceed ? 0 : 1);
     if (!proceed) {
       EXPECT_EQ(f.journal.made.count(IDW_INPUT_CHECK), 0u);
       EXPECT_EQ(f.fake.CallsOf({"ShowHideTaskBar", "RestoreInputMethods"}),
