@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/DebugSwitches.h"
 #include "common/Settings.h"
 #include "common/Version.h"
 #include "platform/os/Os.h"
@@ -51,6 +52,9 @@ int BrowserRuntime::Start(int& argc, char** argv, bool* initialised) {
   settings.cachePath = CachePath();
   settings.userAgent = common::BuildUserAgent();
   settings.switches = Switches(::geteuid() == 0, GpuPresent());
+  // Chromium's own log lines (its processes write them to stderr): errors with the debug switch,
+  // else only what ends a process.
+  settings.logLevel = common::g_debugOutputEcho.load() ? 2 : 3;
   settings.trustedOrigins = {common::Settings::Instance().GetUtf8(L"services", L"exam_site", "http://127.0.0.1:17001")};
   *initialised = web::Runtime::Start(settings, argc, argv);
   return -1;

@@ -55,6 +55,8 @@ bool OpenTestUrl(const std::string& url, const NetworkProbeOptions& options) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.requestTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
+  // Progress calls for the stop flag; a progress function of its own replaces libcurl's meter, so
+  // nothing is drawn on stderr.
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.stop));

@@ -90,6 +90,8 @@ void SetCommonOptions(CURL* curl, Sink& sink, long timeoutMs, long connectTimeou
                       curl_off_t bodyCap) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  // libcurl's progress meter would draw on the candidate's console (stderr): never.
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, bodyCap);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -373,15 +375,14 @@ bool CCurlInterface::UploadFileByCurlPostRequest(const std::string& url, const s
   Sink sink;
   sink.cap = static_cast<size_t>(limits.maxAnswerBytes);
   std::string& buffer = sink.buffer;
-  // libcurl's verbose trace and progress meter show request headers (cookies): only with the
-  // diagnostic echo switched on.
+  // libcurl's verbose trace shows request headers (cookies): only with the diagnostic echo
+  // switched on. Its progress meter never (SetCommonOptions).
   const bool trace = common::g_debugOutputEcho.load();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, trace ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, trace ? 0L : 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // A large upload may take longer than an answer: its own overall limit, the same connect limit.
   SetCommonOptions(curl, sink, limits.uploadTimeoutMs, limits.connectTimeoutMs, limits, limits.maxAnswerBytes);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/Strings.h"
+#include "platform/os/Os.h"
 #include "platform/input/InputProfiles.h"
 
 namespace input {
@@ -13,6 +14,13 @@ namespace {
 
 constexpr const char* kSchema = "org.freedesktop.ibus.general";
 constexpr const char* kEngineListKey = "preload-engines";
+
+// IBus's own warnings ("No global engine." while none is chosen yet, a daemon that went away) are
+// diagnostics of a normal run: the debugger output's, not the candidate's console.
+void IBusLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  os::DebugOutput(std::string(domain ? domain : "") + (level & G_LOG_LEVEL_WARNING ? " warning: " : ": ") +
+                  (message ? message : "") + "\n");
+}
 
 bool IsLanguage(const char* engineLanguage, int language) {
   if (language != kLanguageChinesePrc || !engineLanguage) return false;
@@ -23,6 +31,10 @@ bool IsLanguage(const char* engineLanguage, int language) {
 class IBusInputProfiles : public InputProfiles {
  public:
   IBusInputProfiles() {
+    static const guint handler = g_log_set_handler(
+        "IBUS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+        IBusLog, nullptr);
+    (void)handler;
     ibus_init();
     bus_ = ibus_bus_new();
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();

@@ -1,5 +1,6 @@
 #include "platform/os/Os.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,10 +16,18 @@ extern char** environ;
 
 namespace os {
 
+namespace {
+std::atomic<bool> g_debugOutput{false};
+}  // namespace
+
 void DebugOutput(const std::string& text) {
+  if (!g_debugOutput.load(std::memory_order_relaxed)) return;
   ssize_t rc = ::write(STDERR_FILENO, text.data(), text.size());
   (void)rc;
 }
+
+void SetDebugOutput(bool on) { g_debugOutput = on; }
+bool DebugOutputOn() { return g_debugOutput.load(); }
 
 std::string ModulePath() {
   char buffer[PATH_MAX];

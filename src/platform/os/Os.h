@@ -7,7 +7,12 @@
 namespace os {
 
 // One write of text to stderr (the debugger output of this platform); never a file.
+// The debugger output of this platform: one write to stderr, only while it is switched on (the
+// program switches it on with its debug switch output_level; off by default, so a normal run and
+// the tools say nothing there). Any thread.
 void DebugOutput(const std::string& text);
+void SetDebugOutput(bool on);
+bool DebugOutputOn();
 
 // Full path of the running executable (/proc/self/exe); empty on failure.
 std::string ModulePath();
