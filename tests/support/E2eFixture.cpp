@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,9 +75,10 @@ std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string
 }
 
 // fork + exec with the given environment: stdin from /dev/null, stdout to stdoutFd (or the log),
-// stderr to the log file; the child dies with the test process. -1 when it could not start.
+// stderr to the log file; the child dies with the test process; as, when given, is who it runs
+// as. -1 when it could not start.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& logFile,
-            int stdoutFd = -1, const std::string& workDir = "") {
+            int stdoutFd = -1, const std::string& workDir = "", const AccountIds* as = nullptr) {
   std::string program = FindProgram(args.at(0));
   if (program.empty()) return -1;
   std::vector<std::string> argCopy = args, envCopy = env;
@@ -89,7 +92,11 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Only system calls between fork and exec (the test process has threads).
+    if (as && (::setgroups(as->groups.size(), as->groups.data()) != 0 || ::setgid(as->gid) != 0 ||
+               ::setuid(as->uid) != 0))
+      ::_exit(125);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // after the change of account, which would clear it
     if (::getppid() != parent) ::_exit(127);
     ::setpgid(0, 0);  // its own process group: a signal to the test's group does not reach it
     if (null >= 0) ::dup2(null, 0);
@@ -145,10 +152,10 @@ std::string ReadLine(int fd, std::chrono::milliseconds limit) {
 // Runs a program with env to its end (killed at the limit); its exit code, -1 when it did not
 // start or end in time. stdout into *output when given.
 int RunWithEnv(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string* output = nullptr,
-               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+               std::chrono::milliseconds limit = std::chrono::seconds(20), const AccountIds* as = nullptr) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-  pid_t pid = Spawn(args, env, "", fds[1]);
+  pid_t pid = Spawn(args, env, "", fds[1], "", as);
   ::close(fds[1]);
   if (pid <= 0) {
     ::close(fds[0]);
@@ -178,6 +185,25 @@ int RunWithEnv(const std::vector<std::string>& args, const std::vector<std::stri
 
 int RunHere(const std::vector<std::string>& args, std::string* output = nullptr) {
   return RunWithEnv(args, EnvironmentWith({}), output);
+}
+
+// Hands a folder and everything in it to an account.
+void GiveTo(const std::string& path, const AccountIds& as) {
+  std::error_code ec;
+  if (::lchown(path.c_str(), as.uid, as.gid) != 0) return;
+  if (!fs::is_directory(path, ec)) return;
+  for (const auto& e : fs::recursive_directory_iterator(path, ec))
+    if (::lchown(e.path().c_str(), as.uid, as.gid) != 0) return;
+}
+
+// Lets every account read one file of a private folder (a server's CA certificate, which the
+// program's account must trust): the file becomes readable, its folders passable (not listable).
+void LetEveryoneRead(const std::string& file) {
+  ::chmod(file.c_str(), 0644);
+  for (fs::path dir = fs::path(file).parent_path(); dir.has_relative_path() && dir != "/tmp"; dir = dir.parent_path()) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) ::chmod(dir.c_str(), (st.st_mode & 07777) | 0111);
+  }
 }
 
 bool LinkOrCopy(const std::string& from, const std::string& to) {
@@ -311,11 +337,48 @@ E2eFixture::E2eFixture(E2eOptions options) : options_(std::move(options)) {
   fs::remove_all(outputDir_, ec);
   fs::create_directories(outputDir_, ec);
   installDir_ = options_.programFolder.empty() ? root_.File("install/") : options_.programFolder + "/";
-  homeDir_ = root_.File("home/");
-  for (const char* dir : {"install", "home", "config", "cache", "data", "appdata", "runtime", "ibus-components"})
+  homeDir_ = options_.home.empty() ? root_.File("home/") : options_.home + "/";
+  for (const char* dir : {"install", "config", "cache", "data", "appdata", "runtime", "ibus-components"})
     fs::create_directories(root_.File(dir), ec);
+  fs::create_directories(homeDir_, ec);
   ::chmod(root_.File("runtime").c_str(), 0700);
+  if (!options_.account.empty()) {
+    const passwd* pw = ::getpwnam(options_.account.c_str());
+    if (!pw) {
+      Fail("no account " + options_.account);
+      return;
+    }
+    AccountIds ids{pw->pw_uid, pw->pw_gid, {}};
+    int count = 64;
+    ids.groups.resize(count);
+    if (::getgrouplist(options_.account.c_str(), pw->pw_gid, ids.groups.data(), &count) < 0) count = 0;
+    ids.groups.resize(count > 0 ? count : 0);
+    if (ids.groups.empty()) ids.groups.push_back(pw->pw_gid);
+    account_ = ids;
+    // The fixture's folder is passed through (its program folder is root's), the account's own
+    // folders are the account's.
+    ::chmod(root_.path().c_str(), 0755);
+    for (const std::string& dir : {homeDir_, root_.File("config"), root_.File("cache"), root_.File("runtime")})
+      GiveTo(dir, *account_);
+    ::chmod(homeDir_.c_str(), 0700);
+  }
   if (StartDesktop() && StartServers()) WriteInstallation();
+}
+
+bool TestAccount(const std::string& name, std::string* why) {
+  if (::getpwnam(name.c_str())) return true;
+  if (::geteuid() != 0) {
+    *why = "no account " + name + " and not root, so none can be made (useradd " + name + ")";
+    return false;
+  }
+  std::string out;
+  if (RunHere({"useradd", "--no-create-home", "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin",
+               "--user-group", name}, &out) != 0 &&
+      !::getpwnam(name.c_str())) {
+    *why = "useradd " + name + " failed: " + out;
+    return false;
+  }
+  return true;
 }
 
 E2eFixture::~E2eFixture() {
@@ -357,8 +420,9 @@ bool E2eFixture::StartDesktop() {
   // started on it), the program and its input-method daemon.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("pipe failed");
+  const AccountIds* as = account_ ? &*account_ : nullptr;
   pid_t bus = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, desktopEnv,
-                    outputDir_ + "dbus.log", fds[1]);
+                    outputDir_ + "dbus.log", fds[1], "", as);
   ::close(fds[1]);
   busAddress_ = bus > 0 ? ReadLine(fds[0], std::chrono::seconds(10)) : "";
   ::close(fds[0]);
@@ -412,7 +476,8 @@ bool E2eFixture::StartDesktop() {
   }
 
   if (options_.inputMethods) {
-    ibusAddress_ = "unix:path=" + root_.File("ibus.sock");
+    // The daemon's socket where its account may make it.
+    ibusAddress_ = "unix:path=" + root_.File(account_ ? "runtime/ibus.sock" : "ibus.sock");
     std::string componentPath, configService = "--config=disable", preload;
     std::vector<std::string> engineNames;
     if (options_.systemInputMethods) {
@@ -441,16 +506,17 @@ bool E2eFixture::StartDesktop() {
     }
     fs::create_directories(root_.File("config/glib-2.0/settings"));
     WriteFile(root_.File("config/glib-2.0/settings/keyfile"), "[desktop/ibus/general]\npreload-engines=" + preload + "\n");
+    if (account_) GiveTo(root_.File("config"), *account_);
     auto env = ProgramEnvironment();
     env.push_back("IBUS_COMPONENT_PATH=" + componentPath);
     pid_t ibus = Spawn({"ibus-daemon", "--panel=disable", "--emoji-extension=disable", configService, "--cache=refresh",
                         "--address=" + ibusAddress_},
-                       env, outputDir_ + "ibus.log");
+                       env, outputDir_ + "ibus.log", -1, "", as);
     if (ibus <= 0) return Fail("cannot start ibus-daemon");
     children_.push_back(std::make_unique<Child>(Child{"ibus", ibus}));
     std::string listed;
     if (!WaitUntil("IBus lists the engines", [&] {
-          RunWithEnv({"ibus", "list-engine"}, env, &listed, std::chrono::seconds(5));
+          RunWithEnv({"ibus", "list-engine"}, env, &listed, std::chrono::seconds(5), as);
           return std::all_of(engineNames.begin(), engineNames.end(),
                              [&](const std::string& name) { return listed.find(name) != std::string::npos; });
         }, std::chrono::seconds(15)))
@@ -480,22 +546,41 @@ bool E2eFixture::StartServers() {
   if (!sim_->Running()) return Fail("simulator: " + sim_->Error());
   if (!RegisterSimImAccounts(*sim_, prosody_, &error)) return Fail(error);
   if (!prosody_.RegisterUser("proctor", proctorPassword_)) return Fail("cannot register the proctor's IM account");
+  if (account_) {
+    LetEveryoneRead(prosody_.caFile());
+    LetEveryoneRead(sim_->CaFile());
+  }
   return true;
+}
+
+namespace {
+
+// What the program folder holds of the program: the program, the modules it loads from beside
+// itself (the camera and cascade modules on first use), its helper and the face models (the build
+// keeps a copy beside the program); the crash sender only where asked.
+bool PlaceProgram(const std::string& folder, bool crashSender) {
+  const std::string bin = BinDir();
+  std::error_code ec;
+  fs::create_directories(folder + "models", ec);
+  std::vector<std::string> files = {"TavroWebExamSystem", "libHwStamp.so", "libTavroCamera.so", "libTavroCascade.so",
+                                    "dummy_cmd"};
+  if (crashSender) files.push_back("crash_sender");
+  for (const std::string& file : files)
+    if (!LinkOrCopy(bin + file, folder + file)) return false;
+  for (const auto& model : fs::directory_iterator(bin + "models", ec))
+    fs::copy_file(model.path(), folder + "models/" + model.path().filename().string(), ec);
+  return true;
+}
+
+}  // namespace
+
+bool E2eFixture::InstallProgram(const std::string& folder) {
+  return PlaceProgram(folder.back() == '/' ? folder : folder + "/", true);
 }
 
 bool E2eFixture::WriteInstallation() {
   std::string bin = BinDir();
-  if (options_.programFolder.empty()) {
-    // The camera and cascade modules are loaded from beside the program on first use.
-    for (const char* file :
-         {"TavroWebExamSystem", "libHwStamp.so", "libTavroCamera.so", "libTavroCascade.so", "dummy_cmd"})
-      if (!LinkOrCopy(bin + file, installDir_ + file)) return Fail(std::string("cannot place ") + file);
-    fs::create_directories(installDir_ + "models");
-    // The face models as the installation has them (the build keeps a copy beside the program).
-    std::error_code ec;
-    for (const auto& model : fs::directory_iterator(bin + "models", ec))
-      fs::copy_file(model.path(), installDir_ + "models/" + model.path().filename().string(), ec);
-  }
+  if (options_.programFolder.empty() && !PlaceProgram(installDir_, false)) return Fail("cannot place the program");
   // Settings the test adds, under their sections of the simulator's settings.ini.
   std::string ini = ReadFile(installDir_ + "settings.ini");
   for (const auto& line : options_.settings) {
@@ -526,6 +611,16 @@ bool E2eFixture::WriteInstallation() {
   WriteFile(installDir_ + "config.ini", "[USE_INPUT]\r\nfield=" + allowed + "\r\n[DEFAULT_INPUT]\r\nfield=" + allowed + "\r\n");
   WriteFile(installDir_ + "face_check_config.ini",
             "[info]\r\nfield_count=2\r\nfield_1=请正对摄像头，保持面部在画面中央\r\nfield_2=请按提示眨眼\r\n");
+  if (account_) {
+    // As an administrator delivers them: everybody reads, only root writes.
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(installDir_, ec)) {
+      struct stat st {};
+      if (::lstat(e.path().c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+      ::chmod(e.path().c_str(), S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0755 : 0644);
+    }
+    ::chmod(installDir_.c_str(), 0755);
+  }
   return true;
 }
 
@@ -544,7 +639,7 @@ std::vector<std::string> E2eFixture::ProgramEnvironment() const {
       {"TAVRO_COMMON_APPDATA", root_.File("appdata")},
       {"LANG", "C.UTF-8"},
       {"LC_ALL", ""},
-      {"QT_LOGGING_RULES", "qt.webenginecontext.info=false"},
+      {"QT_LOGGING_RULES", options_.qtLoggingRules},
       {"QTWEBENGINE_CHROMIUM_FLAGS", ""},
       {"QTWEBENGINE_REMOTE_DEBUGGING", ""},
       {"SESSION_MANAGER", ""},
@@ -552,6 +647,12 @@ std::vector<std::string> E2eFixture::ProgramEnvironment() const {
       {"XDG_SESSION_TYPE", "x11"},
       {"WAYLAND_DISPLAY", ""},
   };
+  if (account_) {
+    // An account's own defaults: ~/.local/share, ~/.local/state, no folder chosen for it.
+    for (const char* name : {"TAVRO_COMMON_APPDATA", "XDG_DATA_HOME", "XDG_STATE_HOME", "TAVRO_E2E_OUTPUT", "TAVRO_SECRETS_FILE"})
+      changes[name] = "";
+    changes["USER"] = changes["LOGNAME"] = options_.account;
+  }
   return EnvironmentWith(changes);
 }
 
@@ -559,9 +660,18 @@ bool E2eFixture::StartProgram() {
   if (!ok()) return false;
   if (programPid_ > 0) return Fail("the program was started already");
   programEnded_ = false;
-  programPid_ = Spawn({installDir_ + "TavroWebExamSystem"}, ProgramEnvironment(), outputDir_ + "program.log", -1, homeDir_);
+  programPid_ = Spawn({installDir_ + "TavroWebExamSystem"}, ProgramEnvironment(), outputDir_ + "program.log", -1, homeDir_,
+                      account_ ? &*account_ : nullptr);
   if (programPid_ <= 0) return Fail("cannot start the program");
   return true;
+}
+
+void E2eFixture::KillProgram() {
+  if (programPid_ <= 0) return;
+  ::kill(programPid_, SIGKILL);
+  ::waitpid(programPid_, nullptr, 0);
+  programPid_ = -1;
+  programEnded_ = true;
 }
 
 bool E2eFixture::ProgramRunning() {
@@ -585,12 +695,16 @@ void E2eFixture::StopProgram() {
 std::string E2eFixture::ProgramLog(const std::string& module) const {
   std::string text;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(installDir_ + "log", ec)) {
+  for (const auto& entry : fs::directory_iterator(LogDir(), ec)) {
     std::string name = entry.path().filename().string();
     if (name.size() > module.size() && name.compare(name.size() - module.size() - 1, std::string::npos, "_" + module) == 0)
       text += ReadFile(entry.path().string());
   }
   return text;
+}
+
+std::string E2eFixture::LogDir() const {
+  return account_ ? homeDir_ + ".local/state/TavroWebExamSystem/log/" : installDir_ + "log/";
 }
 
 std::string E2eFixture::ProgramOutput() const { return ReadFile(outputDir_ + "program.log"); }
@@ -796,7 +910,8 @@ std::vector<std::string> E2eFixture::EnabledInputMethods() const {
 std::string E2eFixture::GlobalInputMethod() const {
   if (ibusAddress_.empty()) return "";
   std::string out;
-  if (RunWithEnv({"ibus", "engine"}, ProgramEnvironment(), &out, std::chrono::seconds(5)) != 0) return "";
+  if (RunWithEnv({"ibus", "engine"}, ProgramEnvironment(), &out, std::chrono::seconds(5), account_ ? &*account_ : nullptr) != 0)
+    return "";
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
@@ -840,7 +955,7 @@ long E2eFixture::ScreenPixel(int x, int y) {
 
 void E2eFixture::CollectOutput() {
   std::error_code ec;
-  if (fs::exists(installDir_ + "log", ec)) fs::copy(installDir_ + "log", outputDir_ + "log", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (fs::exists(LogDir(), ec)) fs::copy(LogDir(), outputDir_ + "log", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   fs::copy_file(prosody_.logFile(), outputDir_ + "prosody.log", fs::copy_options::overwrite_existing, ec);
 }
 

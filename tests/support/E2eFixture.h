@@ -52,6 +52,13 @@ namespace testsupport {
 // bytes, 32-bit ones in 4, either byte order); null for anything else.
 QImage DecodeXwd(const std::string& data);
 
+// Who a process of the fixture runs as (uid, gid and supplementary groups of an account).
+struct AccountIds {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+
 struct E2eOptions {
   std::string screen = "1280x800x24";
   bool panel = true;         // the desktop panel (taskbar)
@@ -72,10 +79,28 @@ struct E2eOptions {
   // Lines added to settings.ini: {section, key, value}.
   std::vector<std::vector<std::string>> settings;
   std::string unitId = "1001";  // the unit of the delivered database (student1's school)
-  // A program folder that already holds the program (an unpacked package): the fixture delivers
-  // only the per-installation files into it and runs the program found there.
+  // A program folder that already holds the program (an unpacked package, or one InstallProgram
+  // filled): the fixture delivers only the per-installation files into it and runs the program
+  // found there.
   std::string programFolder;
+  // The account the program runs as, as on an exam machine (empty: this process's). Its session
+  // bus and input-method daemon run as it too; its home, runtime, configuration and cache folders
+  // are its own, the program gets no TAVRO_COMMON_APPDATA, XDG_DATA_HOME or XDG_STATE_HOME (their
+  // defaults under the home), and the installation's files are made 0644 (folders 0755) as an
+  // administrator delivers them. The account must exist (TestAccount makes one).
+  std::string account;
+  // The account's home ("" : one inside the fixture's folder); a test that looks at two runs'
+  // homes afterwards keeps them outside.
+  std::string home;
+  // QT_LOGGING_RULES for the program (by default the engine's start-up report is off, so that
+  // the program's output in e2e-output is readable; "" leaves it to the program).
+  std::string qtLoggingRules = "qt.webenginecontext.info=false";
 };
+
+// An unprivileged account for running the program as a candidate: the existing one of that name,
+// else (as root) one made with useradd (no home, no login shell). False with *why when there is
+// none and this process may not make one.
+bool TestAccount(const std::string& name, std::string* why);
 
 // One top-level client window as the window manager lists it.
 struct XWindow {
@@ -113,12 +138,23 @@ class E2eFixture {
 
   // ---- the program
   bool StartProgram();
+  // SIGKILL, as a crash or a power cut would end it (nothing of its own runs); StartProgram may
+  // follow.
+  void KillProgram();
   bool ProgramRunning();
   pid_t ProgramPid() const { return programPid_; }
   // Waits until the program ends by itself; *status is its exit code (-1: killed by a signal).
   bool WaitProgramExit(Limit limit, int* status = nullptr);
-  // Today's log of one module (e.g. "CTavroWebExamSystemDlg.txt"), "" when none.
+  // Today's log of one module (e.g. "CTavroWebExamSystemDlg.txt"), "" when none, from LogDir().
   std::string ProgramLog(const std::string& module) const;
+  // Where the program's logs are: the program folder's log/, or with an account the account's XDG
+  // state folder (~/.local/state/TavroWebExamSystem/log/).
+  std::string LogDir() const;
+  // The account's home, with a trailing "/".
+  const std::string& HomeDir() const { return homeDir_; }
+  // Places the program and what it loads beside itself into folder (created), as an installation
+  // has them; false when something could not be placed.
+  static bool InstallProgram(const std::string& folder);
   // The program's stderr so far.
   std::string ProgramOutput() const;
 
@@ -205,6 +241,7 @@ class E2eFixture {
   ProsodyFixture prosody_;
   std::string proctorPassword_;
   std::unique_ptr<SimFixture> sim_;
+  std::optional<AccountIds> account_;
   pid_t programPid_ = -1;
   int programStatus_ = 0;
   bool programEnded_ = false;
