@@ -580,6 +580,7 @@ bool E2eFixture::InstallProgram(const std::string& folder) {
 
 bool E2eFixture::WriteInstallation() {
   std::string bin = BinDir();
+  const std::string tools = options_.toolPrefix.empty() ? bin : options_.toolPrefix;
   if (options_.programFolder.empty() && !PlaceProgram(installDir_, false)) return Fail("cannot place the program");
   // Settings the test adds, under their sections of the simulator's settings.ini.
   std::string ini = ReadFile(installDir_ + "settings.ini");
@@ -593,7 +594,7 @@ bool E2eFixture::WriteInstallation() {
   WriteFile(installDir_ + "settings.ini", ini);
   // What the platform delivers with an installation: the unit's database, the input-method rules
   // (the protected name of the allowed engine), the face window's instructions.
-  if (RunHere({bin + "make-unit-db", "--db", installDir_ + "UserExamInfo.db", "--unit-id", options_.unitId,
+  if (RunHere({tools + "make-unit-db", "--db", installDir_ + "UserExamInfo.db", "--unit-id", options_.unitId,
                "--unit-name", "示范学校", "--token", "e2e-token", "--third", "0", "--settings",
                installDir_ + "settings.ini", "--force"}) != 0)
     return Fail("make-unit-db failed");
@@ -603,7 +604,7 @@ bool E2eFixture::WriteInstallation() {
   std::string allowed;
   for (const std::string& name : allowedNames) {
     std::string protectedName;
-    if (RunHere({bin + "protect-value", "--settings", installDir_ + "settings.ini", name}, &protectedName) != 0)
+    if (RunHere({tools + "protect-value", "--settings", installDir_ + "settings.ini", name}, &protectedName) != 0)
       return Fail("protect-value failed");
     while (!protectedName.empty() && (protectedName.back() == '\n' || protectedName.back() == '\r')) protectedName.pop_back();
     allowed += (allowed.empty() ? "" : "|") + protectedName;

@@ -95,6 +95,9 @@ struct E2eOptions {
   // QT_LOGGING_RULES for the program (by default the engine's start-up report is off, so that
   // the program's output in e2e-output is readable; "" leaves it to the program).
   std::string qtLoggingRules = "qt.webenginecontext.info=false";
+  // Where the institution's file makers are: "" for the build's make-unit-db and protect-value,
+  // "/usr/bin/tavro-" for an installed package's.
+  std::string toolPrefix;
 };
 
 // An unprivileged account for running the program as a candidate: the existing one of that name,
