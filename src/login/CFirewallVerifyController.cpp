@@ -9,7 +9,12 @@ CFirewallVerifyController::~CFirewallVerifyController() {
   if (submit_.joinable()) submit_.join();
 }
 
-std::wstring CFirewallVerifyController::PicturePath() { return common::GetExeDir() + L"Temp/verify.png"; }
+std::wstring CFirewallVerifyController::PicturePath() {
+  // In this account's folder: the program folder is read-only for a candidate.
+  const std::wstring folder = common::GetCommonAppDataDir() + L"Temp/";
+  common::MakePrivateDirs(folder);
+  return folder + L"verify.png";
+}
 
 void CFirewallVerifyController::FetchVerifyImage(int key, int userId, const std::string& pictureUrl) {
   if (fetch_.joinable()) fetch_.join();

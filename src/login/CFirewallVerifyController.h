@@ -27,6 +27,7 @@ class CFirewallVerifyController {
   void SubmitVerifyCode(int key, int userId, const std::string& verifyUrl, const std::string& codeParamName,
                         const std::wstring& code);
 
+  // The verification picture: GetCommonAppDataDir() + "Temp/verify.png" (the folder made, private).
   static std::wstring PicturePath();
 
  private:

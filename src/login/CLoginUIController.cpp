@@ -9,6 +9,7 @@
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
+#include "login/CFirewallVerifyController.h"
 #include "login/QRCodeBuilder.h"
 
 namespace login {
@@ -23,7 +24,11 @@ std::wstring HeadPicturePath(const std::wstring& realname) {
   for (wchar_t& c : name)
     if (c == L'/' || c == L'\\' || c == L'\0') c = L'_';
   if (name == L"." || name == L"..") name = L"_";
-  return common::GetExeDir() + L"temp/" + name + L".jpg";
+  // The account's own folder (the program folder is read-only for a candidate); the scanner's
+  // picture is personal, so the folder is private.
+  const std::wstring folder = common::GetCommonAppDataDir() + L"temp/";
+  common::MakePrivateDirs(folder);
+  return folder + name + L".jpg";
 }
 
 }  // namespace
@@ -308,9 +313,8 @@ bool CLoginUIController::IMLogin(const SharedPtr& s, const net::LoginUserRecord&
 // ---------------------------------------------------------------- code picture, address, IM
 
 void CLoginUIController::CaptchaTask(const SharedPtr& s, Context& ctx) {
-  std::wstring folder = common::GetExeDir() + L"Temp/";
-  common::MakeDirs(folder);
-  std::wstring path = folder + L"verify.png";
+  // The same file as the verification window's (CFirewallVerifyController::PicturePath).
+  std::wstring path = CFirewallVerifyController::PicturePath();
   std::wstring error;
   if (!s->api.GetYzmInfo(path, error) || !common::FileExists(path)) path.clear();
   Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnCaptchaImage(path); });

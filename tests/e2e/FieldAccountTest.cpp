@@ -241,6 +241,22 @@ TEST(Field, ACandidateAccountSitsTheExamFromAFolderItMayNotWrite) {
       << testsupport::ReadFile(app);
   EXPECT_EQ(ModeOf(app).mode, 0600u);
   EXPECT_EQ(ModeOf(app).uid, uid);
+  // Everything the program made in the home is the account's, in the places the table names (and
+  // the per-user caches of two libraries: IBus's bus address, Qt's compiled shaders).
+  const std::vector<std::string> places = {".local/share/TavroWebExamSystem", ".local/state/TavroWebExamSystem",
+                                           ".cache/TavroWebExamSystem", ".cache/ibus", ".cache/qtshadercache-"};
+  std::string others;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string path = it->path().string(), relative = fs::relative(it->path(), home).string();
+    if (ModeOf(path).uid != uid) others += "not the account's: " + path + "\n";
+    bool known = false;
+    for (const std::string& place : places)
+      known = known || relative.rfind(place, 0) == 0 || place.rfind(relative + "/", 0) == 0;
+    if (!known) others += "elsewhere: " + relative + "\n";
+  }
+  EXPECT_EQ(others, "");
+  EXPECT_EQ(ModeOf(home + ".cache/TavroWebExamSystem").mode, 0700u) << "the engine's cache and storage";
   // The unit's database: the account's copy.
   const std::string copy = home + ".local/share/TavroWebExamSystem/UserExamInfo.db";
   EXPECT_EQ(ModeOf(copy).mode, 0600u);

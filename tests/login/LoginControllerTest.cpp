@@ -154,7 +154,7 @@ TEST_F(LoginController, PasswordLoginLogsInToIMAndReportsTheUserThenTheResult) {
       controller->RefreshCaptcha();
       ASSERT_TRUE(r.WaitFor("OnCaptchaImage"));
       std::wstring picture = r.Last("OnCaptchaImage").path;
-      EXPECT_EQ(picture, env().InstallDirW() + L"Temp/verify.png");
+      EXPECT_EQ(picture, env().InstallDirW() + L"appdata/Temp/verify.png");
       EXPECT_EQ(testsupport::ReadFile(common::NativePath(picture)).substr(1, 3), "PNG");
       controller->CodeLogin(L"1001", false, L"student1", L"Passw0rd!", common::Utf8ToWide(sim().LastCode()));
     }
@@ -306,7 +306,7 @@ TEST_F(LoginController, QRLoginPollsUntilConfirmedThenFinishes) {
   ASSERT_TRUE(rec.WaitFor("OnQRCodeState", rec.Count("OnQRCodeState") + 1));  // a second scanned answer
   auto scanned = rec.Last("OnQRCodeState").state;
   EXPECT_EQ(scanned.realname, L"张三");
-  EXPECT_EQ(scanned.headPicPath, env().InstallDirW() + L"temp/张三.jpg");
+  EXPECT_EQ(scanned.headPicPath, env().InstallDirW() + L"appdata/temp/张三.jpg");
   EXPECT_TRUE(common::FileExists(scanned.headPicPath));
   EXPECT_EQ(sim().Events("/sim/photo/(\\d+)\\.png").size(), 1u) << "the head picture is fetched once";
 

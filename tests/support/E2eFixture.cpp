@@ -650,7 +650,8 @@ std::vector<std::string> E2eFixture::ProgramEnvironment() const {
   };
   if (account_) {
     // An account's own defaults: ~/.local/share, ~/.local/state, no folder chosen for it.
-    for (const char* name : {"TAVRO_COMMON_APPDATA", "XDG_DATA_HOME", "XDG_STATE_HOME", "TAVRO_E2E_OUTPUT", "TAVRO_SECRETS_FILE"})
+    for (const char* name : {"TAVRO_COMMON_APPDATA", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "TAVRO_E2E_OUTPUT",
+                             "TAVRO_SECRETS_FILE"})
       changes[name] = "";
     changes["USER"] = changes["LOGNAME"] = options_.account;
   }

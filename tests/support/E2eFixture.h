@@ -84,9 +84,9 @@ struct E2eOptions {
   // found there.
   std::string programFolder;
   // The account the program runs as, as on an exam machine (empty: this process's). Its session
-  // bus and input-method daemon run as it too; its home, runtime, configuration and cache folders
-  // are its own, the program gets no TAVRO_COMMON_APPDATA, XDG_DATA_HOME or XDG_STATE_HOME (their
-  // defaults under the home), and the installation's files are made 0644 (folders 0755) as an
+  // bus and input-method daemon run as it too; its home, runtime and configuration folders are
+  // its own, the program gets no TAVRO_COMMON_APPDATA, XDG_DATA_HOME, XDG_STATE_HOME or
+  // XDG_CACHE_HOME (their defaults under the home), and the installation's files are made 0644 (folders 0755) as an
   // administrator delivers them. The account must exist (TestAccount makes one).
   std::string account;
   // The account's home ("" : one inside the fixture's folder); a test that looks at two runs'

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "common/Log.h"
+#include "common/Paths.h"
 #include "common/Strings.h"
 #include "platform/kit/Window.h"
 #include "platform/os/Os.h"
@@ -193,7 +195,9 @@ QWebEngineProfile* Runtime::Profile() {
   } else {
     p = new QWebEngineProfile(QStringLiteral("TavroWebExamSystem"), qApp);
     QString dir = QString::fromStdString(cfg.cachePath);
-    QDir().mkpath(dir);
+    // The exam site's cached pages and storage are the candidate's: this account's alone.
+    common::MakePrivateDirs(common::Utf8ToWide(cfg.cachePath + "/"));
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     p->setCachePath(dir);
     p->setPersistentStoragePath(dir);
   }
