@@ -6,7 +6,7 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# One reason a package. A package is listed only while something in the tree uses it: the Part
+# One reason a package. A package is listed only while something in the tree uses it: the work
 # that needs a new one adds it here with its reason.
 PACKAGES=(
   # build

@@ -179,7 +179,7 @@ class CMultiTabPageWebBrowserUI : public ui::CTavroExamSystemBaseUI, public CBro
 
   CMultiTabPageWebBrowserUIDelegate* owner_ = nullptr;
   std::wstring startUrl_;
-  std::wstring firstUrl_;  // the address of the first page (B)
+  std::wstring firstUrl_;  // the address of the first page
   std::unique_ptr<CBrowserClientEx> client_;
   std::unique_ptr<CSingleWebBrowserUI> slots_[kSlots];
   CSingleWebBrowserUI* current_ = nullptr;

@@ -1,6 +1,5 @@
 #pragma once
-// What the coordinator asks of the login subsystem (the login controller). The program wires a
-// "not available" implementation until the login controller exists.
+// What the coordinator asks of the login subsystem (the login controller).
 #include <string>
 
 class LoginService {

@@ -74,6 +74,12 @@ TEST(IntegrationRun, AnInstitutionsOwnPageGetsTheFaceCheckAndMonitoringAsTheGuid
   ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
       << e2e.LastWait();
 
+  // The face window, by its title as window lists show it.
+  EXPECT_TRUE(e2e.WaitUntil("the face window", [&] {
+    for (const auto& w : e2e.ProgramWindows())
+      if (w.viewable && w.title.find("人脸检测窗口") != std::string::npos) return true;
+    return false;
+  }, 30s)) << e2e.LastWait();
   auto face = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 90s, "custom");
   ASSERT_TRUE(face) << e2e.LastWait() << "\n" << e2e.ProgramLog("face_check.txt");
   const std::string faceJson = face->notes["value"];
