@@ -24,6 +24,7 @@ PACKAGES=(
   libzip-dev                               # the skin archive
   libxcb1-dev libxcb-keysyms1-dev          # desktop layer: key grabs, taskbar, windows by title
   libxcb-randr0-dev                        # desktop layer: monitors (RandR 1.5)
+  libxcb-xfixes0-dev                       # desktop layer: a compositing manager coming or going (selection owner)
   libcpp-httplib-dev                       # the simulated exam platform
   libopencv-dev                            # cameras (VideoCapture), face and eye cascades (platform/vision)
   libjpeg62-turbo-dev                      # screenshots to baseline JPEG

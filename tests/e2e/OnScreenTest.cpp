@@ -20,6 +20,16 @@ int Blue(long rgb) { return static_cast<int>(rgb & 0xff); }
 // The skin's blue (#2F80ED), also under the monitor label's 80 % alpha.
 bool SkinBlue(long rgb) { return rgb >= 0 && Blue(rgb) > 180 && Red(rgb) < 90 && Green(rgb) > 90 && Green(rgb) < 150; }
 
+// The program started, logged in on the web and at the exam page (IM online); the exam window's id.
+void ReachTheExamPage(E2eFixture& e2e, std::string* examId) {
+  ASSERT_TRUE(e2e.ok()) << e2e.error();
+  e2e.PageLogin();
+  ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
+  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s)) << e2e.LastWait();
+  *examId = e2e.ProgramWindows().at(0).id;
+}
+
 TEST(OnScreen, TheFloatButtonFaceWindowMonitorWindowAndAlertAreSeenOverTheExam) {
   testsupport::TempDir dir;
   testsupport::E2eCamera camera(dir.path());
@@ -27,12 +37,8 @@ TEST(OnScreen, TheFloatButtonFaceWindowMonitorWindowAndAlertAreSeenOverTheExam) 
   options.settings = camera.Settings();
   options.compositor = true;
   E2eFixture e2e(options);
-  ASSERT_TRUE(e2e.ok()) << e2e.error();
-  e2e.PageLogin();
-  ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
-  ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait();
-  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s)) << e2e.LastWait();
-  const std::string examId = e2e.ProgramWindows().at(0).id;
+  std::string examId;
+  ASSERT_NO_FATAL_FAILURE(ReachTheExamPage(e2e, &examId));
 
   // The float button (a child of the exam window at x 100, y 0): its blue "切出" on the page's bar.
   ASSERT_TRUE(e2e.PagePress("main", "OpenScreenCutting"));
@@ -81,3 +87,83 @@ TEST(OnScreen, TheFloatButtonFaceWindowMonitorWindowAndAlertAreSeenOverTheExam) 
 }
 
 }  // namespace
+
+namespace {
+
+// Near-black: what a see-through window shows on a screen that no compositing manager draws.
+bool NearBlack(long rgb) { return rgb >= 0 && Red(rgb) < 24 && Green(rgb) < 24 && Blue(rgb) < 24; }
+
+}  // namespace
+
+// A desktop without a compositing manager (light window managers, a bare exam session): the
+// alert's backdrop still dims the exam page instead of blacking it out, the window turns
+// translucent when a compositor comes while it is shown and opaque again when it goes; the login
+// window is drawn whole with and without one.
+TEST(OnScreen, WithoutACompositorTheAlertDimsThePageAndSwitchesWhenOneComesOrGoes) {
+  testsupport::E2eOptions options;
+  options.compositor = false;
+  E2eFixture e2e(options);
+  std::string examId;
+  ASSERT_NO_FATAL_FAILURE(ReachTheExamPage(e2e, &examId));
+  // The page's light background below its panels (left column, under the buttons).
+  const int px = 200, py = 650;
+  long page = -1;
+  ASSERT_TRUE(e2e.WaitUntil("the exam page on the screen", [&] { return Red(page = e2e.ScreenPixel(px, py)) > 200; }, 20s))
+      << e2e.LastWait() << std::hex << " (pixel " << page << ")";
+
+  ASSERT_TRUE(e2e.ProctorAlert(R"({"alert":{"title":"监考提醒","msg":"请保持面部在画面内","okTitle":"我知道了"},"data":{"id":1}})"));
+  testsupport::XWindow alert;
+  ASSERT_TRUE(e2e.WaitUntil("the alert over the exam", [&] {
+    auto windows = e2e.ProgramWindows();
+    if (windows.size() < 2 || windows.back().id == examId) return false;
+    alert = windows.back();
+    return true;
+  }, 20s)) << e2e.LastWait();
+  // Dimmed, not black: the page as it was under the backdrop, darker; the window paints it opaque.
+  auto dimmed = [&](long rgb) { return rgb > 0 && !NearBlack(rgb) && Red(rgb) < Red(page) && Red(rgb) > Red(page) / 4; };
+  auto alpha = [&] { return (e2e.WindowPixel(alert.id, px - alert.x, py - alert.y) >> 24) & 0xff; };
+  long behind = -1;
+  EXPECT_TRUE(e2e.WaitUntil("the page dimmed behind the alert (no compositor)", [&] {
+    return dimmed(behind = e2e.ScreenPixel(px, py)) && alpha() == 0xff;
+  }, 10s)) << e2e.LastWait() << std::hex << " (page " << page << ", behind the alert " << behind << ", alpha " << alpha() << ")";
+  e2e.Screenshot("alert-without-compositor");
+
+  // A compositor comes: the window lets the page through again (the backdrop's own alpha).
+  ASSERT_TRUE(e2e.StartCompositor()) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil("the alert translucent under the compositor", [&] {
+    return alpha() < 0xe0 && alpha() > 0x40 && dimmed(behind = e2e.ScreenPixel(px, py));
+  }, 10s)) << e2e.LastWait() << std::hex << " (alpha " << alpha() << ", behind the alert " << behind << ")";
+  e2e.Screenshot("alert-with-compositor");
+
+  // It goes again while the alert is shown: opaque at once, a grey backdrop rather than black.
+  ASSERT_TRUE(e2e.StopCompositor()) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil("the alert opaque again", [&] {
+    behind = e2e.ScreenPixel(px, py);
+    return alpha() == 0xff && behind > 0 && !NearBlack(behind);
+  }, 10s)) << e2e.LastWait() << std::hex << " (alpha " << alpha() << ", behind the alert " << behind << ")";
+  e2e.Screenshot("alert-compositor-gone");
+  // The card's button (AppAlertUI.xml: 520 x 300 in the middle, the button at 260, 255 of it).
+  e2e.Click(alert.x + (alert.width - 520) / 2 + 260, alert.y + (alert.height - 300) / 2 + 255);
+  ASSERT_TRUE(e2e.WaitUntil("the alert gone", [&] { return e2e.ProgramWindows().back().id == examId; }, 10s)) << e2e.LastWait();
+
+  // The login window (900 x 670): its banner blue and its form white, with and without a compositor.
+  ASSERT_TRUE(e2e.PagePress("main", "LoginOutFromWeb"));
+  testsupport::XWindow login;
+  ASSERT_TRUE(e2e.WaitUntil("the login window", [&] {
+    for (const auto& w : e2e.ProgramWindows())
+      if (w.width == 900 && w.height == 670) login = w;
+    return !login.id.empty();
+  }, 30s)) << e2e.LastWait();
+  for (bool compositor : {false, true}) {
+    if (compositor) {
+      ASSERT_TRUE(e2e.StartCompositor()) << e2e.LastWait();
+    }
+    long banner = -1, form = -1;
+    EXPECT_TRUE(e2e.WaitUntil("the login window drawn", [&] {
+      banner = e2e.ScreenPixel(login.x + 20, login.y + 600);
+      form = e2e.ScreenPixel(login.x + 860, login.y + 640);
+      return SkinBlue(banner) || (Blue(banner) > 150 && Red(banner) < 80 && Blue(form) > 240 && Red(form) > 240);
+    }, 10s)) << e2e.LastWait() << std::hex << " (banner " << banner << ", form " << form << ", compositor " << compositor << ")";
+    e2e.Screenshot(compositor ? "login-with-compositor" : "login-without-compositor");
+  }
+}

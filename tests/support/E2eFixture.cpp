@@ -392,6 +392,7 @@ E2eFixture::~E2eFixture() {
     }
   }
   StopProgram();
+  if (compositorPid_ > 0) Stop(compositorPid_, std::chrono::seconds(3));
   CollectOutput();
   sim_.reset();
   prosody_.Stop();
@@ -434,14 +435,7 @@ bool E2eFixture::StartDesktop() {
       !xvfb_->StartWindowManager(options_.windowManager, DesktopEnvironment()))
     return Fail("Xvfb with " + XvfbFixture::Name(options_.windowManager) + ": " + xvfb_->error());
 
-  if (options_.compositor) {
-    // xcompmgr's default mode: windows drawn as they are, alpha included, no shadows or fades.
-    pid_t compositor = Spawn({"xcompmgr"}, desktopEnv, outputDir_ + "compositor.log");
-    if (compositor <= 0) return Fail("cannot start xcompmgr (scripts/install-deps.sh installs it)");
-    children_.push_back(std::make_unique<Child>(Child{"compositor", compositor}));
-    if (!WaitUntil("the compositing manager", [&] { return CompositorRunning(display()); }, std::chrono::seconds(10)))
-      return Fail(LastWait());
-  }
+  if (options_.compositor && !StartCompositor()) return Fail(LastWait());
 
   // The panel. Now and then openbox, just started, leaves the first panel unmapped and without
   // its strut (about one start in ten under load): a panel that is not in place within a few
@@ -953,6 +947,45 @@ long E2eFixture::ScreenPixel(int x, int y) {
   QImage image = ScreenImage();
   if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height()) return -1;
   return static_cast<long>(image.pixel(x, y) & 0xffffffu);
+}
+
+long E2eFixture::WindowPixel(const std::string& windowId, int x, int y) {
+  if (!xvfb_ || x < 0 || y < 0) return -1;
+  const auto window = static_cast<xcb_window_t>(std::strtoul(windowId.c_str(), nullptr, 0));
+  xcb_connection_t* conn = xcb_connect(display().c_str(), nullptr);
+  long pixel = -1;
+  if (!xcb_connection_has_error(conn)) {
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1, ~0u),
+        nullptr);
+    if (reply && xcb_get_image_data_length(reply) >= 4) {
+      const uint8_t* p = xcb_get_image_data(reply);  // blue, green, red, alpha (LSB first)
+      uint32_t alpha = reply->depth == 32 ? p[3] : 0xffu;
+      pixel = static_cast<long>((alpha << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]);
+    }
+    std::free(reply);
+  }
+  xcb_disconnect(conn);
+  return pixel;
+}
+
+bool E2eFixture::StartCompositor() {
+  if (compositorPid_ > 0) return true;
+  // xcompmgr's default mode: windows drawn as they are, alpha included, no shadows or fades.
+  compositorPid_ = Spawn({"xcompmgr"}, EnvironmentWith({{"DISPLAY", display()}, {"HOME", homeDir_}}),
+                         outputDir_ + "compositor.log");
+  if (compositorPid_ <= 0) {
+    lastWait_ = "cannot start xcompmgr (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  return WaitUntil("the compositing manager", [&] { return CompositorRunning(display()); }, std::chrono::seconds(10));
+}
+
+bool E2eFixture::StopCompositor() {
+  if (compositorPid_ <= 0) return true;
+  Stop(compositorPid_, std::chrono::seconds(3));
+  compositorPid_ = -1;
+  return WaitUntil("the compositing manager gone", [&] { return !CompositorRunning(display()); }, std::chrono::seconds(10));
 }
 
 void E2eFixture::CollectOutput() {

@@ -221,6 +221,13 @@ class E2eFixture {
   static long PixelAt(const std::string& shot, int x, int y);
   // The colour on the screen now at x, y (no picture is kept); -1 when it cannot be read.
   long ScreenPixel(int x, int y);
+  // One pixel of a window's own picture (not the screen's), 0xAARRGGBB: the alpha a translucent
+  // window (32-bit visual) painted there, 0xff for an opaque visual; -1 when it cannot be read.
+  long WindowPixel(const std::string& windowId, int x, int y);
+  // A compositing manager (xcompmgr) started or stopped while the test runs; both wait until the
+  // screen's compositor selection says so.
+  bool StartCompositor();
+  bool StopCompositor();
 
  private:
   bool Fail(const std::string& message);
@@ -245,6 +252,7 @@ class E2eFixture {
   std::string proctorPassword_;
   std::unique_ptr<SimFixture> sim_;
   std::optional<AccountIds> account_;
+  pid_t compositorPid_ = -1;
   pid_t programPid_ = -1;
   int programStatus_ = 0;
   bool programEnded_ = false;

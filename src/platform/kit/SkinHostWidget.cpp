@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 
 #include "platform/kit/SkinWindow.h"
 #include "platform/kit/VirtualKey.h"
@@ -53,11 +54,24 @@ SkinHostWidget::~SkinHostWidget() {
   if (owner_) owner_->OnHostWidgetDestroyed();
 }
 
+void SkinHostWidget::SetTranslucent() {
+  setAttribute(Qt::WA_TranslucentBackground);
+  if (!backdrop_) backdrop_ = std::make_unique<OpaqueBackdrop>(this);
+}
+
 void SkinHostWidget::paintEvent(QPaintEvent*) {
-  if (bk_.isValid() && bk_.alpha() > 0) {
-    QPainter p(this);
-    p.fillRect(rect(), bk_);
+  QPainter p(this);
+  if (backdrop_) {
+    backdrop_->Paint(p);
+    backdrop_->UpdateMask();  // a control's picture changed (it is painted over this one)
   }
+  if (bk_.isValid() && bk_.alpha() > 0) p.fillRect(rect(), bk_);
+}
+
+void SkinHostWidget::showEvent(QShowEvent* e) {
+  // Before the window is mapped: the screen shows what lies under it.
+  if (backdrop_ && !e->spontaneous()) backdrop_->BeforeShow();
+  QWidget::showEvent(e);
 }
 void SkinHostWidget::resizeEvent(QResizeEvent*) {
   if (owner_) owner_->OnHostResized();

@@ -3,6 +3,9 @@
 // key events to its SkinWindow and paints the layout's window background. GUI thread.
 #include <QColor>
 #include <QWidget>
+#include <memory>
+
+#include "platform/kit/Compositing.h"
 
 namespace kit {
 
@@ -18,6 +21,12 @@ class SkinHostWidget : public QWidget {
     bk_ = c;
     update();
   }
+  // A see-through window (the layout's translucent="true"), opaque without a compositor.
+  void SetTranslucent();
+  // The window was hidden by its owner.
+  void Hidden() {
+    if (backdrop_) backdrop_->Hidden();
+  }
   // A key press somewhere in this window (virtual key, Alt held): true when the window's message
   // filter or its default keys consumed it.
   bool KeyPressed(unsigned vk, bool alt);
@@ -26,6 +35,7 @@ class SkinHostWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
@@ -36,6 +46,7 @@ class SkinHostWidget : public QWidget {
  private:
   SkinWindow* owner_;
   QColor bk_;
+  std::unique_ptr<OpaqueBackdrop> backdrop_;
 };
 
 }  // namespace kit

@@ -142,7 +142,7 @@ void SkinWindow::ApplyWindowAttributes(const QXmlStreamAttributes& attrs) {
     else if (n == "sizebox") sizeBox_ = ParseInsets(v.toStdWString());
     else if (n == "bkcolor" && host_) host_->SetBackground(ParseColor(v.toStdWString()));
     else if (n == "fontsize") fontSize_ = v.toInt();
-    else if (n == "translucent" && host_ && IsTrue(v)) host_->setAttribute(Qt::WA_TranslucentBackground);
+    else if (n == "translucent" && host_ && IsTrue(v)) host_->SetTranslucent();
   }
 }
 
@@ -231,6 +231,7 @@ void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
     RunCreatedHook();
   } else if ((pos.flags & SWP_HIDEWINDOW) && host_->isVisible()) {
     host_->hide();
+    host_->Hidden();
     Message m;
     m.id = WM_SHOWWINDOW;
     m.wParam = 0;
