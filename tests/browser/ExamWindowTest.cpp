@@ -352,6 +352,7 @@ TEST_F(ExamWindowTest, TheExitBarShowsUntilTheCookiesAreCollectedAndAgainAfterAL
   web::Browser* main = Loaded(kMainTabTag);
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(Visible(L"exit_btn"));
+  EXPECT_EQ(main->GetRect().top, 45) << "the page under the exit bar";
   // A page's own cookie reaches the browser's cookie store on a way of its own, not with the
   // bridge call: the page notifies once the store has it (as a page does after its login).
   Eval(*main, "document.cookie = 'exam_s=1; path=/'; 1");
@@ -365,6 +366,7 @@ TEST_F(ExamWindowTest, TheExitBarShowsUntilTheCookiesAreCollectedAndAgainAfterAL
   ASSERT_TRUE(WaitUntil([&] { return !Visible(L"exit_btn"); }));
   EXPECT_FALSE(Visible(L"WebCloseHorLayout"));
   EXPECT_EQ(owner.Count("WebCookiesReady []"), 1);
+  EXPECT_EQ(main->GetRect().top, 0) << "the loaded page moves up where the bar was";
 
   // The page logs out: the bar is back, the owner is told, the tab goes back to its first page.
   Eval(*main, "location.href = '/exam/pages/tabwindow.html?step=2'; 1");
@@ -374,6 +376,7 @@ TEST_F(ExamWindowTest, TheExitBarShowsUntilTheCookiesAreCollectedAndAgainAfterAL
   ASSERT_TRUE(WaitUntil([&] { return owner.Count("WebLogout") == 1; }));
   EXPECT_TRUE(Visible(L"exit_btn"));
   EXPECT_TRUE(Visible(L"WebCloseHorLayout"));
+  EXPECT_GE(main->GetRect().top, 45) << "the page under the exit bar again";
   EXPECT_TRUE(WaitUntil([&] { return main->GetMainFrameUrl() == Page("?step=1"); })) << main->GetMainFrameUrl();
 }
 
