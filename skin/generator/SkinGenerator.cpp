@@ -334,6 +334,30 @@ void LoginBanner() {
   }));
 }
 
+// The login form's field marks (20 x 20, drawn at 40 x 40 for high DPI): the account, the phone
+// and the password.
+void FieldIcons() {
+  const QPen line(kGrey, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  Save("login_user.png", Draw(40, 40, [&](QPainter& p) {
+    p.setPen(line);
+    p.drawEllipse(QRectF(13, 5, 14, 14));
+    p.drawArc(QRectF(6, 22, 28, 26), 0, 180 * 16);
+  }));
+  Save("login_phone.png", Draw(40, 40, [&](QPainter& p) {
+    p.setPen(line);
+    p.drawRoundedRect(QRectF(11, 3, 18, 34), 4, 4);
+    p.drawLine(QPointF(17, 31), QPointF(23, 31));
+  }));
+  Save("login_lock.png", Draw(40, 40, [&](QPainter& p) {
+    p.setPen(line);
+    p.drawRoundedRect(QRectF(7, 17, 26, 20), 3, 3);
+    p.drawArc(QRectF(12, 4, 16, 22), 0, 180 * 16);
+    p.drawLine(QPointF(12, 15), QPointF(12, 17));
+    p.drawLine(QPointF(28, 15), QPointF(28, 17));
+    p.drawLine(QPointF(20, 25), QPointF(20, 29));
+  }));
+}
+
 void HintIcons() {
   Save("hint_icon.png", Draw(64, 64, [](QPainter& p) {
     p.setPen(Qt::NoPen);
@@ -382,5 +406,6 @@ int main(int argc, char** argv) {
   StartPictures();
   LoginBanner();
   HintIcons();
+  FieldIcons();
   return g_failures ? 1 : 0;
 }

@@ -107,6 +107,35 @@ TEST_F(LoginWindow, InitShowsTheSchoolAsksForACodeAndHidesTheQRColumn) {
   EXPECT_EQ(C(L"yzm_btn")->GetBkImage(), L"re_button.png");
 }
 
+// What the window looks like with the insets it gives its boxes: each box's line (cue text and
+// typed text) in the middle of the box, not low; the room the left inset leaves before the name
+// and password carries the box's mark; the code picture in a frame like the box beside it.
+TEST_F(LoginWindow, CueTextsSitInTheMiddleOfTheirBoxesBesideTheirMarks) {
+  Open();
+  const QImage picture = w->widget()->grab().toImage();
+  for (const wchar_t* name : {L"uname_redit", L"pwd_redit", L"yzm_redit"}) {
+    auto* edit = w->Find<Edit>(name);
+    ASSERT_NE(edit, nullptr);
+    const QRect box = edit->GetPos();
+    const QRect line = edit->editor()->geometry().translated(box.topLeft());
+    EXPECT_LE(std::abs(line.center().y() - box.center().y()), 3)
+        << common::WideToUtf8(name) << ": line " << line.top() << "-" << line.bottom() << " in box " << box.top() << "-"
+        << box.bottom();
+    if (std::wstring(name) == L"yzm_redit") continue;
+    // The mark: pixels of another colour than the box's own in the left inset's middle.
+    const QRgb fill = picture.pixel(box.left() + 8, box.center().y());
+    int marked = 0;
+    for (int x = box.left() + 12; x < box.left() + 46; ++x)
+      for (int y = box.top() + 10; y < box.bottom() - 10; ++y) marked += picture.pixel(x, y) != fill;
+    EXPECT_GT(marked, 30) << common::WideToUtf8(name) << ": the left inset is empty";
+  }
+  Control* code = C(L"yzm_redit");
+  Control* codePicture = C(L"yzm_btn");
+  EXPECT_EQ(codePicture->GetPos().top(), code->GetPos().top());
+  EXPECT_EQ(codePicture->GetPos().height(), code->GetPos().height());
+  EXPECT_GT(codePicture->GetBorderSize(), 0) << "the code picture has no frame";
+}
+
 TEST_F(LoginWindow, ThirdLoginHidesTheCodeRowAndSubmitsWithoutCode) {
   Open(true);
   EXPECT_EQ(rec.Count("OnRefreshCaptcha"), 0);

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QTextDocument>
 #include <algorithm>
+#include <optional>
 
 #include "platform/kit/Container.h"
 #include "platform/kit/SkinArchive.h"
@@ -226,21 +227,51 @@ void Control::SetAttribute(const std::wstring& n, const std::wstring& v) {
   else if (n == L"userdata") userData_ = v;
 }
 
+namespace {
+
+// A picture attribute: a plain name (the picture fills the control), or the form
+// "file='name' dest='l,t,r,b'" (the picture in that part of the control, 96-DPI units).
+std::wstring PictureFile(const std::wstring& spec, Insets* dest, bool* hasDest) {
+  *hasDest = false;
+  auto quoted = [&spec](const std::wstring& key) -> std::optional<std::wstring> {
+    size_t at = spec.find(key + L"='");
+    if (at == std::wstring::npos) return std::nullopt;
+    size_t begin = at + key.size() + 2, end = spec.find(L'\'', begin);
+    if (end == std::wstring::npos) return std::nullopt;
+    return spec.substr(begin, end - begin);
+  };
+  std::optional<std::wstring> file = quoted(L"file");
+  if (!file) return spec;
+  if (std::optional<std::wstring> d = quoted(L"dest")) {
+    *dest = ParseInsets(*d);
+    *hasDest = true;
+  }
+  return *file;
+}
+
+}  // namespace
+
 void Control::PaintBackground(QPainter& p, const QRect& rc, QColor bk, const std::wstring& image) {
   int round = Scale(borderRound_);
   QPainterPath path;
   path.addRoundedRect(QRectF(rc).adjusted(0.5, 0.5, -0.5, -0.5), round, round);
   if (bk.isValid() && bk.alpha() > 0) p.fillPath(path, bk);
   if (!image.empty() && window_) {
-    QPixmap pm = LoadSkinPicture(window_->GetArchive().get(), image, rc.size());
+    Insets dest;
+    bool hasDest = false;
+    const std::wstring file = PictureFile(image, &dest, &hasDest);
+    const QRect target = hasDest ? QRect(QPoint(rc.left() + Scale(dest.left), rc.top() + Scale(dest.top)),
+                                         QPoint(rc.left() + Scale(dest.right) - 1, rc.top() + Scale(dest.bottom) - 1))
+                                 : rc;
+    QPixmap pm = LoadSkinPicture(window_->GetArchive().get(), file, target.size());
     if (!pm.isNull()) {
       if (round > 0) {
         p.save();
         p.setClipPath(path);
-        p.drawPixmap(rc, pm);
+        p.drawPixmap(target, pm);
         p.restore();
       } else {
-        p.drawPixmap(rc, pm);
+        p.drawPixmap(target, pm);
       }
     }
   }

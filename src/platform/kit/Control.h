@@ -73,6 +73,7 @@ class Control {
   void SetFixedHeight(int h);
   int GetFixedWidth() const { return fixedW_; }
   int GetFixedHeight() const { return fixedH_; }
+  int GetBorderSize() const { return borderSize_; }
   void SetMinMax(int minW, int maxW, int minH, int maxH);
   void SetPadding(Insets p);
   Insets GetPadding() const { return padding_; }

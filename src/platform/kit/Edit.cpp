@@ -133,9 +133,12 @@ void Edit::SetPos(const QRect& rc) {
     inner.adjust(Scale(textPadding_.left), Scale(textPadding_.top), -Scale(textPadding_.right),
                  -Scale(textPadding_.bottom));
     if (line_) {
-      // One line, vertically centred in what the insets leave.
-      int h = std::min(inner.height(), QFontMetrics(Font()).height() + 6);
-      inner = QRect(inner.left(), inner.top() + (inner.height() - h) / 2, inner.width(), h);
+      // One line. An edit centres it in what the insets leave; a rich edit starts its line at
+      // the top inset, as the platform's rich edit does (layouts centre it with that inset).
+      const int line = QFontMetrics(Font()).height(), margin = 3;  // QLineEdit's own, above and below
+      const int h = std::min(inner.height() + 2 * margin, line + 2 * margin);
+      const int top = GetClass() == L"RichEditUI" ? inner.top() - margin : inner.top() + (inner.height() - h) / 2;
+      inner = QRect(inner.left(), std::max(0, top), inner.width(), h);
     }
     e->setGeometry(inner);
   }

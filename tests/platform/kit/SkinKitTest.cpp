@@ -74,6 +74,9 @@ TEST(SkinArchiveTest, EveryPictureALayoutNamesIsInTheArchive) {
     auto it = re.globalMatch(QString::fromUtf8(xml));
     while (it.hasNext()) {
       QString name = it.next().captured(1);
+      // The form file='name' dest='l,t,r,b' names its picture in the file part.
+      QRegularExpressionMatch file = QRegularExpression(R"(file='([^']+)')").match(name);
+      if (file.hasMatch()) name = file.captured(1);
       EXPECT_FALSE(archive->Picture(name.toStdWString()).isNull()) << name.toStdString();
     }
   }
