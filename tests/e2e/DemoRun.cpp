@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
       auto exam = ExamWindow(e2e);
       if (!exam) return "no exam window";
       if (!e2e.PagePress("main", "OpenFaceCheck")) return "the page action was refused";
-      if (!e2e.WaitUntil("the face window", [&] { return WindowOfSize(e2e, 1300, 700) || NotBuilt(e2e, 1005); }, 30s))
+      if (!e2e.WaitUntil("the face window", [&] { return WindowOfSize(e2e, 1280, 700) || NotBuilt(e2e, 1005); }, 30s))
         return Failed(e2e);
       if (NotBuilt(e2e, 1005)) {
         faceBuilt = false;

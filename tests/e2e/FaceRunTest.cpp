@@ -48,7 +48,7 @@ std::string FaceCheck(E2eFixture& e2e) {
   EXPECT_TRUE(e2e.PagePress("main", "OpenFaceCheck"));
   EXPECT_TRUE(e2e.WaitUntil("the face window", [&] {
     for (const auto& w : e2e.ProgramWindows())
-      if (w.viewable && w.width == 1300 && w.height == 700) return true;
+      if (w.viewable && w.width == 1280 && w.height == 700) return true;
     return false;
   }, 30s)) << e2e.LastWait();
   EXPECT_TRUE(e2e.WaitProgramLog("carmera.txt", "m_curCapture.open success", 30s)) << e2e.LastWait();

@@ -45,16 +45,22 @@ TEST(OnScreen, TheFloatButtonFaceWindowMonitorWindowAndAlertAreSeenOverTheExam) 
   EXPECT_TRUE(e2e.WaitUntil("the float button on the screen", [&] { return SkinBlue(e2e.ScreenPixel(140, 25)); }, 20s))
       << e2e.LastWait() << " (pixel " << std::hex << e2e.ScreenPixel(140, 25) << ")";
 
-  // The face window (1300 x 700, its blue title bar) comes over the exam window, on top of the
+  // The face window (1300 x 700 fitted to the 1280-pixel screen, its blue title bar) comes over the exam window, on top of the
   // window manager's stacking and on the screen.
   ASSERT_TRUE(e2e.PagePress("main", "OpenFaceCheck"));
   testsupport::XWindow face;
   ASSERT_TRUE(e2e.WaitUntil("the face window over the exam window", [&] {
     auto windows = e2e.ProgramWindows();
     for (const auto& w : windows)
-      if (w.width == 1300 && w.height == 700) face = w;
+      if (w.width == 1280 && w.height == 700) face = w;
     return !face.id.empty() && windows.front().id == examId && SkinBlue(e2e.ScreenPixel(face.x + 400, face.y + 28));
   }, 30s)) << e2e.LastWait() << " (pixel " << std::hex << e2e.ScreenPixel(face.x + 400, face.y + 28) << ")";
+  // Wholly on the screen, its close button (24 px, 16 from the right edge) white on the bar.
+  EXPECT_GE(face.x, 0);
+  EXPECT_LE(face.x + face.width, 1280);
+  EXPECT_TRUE(e2e.WaitUntil("the face window's close button", [&] {
+    return Red(e2e.ScreenPixel(face.x + face.width - 16 - 12, face.y + 28)) > 230;
+  }, 5s)) << e2e.LastWait();
   e2e.Screenshot("face-window");
   auto check = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 60s);
   ASSERT_TRUE(check) << e2e.LastWait();

@@ -258,7 +258,11 @@ TEST_F(FaceWindow, NameInstructionsCameraPictureAndResultCodes) {
     ASSERT_TRUE(w.CreateCentered(ui::IDW_FACE_COLLECT, L"CollectUserFaceInfoUI", L"CollectDataUI.xml", 0, L""));
     kit::ProcessPostedMessages();  // "windowinit"
     w.Relayout();
-    EXPECT_EQ(w.GetClientRect().size(), QSize(1300, 700));
+    // 1300 x 700 where the screen has room, else fitted to it: wholly on the screen, close button
+    // included.
+    const QRect screen = kit::PrimaryScreenRect();
+    EXPECT_EQ(w.GetClientRect().size(), QSize(std::min(1300, screen.width()), std::min(700, screen.height())));
+    EXPECT_TRUE(screen.contains(w.GetWindowRect())) << "the face window reaches off the screen";
     EXPECT_EQ(w.FindControl(L"uname_label")->GetText(), L"张三");
     auto* list = w.Find<kit::List>(L"check_value_list");
     ASSERT_EQ(list->GetCount(), 2);

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 #include "platform/kit/LayoutBuilder.h"
 #include "platform/kit/SkinHostWidget.h"
@@ -258,8 +259,13 @@ void SkinWindow::CenterWindow() {
   if (host_->parentWidget()) area = QRect(QPoint(0, 0), host_->parentWidget()->size());
   if (surfaceChild_ && host_->windowHandle() && host_->windowHandle()->parent())
     area = QRect(QPoint(0, 0), host_->windowHandle()->parent()->size());
+  // A window larger than the screen is fitted to it (its layout takes the difference, down to
+  // its minimum size): centred as it is, its edges and the close button on them would be off
+  // the screen.
+  if (IsTopLevel() && (host_->width() > area.width() || host_->height() > area.height()))
+    host_->resize(std::min(host_->width(), area.width()), std::min(host_->height(), area.height()));
   QSize s = host_->size();
-  host_->move(area.left() + (area.width() - s.width()) / 2, area.top() + (area.height() - s.height()) / 2);
+  host_->move(area.left() + std::max(0, (area.width() - s.width()) / 2), area.top() + std::max(0, (area.height() - s.height()) / 2));
 }
 
 void SkinWindow::ResizeClient(int cx, int cy) {
