@@ -5,7 +5,7 @@
 #    prosody, the simulated platform, the blink clip as the camera), prints a table of the stages and keeps a picture of each in
 #    build/demo/shots/; exits 1 when a stage failed;
 #  - with a display: starts the simulated platform and a throwaway prosody and runs the client on
-#    that display for the candidate to use; the proctor's orders come from proctor-send in another
+#    that display for the candidate to use (the blink clip as its camera); the proctor's orders come from proctor-send in another
 #    terminal (the demo prints the command lines).
 # DEMO_CHECK=1 turns the environment check on; DEMO_EXAM_PAGES=DIR (with a display) serves DIR as
 # the exam site instead of the simulator's pages. Ctrl+C stops everything the demo started.
@@ -148,6 +148,9 @@ for name in 拼音 智能拼音 "Intelligent Pinyin"; do
 done
 printf '[USE_INPUT]\r\nfield=%s\r\n[DEFAULT_INPUT]\r\nfield=%s\r\n' "$allowed" "$allowed" >"$I/config.ini"
 printf '[info]\r\nfield_count=2\r\nfield_1=请正对摄像头，保持面部在画面中央\r\nfield_2=请按提示眨眼\r\n' >"$I/face_check_config.ini"
+# The camera: the blink clip made from the face photograph, as in the demo without a display (a
+# machine's own camera stays untouched).
+"$BUILD/bin/demo-run" --camera-for "$I" || echo "demo: the face check will find no camera"
 
 send="$BUILD/bin/proctor-send --host 127.0.0.1 --port $IM_PORT --domain $DOMAIN --ca-file $PROS/cert.pem --user proctor --password-file $PROS/proctor-password --to im10001"
 cat <<TXT

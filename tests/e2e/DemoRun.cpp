@@ -7,6 +7,9 @@
 // stages at the end and exits 1 when a stage failed.
 //
 //   demo-run --install DIR --shots DIR [--check] [--docs DIR]   (--docs: the README's pictures)
+//   demo-run --camera-for DIR   only the recorded camera: the blink clip and its device tree in
+//                               DIR/camera/, and DIR/settings.ini's [camera] pointing at them (the
+//                               demo with a display)
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -159,6 +162,20 @@ bool Type(E2eFixture& e2e, const std::string& text) {
 
 std::string Failed(E2eFixture& e2e) { return e2e.LastWait().empty() ? "not seen" : e2e.LastWait(); }
 
+// The recorded camera for an installation the demo runs on a display: the clip, the tree, and
+// the lines of settings.ini's [camera] (added under the section, or with it).
+int CameraFor(const std::string& install) {
+  try {
+    testsupport::E2eCamera camera(install + "/camera");
+    testsupport::AddSettings(install + "/settings.ini", camera.Settings());
+    std::printf("demo: the camera is the blink clip %s\n", camera.clip.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "demo: no blink clip for the camera: %s\n", e.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +187,7 @@ int main(int argc, char** argv) {
     else if (a == "--shots" && i + 1 < argc) shots = argv[++i];
     else if (a == "--docs" && i + 1 < argc) docs = argv[++i];
     else if (a == "--check") check = true;
+    else if (a == "--camera-for" && i + 1 < argc) return CameraFor(fs::absolute(argv[++i]).string());
   }
   if (install.empty() || shots.empty()) {
     std::fprintf(stderr, "usage: demo-run --install DIR --shots DIR [--check] [--docs DIR]\n");
@@ -216,7 +234,14 @@ int main(int argc, char** argv) {
               e2e.OutputDir().c_str());
   std::fflush(stdout);
 
-  e2e.PageLogin();
+  // Each of the first stages in its own picture: the platform answers the unit's login address
+  // after 2.5 s (the start window stays up meanwhile), and the web login page is filled in only
+  // after its picture.
+  testsupport::SimFault slowAddress;
+  slowAddress.mode = "delay";
+  slowAddress.delayMs = 2500;
+  slowAddress.count = 1;
+  e2e.sim().SetFault("/cflogin/kskhdunit", slowAddress);
   bool going = demo.Run("start", [&]() -> std::string {
     if (!e2e.StartProgram()) return e2e.error();
     if (!e2e.WaitUntil("a program window", [&] { return !e2e.ProgramWindows().empty(); }, 60s)) return Failed(e2e);
@@ -254,8 +279,16 @@ int main(int argc, char** argv) {
   std::string im;
   if (going)
     going = demo.Run("exam page", [&]() -> std::string {
+      e2e.PageLogin();
       if (!e2e.WaitPageResult("loaded", "main", 60s)) return Failed(e2e);
       if (!e2e.WaitUntil("the candidate's IM login", [&] { return !(im = e2e.ImSession()).empty(); }, 30s))
+        return Failed(e2e);
+      // The exit bar goes once the page's cookies are handed over: its red "关闭" (60 x 27 at
+      // 100 from the right edge, 9 from the top) gone, the picture shows the exam page as it stays.
+      if (!e2e.WaitUntil("the exit bar gone", [&] {
+            long rgb = e2e.ScreenPixel(1280 - 70, 22);
+            return rgb >= 0 && !(((rgb >> 16) & 0xff) > 200 && ((rgb >> 8) & 0xff) < 120);
+          }, 20s))
         return Failed(e2e);
       return "";
     });

@@ -215,6 +215,18 @@ bool LinkOrCopy(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+void AddSettings(const std::string& file, const std::vector<std::vector<std::string>>& lines) {
+  std::string ini = ReadFile(file);
+  for (const auto& line : lines) {
+    if (line.size() != 3) continue;
+    std::string header = "[" + line[0] + "]\n";
+    size_t at = ini.find(header);
+    if (at == std::string::npos) ini += "\n" + header + line[1] + "=" + line[2] + "\n";
+    else ini.insert(at + header.size(), line[1] + "=" + line[2] + "\n");
+  }
+  WriteFile(file, ini);
+}
+
 // An X window dump (xwd, ZPixmap of 24 or 32 bits) as an image; null on anything else.
 QImage DecodeXwd(const std::string& data) {
   auto card = [&](size_t index) -> uint32_t {
@@ -577,15 +589,7 @@ bool E2eFixture::WriteInstallation() {
   const std::string tools = options_.toolPrefix.empty() ? bin : options_.toolPrefix;
   if (options_.programFolder.empty() && !PlaceProgram(installDir_, false)) return Fail("cannot place the program");
   // Settings the test adds, under their sections of the simulator's settings.ini.
-  std::string ini = ReadFile(installDir_ + "settings.ini");
-  for (const auto& line : options_.settings) {
-    if (line.size() != 3) continue;
-    std::string header = "[" + line[0] + "]\n";
-    size_t at = ini.find(header);
-    if (at == std::string::npos) ini += "\n" + header + line[1] + "=" + line[2] + "\n";
-    else ini.insert(at + header.size(), line[1] + "=" + line[2] + "\n");
-  }
-  WriteFile(installDir_ + "settings.ini", ini);
+  AddSettings(installDir_ + "settings.ini", options_.settings);
   // What the platform delivers with an installation: the unit's database, the input-method rules
   // (the protected name of the allowed engine), the face window's instructions.
   if (RunHere({tools + "make-unit-db", "--db", installDir_ + "UserExamInfo.db", "--unit-id", options_.unitId,

@@ -59,6 +59,9 @@ struct AccountIds {
   std::vector<gid_t> groups;
 };
 
+// Adds lines {section, key, value} to an INI file, each under its section (made when missing).
+void AddSettings(const std::string& file, const std::vector<std::vector<std::string>>& lines);
+
 struct E2eOptions {
   std::string screen = "1280x800x24";
   bool panel = true;         // the desktop panel (taskbar)
