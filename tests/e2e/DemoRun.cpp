@@ -215,7 +215,9 @@ int main(int argc, char** argv) {
   // Debian's pinyin engine for the input-method check, and a compositing manager so that the
   // pictures show the translucent windows.
   options.systemInputMethods = true;
-  options.compositor = true;
+  // DEMO_COMPOSITOR=0: a desktop without one, as light window managers have.
+  const char* compositor = std::getenv("DEMO_COMPOSITOR");
+  options.compositor = !compositor || std::string(compositor) != "0";
   // The candidate's first native login is answered with a verification demand.
   options.simConfig = {"login.verify_nth=1"};
   if (check) options.simConfig.push_back("start.environment_check=1");

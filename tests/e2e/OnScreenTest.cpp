@@ -98,19 +98,45 @@ namespace {
 
 // Near-black: what a see-through window shows on a screen that no compositing manager draws.
 bool NearBlack(long rgb) { return rgb >= 0 && Red(rgb) < 24 && Green(rgb) < 24 && Blue(rgb) < 24; }
+// The grey a see-through window stands on when nothing of the screen under it is known.
+long OpaqueGrey() { return 0x808080; }
 
 }  // namespace
 
 // A desktop without a compositing manager (light window managers, a bare exam session): the
-// alert's backdrop still dims the exam page instead of blacking it out, the window turns
+// camera's picture shows through the scan overlay, the alert's backdrop still dims the exam page
+// instead of blacking it out, the window turns
 // translucent when a compositor comes while it is shown and opaque again when it goes; the login
 // window is drawn whole with and without one.
 TEST(OnScreen, WithoutACompositorTheAlertDimsThePageAndSwitchesWhenOneComesOrGoes) {
+  testsupport::TempDir dir;
+  testsupport::E2eCamera camera(dir.path());
   testsupport::E2eOptions options;
+  options.settings = camera.Settings();
   options.compositor = false;
   E2eFixture e2e(options);
   std::string examId;
   ASSERT_NO_FATAL_FAILURE(ReachTheExamPage(e2e, &examId));
+
+  // The scan overlay over the face window's camera picture: the picture shows through the
+  // overlay's transparent middle (the face), not black and not a grey backdrop.
+  ASSERT_TRUE(e2e.PagePress("main", "OpenFaceCheck"));
+  testsupport::XWindow face;
+  ASSERT_TRUE(e2e.WaitUntil("the face window", [&] {
+    for (const auto& w : e2e.ProgramWindows())
+      if (w.width == 1280 && w.height == 700) face = w;
+    return !face.id.empty();
+  }, 30s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitProgramLog("carmera.txt", "m_curCapture.open success", 30s)) << e2e.LastWait();
+  // CollectDataUI.xml: the picture area from 32, 124 of the window, 820 wide, down to 632.
+  const int faceX = face.x + 32 + 410, faceY = face.y + (124 + 632) / 2;
+  long middle = -1;
+  EXPECT_TRUE(e2e.WaitUntil("the camera's picture through the overlay", [&] {
+    middle = e2e.ScreenPixel(faceX, faceY);
+    return middle > 0 && !NearBlack(middle) && middle != OpaqueGrey() && Red(middle) > Blue(middle);
+  }, 20s)) << e2e.LastWait() << std::hex << " (pixel " << middle << ")";
+  e2e.Screenshot("face-window-without-compositor");
+  ASSERT_TRUE(e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 60s)) << e2e.LastWait();
   // The page's light background below its panels (left column, under the buttons).
   const int px = 200, py = 650;
   long page = -1;

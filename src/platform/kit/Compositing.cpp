@@ -23,8 +23,11 @@ State& Shared() {
   return state;
 }
 
-// The region of a picture's pixels that are not fully transparent.
-QRegion PaintedRegion(const QImage& image) {
+// Pixels less opaque than this are cut out of a window with see-through parts.
+constexpr int kFaint = 96;
+
+// The region of a picture's pixels at least minAlpha opaque.
+QRegion PaintedRegion(const QImage& image, int minAlpha) {
   QImage mono(image.size(), QImage::Format_Mono);
   mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});  // 1 (black) = in the region
   mono.fill(0);
@@ -32,7 +35,7 @@ QRegion PaintedRegion(const QImage& image) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     uchar* out = mono.scanLine(y);
     for (int x = 0; x < image.width(); ++x)
-      if (qAlpha(row[x]) != 0) out[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+      if (qAlpha(row[x]) >= minAlpha) out[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
   }
   return QRegion(QBitmap::fromImage(mono, Qt::MonoOnly | Qt::ThresholdDither));
 }
@@ -81,8 +84,14 @@ void OpaqueBackdrop::Paint(QPainter& p) {
   if (rendering_ || !Active()) return;
   p.save();
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.fillRect(widget_->rect(), OpaqueFallbackColor());
-  if (!under_.isNull()) p.drawImage(underOrigin_ - widget_->mapToGlobal(QPoint(0, 0)), under_);
+  if (!solid_.isNull()) {
+    // A window with see-through parts: what it paints in its shape, at full strength (the
+    // controls then painted over it keep their colours).
+    p.drawImage(0, 0, solid_);
+  } else {
+    p.fillRect(widget_->rect(), OpaqueFallbackColor());
+    if (!under_.isNull()) p.drawImage(underOrigin_ - widget_->mapToGlobal(QPoint(0, 0)), under_);
+  }
   p.restore();
 }
 
@@ -105,23 +114,42 @@ void OpaqueBackdrop::ApplyMask() {
     if (masked_) widget_->clearMask();
     masked_ = false;
     mask_ = QRegion();
+    if (!solid_.isNull()) widget_->update();
+    solid_ = QImage();
     return;
   }
-  // The widget's own picture (layout and controls, no backdrop) on transparency.
+  // The widget's own picture (its controls, no backdrop) on transparency, drawn child by child:
+  // the widget itself would draw only what its present shape leaves.
   QImage picture(widget_->size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
   rendering_ = true;
-  widget_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (QObject* object : widget_->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (child && child->isVisible() && !child->isWindow())
+      child->render(&picture, child->pos(), QRegion(), QWidget::DrawChildren);
+  }
   rendering_ = false;
-  QRegion region = PaintedRegion(picture);
-  // An empty mask means none to Qt: one pixel stays.
-  if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
-  if (region == QRegion(widget_->rect())) {
+  if (PaintedRegion(picture, 1) == QRegion(widget_->rect())) {
+    // Nothing to see through (a dimmed backdrop over everything): the picture of the screen
+    // beneath, the layout blended over it.
     if (masked_) widget_->clearMask();
     masked_ = false;
-    mask_ = region;
+    mask_ = QRegion();
+    if (!solid_.isNull()) widget_->update();
+    solid_ = QImage();
     return;
   }
+  // See-through parts over something that may move (the camera's picture under the scan
+  // overlay): the faint parts are cut out and the rest shown at full strength, so nothing stale
+  // is drawn beneath it.
+  QImage solid = picture.convertToFormat(QImage::Format_ARGB32).convertToFormat(QImage::Format_RGB32);
+  if (solid != solid_) {
+    solid_ = solid;
+    widget_->update();
+  }
+  QRegion region = PaintedRegion(picture, kFaint);
+  // An empty mask means none to Qt: one pixel stays.
+  if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
   if (masked_ && region == mask_) return;
   mask_ = region;
   masked_ = true;

@@ -11,8 +11,9 @@
 //   was mapped (so the alert dims the exam page as it would with a compositor); without one (the
 //   compositor left while the window was shown, or the screen could not be read) a solid mid
 //   grey (the alert's backdrop over it is a dark grey);
-// - the parts its layout leaves fully transparent are cut out of the window (a shape mask), so a
-//   live picture beneath (the camera's, under the scan overlay) stays visible.
+// - a window with see-through parts (the scan overlay over the camera's live picture, the
+//   waiting card's corners) has them cut out (a shape mask): what lies beneath stays live there,
+//   the faint parts go too and the rest is shown at full strength.
 // A compositor that comes or goes while the window is shown switches it at once.
 //
 // Who knows: the desktop layer watches the screen's compositor selection and tells the kit
@@ -38,7 +39,8 @@ QColor OpaqueFallbackColor();
 
 // Keeps one translucent top-level widget right with and without a compositor:
 //   BeforeShow() just before the widget is mapped, Paint() first thing in its paintEvent, and
-//   UpdateMask() whenever its picture may have changed (queued; cheap when nothing changed).
+//   UpdateMask() whenever its picture may have changed (queued). The widget's picture is its
+//   child widgets' (the controls); the widget itself paints nothing else.
 // The widget must have Qt::WA_TranslucentBackground; it is repainted on every change of state.
 class OpaqueBackdrop {
  public:
@@ -56,8 +58,8 @@ class OpaqueBackdrop {
   // Fills the widget with the picture of the screen under it, else the fallback colour; nothing
   // with a compositor.
   void Paint(QPainter& p);
-  // Queues a new shape: the widget's pixels that its own painting leaves fully transparent are
-  // cut out (no compositor); the whole widget with a compositor.
+  // Queues a new shape (no compositor): none for a picture with nothing to see through, else
+  // the parts at least faintly painted; the whole widget with a compositor.
   void UpdateMask();
 
  private:
@@ -70,6 +72,7 @@ class OpaqueBackdrop {
   bool rendering_ = false;  // the widget is being drawn for its mask: Paint leaves the backdrop out
   bool masked_ = false;
   QRegion mask_;
+  QImage solid_;  // a window with see-through parts: its own picture, opaque
   int listener_ = 0;
 };
 

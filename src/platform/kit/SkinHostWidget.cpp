@@ -61,11 +61,15 @@ void SkinHostWidget::SetTranslucent() {
 
 void SkinHostWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (backdrop_) {
-    backdrop_->Paint(p);
-    backdrop_->UpdateMask();  // a control's picture changed (it is painted over this one)
-  }
+  if (backdrop_) backdrop_->Paint(p);
   if (bk_.isValid() && bk_.alpha() > 0) p.fillRect(rect(), bk_);
+}
+
+bool SkinHostWidget::event(QEvent* e) {
+  // A control's picture changed (the window is about to be painted again): the shape follows,
+  // also where the present shape leaves no room to paint.
+  if (e->type() == QEvent::UpdateRequest && backdrop_) backdrop_->UpdateMask();
+  return QWidget::event(e);
 }
 
 void SkinHostWidget::showEvent(QShowEvent* e) {

@@ -34,6 +34,7 @@ class SkinHostWidget : public QWidget {
   static void InstallKeyFilter();
 
  protected:
+  bool event(QEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
   void resizeEvent(QResizeEvent*) override;

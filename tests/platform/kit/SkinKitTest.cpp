@@ -18,6 +18,7 @@
 
 #include "common/Strings.h"
 #include "platform/kit/Animation.h"
+#include "platform/kit/Compositing.h"
 #include "platform/kit/Resource.h"
 #include "support/kit/SkinTestDriver.h"
 #include "platform/kit/SkinArchive.h"
@@ -622,3 +623,48 @@ TEST(SkinControlsTest, AnimationPausesWhileItCannotBeSeen) {
   EXPECT_FALSE(anim->IsRunning());
   EXPECT_FALSE(anim->IsPlaying());
 }
+
+namespace {
+
+// A see-through layout shown on a screen without a compositing manager: its transparent parts
+// are cut out of the window, what it paints stays, and the shape follows a picture that changes;
+// a compositor that comes takes the shape away.
+TEST(SkinTranslucencyTest, WithoutACompositorTheTransparentPartsAreCutOut) {
+  struct Compositor {
+    Compositor() { kit::SetCompositorPresent(false); }
+    ~Compositor() { kit::SetCompositorPresent(true); }
+  } noCompositor;
+  LayoutWindow w(L"TopUI.xml");
+  ASSERT_NE(w.CreateSkinWindow(0, L"top", WS_POPUP, 0), 0u);
+  w.ShowWindow(true, false);
+  Control* face = w.FindControl(L"face_label");
+  ASSERT_NE(face, nullptr);
+  face->SetBkImage(L"rong/rong_00040.png");  // a frame with the corner marks
+  QWidget* widget = w.widget();
+  auto settled = [&] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  settled();
+  const QRect label = face->GetPos();
+  EXPECT_FALSE(widget->mask().isEmpty()) << "no shape";
+  EXPECT_FALSE(widget->mask().contains(QPoint(5, 5))) << "the transparent corner is still part of the window";
+  EXPECT_TRUE(widget->mask().intersects(label)) << "the marks were cut out";
+  // The hint below the frame goes and comes: the shape follows.
+  Control* eye = w.FindControl(L"eye_hint_label");
+  ASSERT_NE(eye, nullptr);
+  const QPoint hint = eye->GetPos().center();
+  eye->SetVisible(false);
+  w.Relayout();
+  settled();
+  EXPECT_FALSE(widget->mask().contains(hint));
+  eye->SetVisible(true);
+  w.Relayout();
+  settled();
+  EXPECT_TRUE(widget->mask().contains(eye->GetPos().center())) << "the shape does not follow the picture";
+  // A compositor draws the window as it is: no shape.
+  kit::SetCompositorPresent(true);
+  settled();
+  EXPECT_TRUE(widget->mask().isEmpty());
+}
+
+}  // namespace
