@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Warnings are errors in `make test` (and so in CI); other targets only show them.
 WERROR ?= OFF
 
-.PHONY: all deps build test demo docs-pictures bench screenshots asan tsan fuzz secrets-check package escape-matrix clean
+.PHONY: all deps build test demo docs-pictures bench soak screenshots asan tsan fuzz secrets-check package escape-matrix clean
 
 all: build
 
@@ -29,6 +29,10 @@ docs-pictures: build
 
 bench: build
 	bash scripts/bench.sh $(BUILD)
+
+# A long monitored exam, sampled every 10 s (SOAK_MINUTES, default 30); fails on a leak.
+soak: build
+	bash scripts/soak.sh $(BUILD)
 
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)

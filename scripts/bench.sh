@@ -102,6 +102,13 @@ for p in bench-files bench-processes; do
   echo "== $p" >&2
   "$BUILD/bin/$p" | tee "$OUT/$p.txt" | grep -E '^(ROW|FAIL)	' >>"$rows" || true
 done
+# What a low-end candidate laptop sees: the launch and CPU rows again with both programs (and the
+# desktop they run on) on two cores.
+if [ -x "$BUILD/bin/bench-processes" ] && command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then
+  echo "== bench-processes on 2 cores" >&2
+  BENCH_TWO_CORES=1 taskset -c 0,1 "$BUILD/bin/bench-processes" | tee "$OUT/bench-processes-2cores.txt" |
+    grep -E '^(ROW|FAIL)	' >>"$rows" || true
+fi
 
 fi
 

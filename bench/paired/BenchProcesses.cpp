@@ -6,9 +6,14 @@
 //                                    bench-bare-web on the same unit address with the same login
 //   memory, exam page + monitor      PSS summed over the process tree (the program and every
 //                                    QtWebEngineProcess below it) vs bench-bare-web on the page
+//                                    plus bench-bare-preview (the monitor window's camera loop
+//                                    alone) on the same clip
 //   CPU at rest                      a monitored exam (clip camera, monitor window, monitoring
 //                                    timers running, no tick in the window) over BENCH_CPU_SECONDS
 //                                    (60) in % of one core, vs bench-bare-web at rest on the page
+//                                    plus bench-bare-preview, both running together
+// BENCH_TWO_CORES=1 (scripts/bench.sh runs it under taskset -c 0,1): the launch and CPU rows
+// only, labelled "(2 cores)".
 // "Shown" is the same for every program: a window of the process in the window manager's client
 // list, viewable; "loaded" is the exam page's own beacon at the simulator (page "main", kind
 // "loaded"), which every program's page sends alike. Both are polled every 10 ms.
@@ -18,6 +23,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -348,7 +354,14 @@ Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory)
   return f;
 }
 
-Figures BareWebRun(testsupport::E2eFixture& e2e, const std::string& home, bool memory, Bare* keep = nullptr) {
+// The monitor window's camera loop alone, on the client's clip; its pictures in home/preview/.
+bool StartBarePreview(Bare& bare, testsupport::E2eFixture& e2e, const std::string& home) {
+  std::filesystem::create_directories(home + "preview");
+  return StartBare(bare, {g_bin + "bench-bare-preview", g_clip, home + "preview"}, e2e, home);
+}
+
+Figures BareWebRun(testsupport::E2eFixture& e2e, const std::string& home, bool memory, Bare* keep = nullptr,
+                   Bare* keepPreview = nullptr) {
   Figures f;
   const size_t before = LoadedMains(e2e);
   e2e.PageLogin();
@@ -361,8 +374,12 @@ Figures BareWebRun(testsupport::E2eFixture& e2e, const std::string& home, bool m
     return g_error = "bench-bare-web: no exam page within 90 s", f;
   f.page = bench::MillisSince(start);
   if (memory) {
+    // The reference for the page plus the monitor window: the bare view and the bare camera loop.
+    Bare localPreview;
+    Bare& preview = keepPreview ? *keepPreview : localPreview;
+    if (!StartBarePreview(preview, e2e, home)) return g_error = "bench-bare-preview does not start", Figures{};
     std::this_thread::sleep_for(3s);
-    f.memoryMb = TreePssKb(bare.pid) / 1024.0;
+    f.memoryMb = (TreePssKb(bare.pid) + TreePssKb(preview.pid)) / 1024.0;
   }
   return f;
 }
@@ -375,20 +392,25 @@ double BareWindowRun(testsupport::E2eFixture& e2e, WindowProbe& probe, const std
   return bench::MillisSince(start);
 }
 
-// % of one core over the window: the main process and the whole tree.
-std::pair<double, double> CpuPercent(pid_t pid, int seconds) {
-  const auto t0 = TreeTicks(pid);
+// % of one core over the window: the main processes (the roots) and their whole trees.
+std::pair<double, double> CpuPercent(const std::vector<pid_t>& roots, int seconds) {
+  auto ticksOfAll = [&] {
+    std::map<pid_t, long> all;
+    for (pid_t root : roots) all.merge(TreeTicks(root));
+    return all;
+  };
+  const auto t0 = ticksOfAll();
   const auto start = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double wall = bench::MillisSince(start) / 1000.0;
-  const auto t1 = TreeTicks(pid);
+  const auto t1 = ticksOfAll();
   const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
   long mainTicks = 0, treeTicks = 0;
   for (const auto& [p, ticks] : t1) {
     const auto was = t0.find(p);
     const long d = ticks - (was == t0.end() ? 0 : was->second);
     treeTicks += d;
-    if (p == pid) mainTicks = d;
+    if (std::find(roots.begin(), roots.end(), p) != roots.end()) mainTicks += d;
   }
   return {100.0 * mainTicks / hz / wall, 100.0 * treeTicks / hz / wall};
 }
@@ -470,7 +492,11 @@ int main(int argc, char** argv) {
   const int rounds = bench::Rounds(5);
   // BENCH_LAUNCH_ONLY=1: the two launch rows alone (no monitor window, memory or CPU rows), each
   // round's figures on stderr; quick enough for many rounds while working on the start.
-  const bool launchOnly = std::getenv("BENCH_LAUNCH_ONLY") != nullptr;
+  const bool twoCores = std::getenv("BENCH_TWO_CORES") != nullptr;
+  const std::string cores = twoCores ? " (2 cores)" : "";
+  // Two cores: the launch rows and the CPU rows (the memory does not depend on the cores).
+  const bool launchOnly = std::getenv("BENCH_LAUNCH_ONLY") != nullptr || twoCores;
+  const bool cpuRows = std::getenv("BENCH_LAUNCH_ONLY") == nullptr;
   int monitors = 0;
   std::vector<double> clientWindow, bareWindow, clientPage, barePage, clientMemory, bareMemory;
   for (int i = 0; i < rounds && g_error.empty(); ++i) {
@@ -527,21 +553,21 @@ int main(int argc, char** argv) {
                                         ? "exam page + monitor window"
                                         : "exam page; monitor window up in " + std::to_string(monitors) + " of " +
                                               std::to_string(clientMemory.size()) + " runs";
-    bench::PrintRow("launch -> first window shown", bench::Median(clientWindow), bench::Median(bareWindow), "ms", "-",
+    bench::PrintRow("launch -> first window shown" + cores, bench::Median(clientWindow), bench::Median(bareWindow), "ms", "-",
                     "client's start window vs bench-bare-window (one QWidget); a viewable window of the process in "
                     "_NET_CLIENT_LIST, polled every 10 ms" + n);
-    bench::PrintRow("launch -> exam page loaded", bench::Median(clientPage), bench::Median(barePage), "ms", "1.3",
+    bench::PrintRow("launch -> exam page loaded" + cores, bench::Median(clientPage), bench::Median(barePage), "ms", "1.15",
                     "client (start, checks, exam window at the unit address, web login) vs bench-bare-web (one "
                     "QWebEngineView full screen at the same address, same login); the page's loaded beacon at the "
                     "simulator" + n);
     if (!launchOnly)
       bench::PrintRow("memory: " + monitorNote, bench::Median(clientMemory), bench::Median(bareMemory), "MB",
-                    "1.3",
-                    "PSS summed over the process tree (QtWebEngineProcess children included) 3 s after the monitor "
-                    "window (client) / the page (bare)" + n);
+                    "1.15",
+                    "PSS summed over the process trees (QtWebEngineProcess children included) 3 s after the monitor "
+                    "window (client) / the page (bench-bare-web + bench-bare-preview on the same clip)" + n);
   }
 
-  if (launchOnly) return 0;
+  if (!cpuRows) return 0;
   // CPU at rest, one run each.
   const char* secondsText = std::getenv("BENCH_CPU_SECONDS");
   const int seconds = secondsText && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 60;
@@ -553,7 +579,7 @@ int main(int argc, char** argv) {
     Figures run;
     if (e2e.ok() && (run = ClientRun(e2e, probe, true)).memoryMb >= 0) {
       std::this_thread::sleep_for(2s);
-      client = CpuPercent(e2e.ProgramPid(), seconds);
+      client = CpuPercent({e2e.ProgramPid()}, seconds);
       // BENCH_PSS_TRACE=S: then the client's PSS every 5 s for S s on stderr (growth while monitoring).
       if (const char* trace = std::getenv("BENCH_PSS_TRACE")) {
         const auto begin = Clock::now();
@@ -572,10 +598,10 @@ int main(int argc, char** argv) {
       }
     }
     testsupport::E2eFixture e2e2(ClientOptions());
-    Bare web;
-    if (e2e2.ok() && BareWebRun(e2e2, work.path() + "cpu/", true, &web).memoryMb >= 0) {
+    Bare web, preview;
+    if (e2e2.ok() && BareWebRun(e2e2, work.path() + "cpu/", true, &web, &preview).memoryMb >= 0) {
       std::this_thread::sleep_for(2s);
-      bare = CpuPercent(web.pid, seconds);
+      bare = CpuPercent({web.pid, preview.pid}, seconds);
     }
     if (client.first < 0 || bare.first < 0) {
       std::printf("FAIL\tCPU at rest\t%s\n", g_error.c_str());
@@ -584,9 +610,11 @@ int main(int argc, char** argv) {
                               (run.monitor ? "clip camera, monitor window, monitoring every 600 s so no tick falls in "
                                              "the window"
                                            : "monitor window not opened by the program: exam page only") +
-                              ") vs bench-bare-web at rest on the same page; utime+stime from /proc, % of one core";
-      bench::PrintRow("CPU at rest: client process", client.first, bare.first, "%", "abs:5", how + ", main process");
-      bench::PrintRow("CPU at rest: whole process tree", client.second, bare.second, "%", "-",
+                              ") vs bench-bare-web at rest on the same page + bench-bare-preview on the same clip; "
+                              "utime+stime from /proc, % of one core";
+      bench::PrintRow("CPU at rest: client process" + cores, client.first, bare.first, "%", "1.2",
+                      how + ", main processes");
+      bench::PrintRow("CPU at rest: whole process tree" + cores, client.second, bare.second, "%", "-",
                       how + ", with the QtWebEngineProcess children");
     }
   }
