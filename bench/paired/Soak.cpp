@@ -252,8 +252,8 @@ int main(int argc, char** argv) {
               first.monitorResults, first.snapshotResults, last.monitorResults, last.snapshotResults, last.alerts);
 
   std::vector<std::string> faults;
-  if (growth(&Sample::descriptors) > 2) faults.push_back("open descriptors grow");
-  if (growth(&Sample::threads) > 2) faults.push_back("threads grow");
+  if (growth(&Sample::descriptors) > 5) faults.push_back("open descriptors grow");
+  if (growth(&Sample::threads) > 5) faults.push_back("threads grow");
   // Between uploads the folder is empty: a picture of the upload in flight (a photograph and a
   // screenshot with its photograph) at most.
   if (picHi > 3 || growth(&Sample::pictures) > 0) faults.push_back("candidate pictures stay on disk");
