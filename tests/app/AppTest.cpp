@@ -370,3 +370,86 @@ TEST(App, DesktopEntryAtEveryStartAndNothingElseWithoutADesktop) {
                 .find("crash reporting: no sender program at " + inst.dir.File("crash_sender") + "\n"),
             std::string::npos);
 }
+
+namespace {
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program with arguments and an environment of its own folders plus changes (nullopt:
+// unset); its stdout and stderr.
+Ran RunProgram(const Installation& inst, const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
+  Ran ran;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("XDG_RUNTIME_DIR", inst.dir.File("runtime").c_str(), 1);
+    ::setenv("TAVRO_COMMON_APPDATA", inst.dir.File("appdata").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", inst.dir.File("state").c_str(), 1);
+    for (const auto& [name, value] : env) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    int out = ::open(inst.dir.File("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(inst.dir.File("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(inst.exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(inst.exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ran.err = "did not end within 20 s";
+      return ran;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ran.out = testsupport::ReadFile(inst.dir.File("out.txt"));
+  ran.err = testsupport::ReadFile(inst.dir.File("err.txt"));
+  return ran;
+}
+
+}  // namespace
+
+// What the program answers before anything starts: --help and --version on stdout, status 0,
+// nothing written anywhere (no debug switches file, no log); without a desktop one line that says
+// so on stderr and status 1 (Qt used to abort it with status 134), in the locale's language.
+TEST(App, HelpVersionAndNoDesktopAreAnsweredBeforeAnythingStarts) {
+  Installation inst;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    int status;
+    std::string out, err;  // parts that must be there ("" : empty)
+  } cases[] = {
+      {"--help", {"--help"}, {{"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}}, 0, "Usage: TavroWebExamSystem [--help] [--version]", ""},
+      {"-h in Chinese", {"-h"}, {{"LC_ALL", "zh_CN.UTF-8"}}, 0, "用法：TavroWebExamSystem", ""},
+      {"--version", {"--version"}, {}, 0, "TavroWebExamSystem 4.0.0.24651\n", ""},
+      {"no DISPLAY", {}, {{"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}, {"LC_ALL", "C.UTF-8"}}, 1, "",
+       "TavroWebExamSystem: needs a graphical desktop: DISPLAY is not set."},
+      {"an X display nobody serves", {}, {{"DISPLAY", ":987"}, {"QT_QPA_PLATFORM", "xcb"}, {"LC_ALL", "zh_CN.UTF-8"}}, 1,
+       "", "需要图形桌面才能运行：无法连接 X 显示 :987"},
+  };
+  for (const Case& c : cases) {
+    Ran ran = RunProgram(inst, c.args, c.env);
+    EXPECT_EQ(ran.status, c.status) << c.what << "\n" << ran.err;
+    if (c.out.empty()) EXPECT_EQ(ran.out, "") << c.what;
+    else EXPECT_NE(ran.out.find(c.out), std::string::npos) << c.what << ": " << ran.out;
+    if (c.err.empty()) EXPECT_EQ(ran.err, "") << c.what;
+    else EXPECT_NE(ran.err.find(c.err), std::string::npos) << c.what << ": " << ran.err;
+    EXPECT_FALSE(fs::exists(inst.dir.File("appdata"))) << c.what << ": something started";
+    EXPECT_FALSE(fs::exists(inst.dir.File("log"))) << c.what;
+    EXPECT_FALSE(fs::exists(inst.dir.File("state"))) << c.what;
+  }
+}
