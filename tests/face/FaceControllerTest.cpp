@@ -388,8 +388,14 @@ TEST_F(FaceController, PicturesArePrivateAndLiveOnlyForTheirUpload) {
   // A failed upload: gone as well (nothing sends it again).
   sim().Configure("cloud.refuse_uploads", "1");
   delegate_.Clear();
-  controller->StartFaceMonitor(kUser);
-  ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
+  // The worker reports before it clears its busy flag: a tick right after the last report may be
+  // dropped, so ticks go on until one is taken.
+  bool reported = false;
+  for (int attempt = 0; attempt < 5 && !reported; ++attempt) {
+    controller->StartFaceMonitor(kUser);
+    reported = delegate_.WaitFor("OnMonitorUploaded", 1, std::chrono::seconds(4));
+  }
+  ASSERT_TRUE(reported);
   EXPECT_EQ(JsonMember(Payload(delegate_.Calls("OnMonitorUploaded").back()), "objectId"), "");
   EXPECT_TRUE(pictures("_monitor.jpg").empty()) << "the refused photograph stayed";
 

@@ -1,12 +1,22 @@
 #include "platform/devices/CameraModule.h"
 
+#include <opencv2/core/utils/logger.hpp>
+
 #include "common/Log.h"
 #include "common/Strings.h"
+#include "platform/os/Os.h"
 
 namespace devices {
 
 CameraModule& CameraModule::Process() {
-  static CameraModule* module = new CameraModule(os::PathBesideExecutable(kCameraModuleFile));
+  static CameraModule* module = [] {
+    // OpenCV's own log lines (a back end that cannot open a source, GStreamer's complaints while
+    // the camera is looked for) are diagnostics: on the console only with the debug output. The
+    // reasons the program acts on go to carmera.txt as before.
+    cv::utils::logging::setLogLevel(os::DebugOutputOn() ? cv::utils::logging::LOG_LEVEL_WARNING
+                                                        : cv::utils::logging::LOG_LEVEL_SILENT);
+    return new CameraModule(os::PathBesideExecutable(kCameraModuleFile));
+  }();
   return *module;
 }
 
