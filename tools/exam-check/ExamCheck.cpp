@@ -8,6 +8,7 @@
 // would see (the client's own text), seconds taken. --json prints one JSON object at the end
 // instead (the client's item names). Exit code 0 only when all ten passed, 1 when any failed, 2
 // for a usage error. Command-line conventions: tools/cli/ToolCli.h.
+#include <QtGlobal>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -130,6 +131,13 @@ class Reporter final : public kit::Window, public checks::CExamCheckControllerDe
   bool allPassed_ = false;
 };
 
+// Qt's own notices (a missing XDG_RUNTIME_DIR, the platform plugin's warnings) are not the
+// administrator's business; an error of Qt's is.
+void QtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtCriticalMsg && type != QtFatalMsg) return;
+  std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
 constexpr toolcli::Bilingual kHelp = {
     "Usage: %s [--install DIR] [--json]\n"
     "Runs the exam client's environment check (network, clock, conflicting programs, client files,\n"
@@ -196,6 +204,7 @@ int main(int argc, char** argv) {
     return camera.IsCanOpenCamera(index, stop);
   };
 
+  qInstallMessageHandler(QtMessages);
   int qtArgc = 1;
   kit::Application app(qtArgc, argv);
   std::unique_ptr<desktop::Desktop> desktop = desktop::CreateDesktop();

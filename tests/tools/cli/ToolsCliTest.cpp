@@ -38,7 +38,7 @@ std::string Quote(const std::string& s) {
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& lang = "C.UTF-8",
             const std::string& extraEnv = "") {
   TempDir dir;
-  std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u DISPLAY -u PROCTOR_PASSWORD LANG=" + lang + " " +
+  std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u DISPLAY -u PROCTOR_PASSWORD -u XDG_RUNTIME_DIR LANG=" + lang + " " +
                         extraEnv + " " + Quote(testsupport::BinDir() + tool);
   for (const std::string& a : args) command += " " + Quote(a);
   command += " </dev/null >" + Quote(dir.File("out")) + " 2>" + Quote(dir.File("err"));
@@ -202,6 +202,8 @@ TEST(ToolsCli, ColourOnlyOnATerminal) {
   EXPECT_EQ(piped.status, 1) << piped.err;
   EXPECT_NE(piped.out.find("Network  ✗  "), std::string::npos) << piped.out;
   EXPECT_EQ(piped.out.find('\033'), std::string::npos) << piped.out;
+  // Nothing but the results: no notice of Qt's (there is no XDG_RUNTIME_DIR here).
+  EXPECT_EQ(piped.err, "");
 
   auto onTerminal = [&](const std::string& term, bool noColour) {
     std::string out;
