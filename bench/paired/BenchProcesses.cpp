@@ -347,7 +347,7 @@ Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory)
   if (!checked) std::fprintf(stderr, "bench-processes: no face check result within 60 s\n");
   const auto pressed = std::filesystem::file_time_type::clock::now();
   e2e.PagePress("main", "OpenFaceMonitor", &kMonitorConfig);
-  f.monitor = checked && Poll([&] { return MonitorPicturesSince(e2e.InstallDir(), pressed); }, 15s);
+  f.monitor = checked && Poll([&] { return MonitorPicturesSince(e2e.AppDataDir(), pressed); }, 15s);
   if (!f.monitor) std::fprintf(stderr, "bench-processes: no monitor window within 15 s\n");
   std::this_thread::sleep_for(3s);
   f.memoryMb = TreePssKb(pid) / 1024.0;

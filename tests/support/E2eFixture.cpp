@@ -703,6 +703,10 @@ std::string E2eFixture::ProgramLog(const std::string& module) const {
   return text;
 }
 
+std::string E2eFixture::AppDataDir() const {
+  return account_ ? homeDir_ + ".local/share/TavroWebExamSystem/" : root_.File("appdata/");
+}
+
 std::string E2eFixture::LogDir() const {
   return account_ ? homeDir_ + ".local/state/TavroWebExamSystem/log/" : installDir_ + "log/";
 }

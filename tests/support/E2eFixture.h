@@ -158,6 +158,9 @@ class E2eFixture {
   std::string LogDir() const;
   // The account's home, with a trailing "/".
   const std::string& HomeDir() const { return homeDir_; }
+  // The program's application-data folder (its database copy, cookies, the candidate's pictures
+  // in tempImg/), with a trailing "/".
+  std::string AppDataDir() const;
   // Places the program and what it loads beside itself into folder (created), as an installation
   // has them; false when something could not be placed.
   static bool InstallProgram(const std::string& folder);
