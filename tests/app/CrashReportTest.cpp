@@ -217,7 +217,8 @@ TEST(CrashSender, TheScreenshotOnlyOverHttpsAndNoSecretInTheReport) {
   const std::string encKey = common::Settings::Instance().GetUtf8(L"services", L"enc_key", "");
   ASSERT_FALSE(encKey.empty());
   const std::string log = "login pwd=Passw0rd!&x=1 {\"password\":\"p@ss w&rd\",\"_token\":\"tok123\"}\n"
-                          "key " + encKey + " phrase " + passPhrase + " program " + programKey + "\n";
+                          "key " + encKey + " phrase " + passPhrase + " program " + programKey + "\n"
+                          "> Cookie: SIMSESSION=sess42; EXAMSID=exam42\r\n< set-cookie: exam_uid=uid42; Path=/\n";
   struct Case {
     std::string url;
     bool screenshot;
@@ -254,8 +255,10 @@ TEST(CrashSender, TheScreenshotOnlyOverHttpsAndNoSecretInTheReport) {
         << files;
     const std::string sent = testsupport::ReadAllFiles(stored);
     ASSERT_NE(sent.find("login pwd=&x=1"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("> Cookie:\r\n< set-cookie:\n"), std::string::npos) << sent;
     for (const std::string& secret : {std::string("Passw0rd!"), std::string("p@ss w&rd"), std::string("tok123"),
-                                      encKey, passPhrase, programKey})
+                                      encKey, passPhrase, programKey, std::string("sess42"), std::string("exam42"),
+                                      std::string("uid42")})
       EXPECT_EQ(sent.find(secret), std::string::npos) << secret;
     EXPECT_FALSE(fs::exists(report)) << "sent, so removed";
   }
