@@ -21,3 +21,7 @@ install(TARGETS exam-check RUNTIME DESTINATION .)
 # The administrator's other tools (on PATH as tavro-<tool> in the package): the camera check and
 # the makers of the institution's database and protected values.
 install(TARGETS face-probe make-unit-db protect-value RUNTIME DESTINATION .)
+# The exam session's launcher and its window manager's configuration (packaging/ adds the
+# session entry for display managers).
+install(TARGETS tavro-exam-session RUNTIME DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/exam-session-openbox.xml DESTINATION .)

@@ -32,7 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ibus, libgl1-mesa-dri")
+# openbox: the window manager of the exam session (without it the session runs the client alone).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ibus, libgl1-mesa-dri, openbox")
 # Owner and modes as dpkg installs them: root:root, whatever the build account was.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(TAVRO_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)

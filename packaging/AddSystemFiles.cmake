@@ -20,6 +20,10 @@ foreach(tool exam-check face-probe make-unit-db protect-value)
   file(CHMOD "${root}/usr/bin/tavro-${tool}" PERMISSIONS ${exec_mode})
 endforeach()
 file(COPY "${src}/tavro-exam-client.desktop" DESTINATION "${root}/usr/share/applications" FILE_PERMISSIONS ${file_mode})
+# The exam session "在线考试" for display managers, and its launcher (tavro-exam-session beside the
+# program, with the window manager's configuration).
+file(COPY "${src}/tavro-exam-session" DESTINATION "${root}/usr/bin" FILE_PERMISSIONS ${exec_mode})
+file(COPY "${src}/tavro-exam.desktop" DESTINATION "${root}/usr/share/xsessions" FILE_PERMISSIONS ${file_mode})
 file(COPY "${src}/tavro-exam-client.svg" DESTINATION "${root}/usr/share/icons/hicolor/scalable/apps"
      FILE_PERMISSIONS ${file_mode})
 

@@ -55,6 +55,7 @@ PACKAGES=(
   libjpeg-turbo-progs                      # djpeg/cjpeg: screenshot JPEGs read and compared as a peer would
   ibus-libpinyin                           # make demo on a desktop: a real pinyin engine for the input-method check to keep
   curl                                     # make demo on a desktop: reads the simulator's accounts for the demo's IM server
+  desktop-file-utils                       # desktop-file-validate: the package test checks the menu and exam-session entries as a desktop would
   xcompmgr                                 # make demo without a display: a compositing manager on its Xvfb, so the stage pictures show translucent windows
   lintian                                  # the package test: the .deb checked against Debian policy as an archive would
   desktop-file-utils                       # the package test: desktop-file-validate on the menu entry

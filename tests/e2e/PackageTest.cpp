@@ -121,7 +121,9 @@ TEST(Package, PolicyChecksAndTheFilesItInstalls) {
                            "./usr/share/applications/tavro-exam-client.desktop",
                            "./usr/share/icons/hicolor/scalable/apps/tavro-exam-client.svg",
                            "./usr/share/doc/tavro-exam-client/README.package", "./usr/share/doc/tavro-exam-client/copyright",
-                           "./usr/share/doc/tavro-exam-client/changelog.gz", "./usr/share/doc/tavro-exam-client/admin.md.gz"})
+                           "./usr/share/doc/tavro-exam-client/changelog.gz", "./usr/share/doc/tavro-exam-client/admin.md.gz",
+                           "./usr/bin/tavro-exam-session", "./usr/share/xsessions/tavro-exam.desktop",
+                           "./opt/TavroWebExamSystem/tavro-exam-session", "./opt/TavroWebExamSystem/exam-session-openbox.xml"})
     EXPECT_NE(files.find(path), std::string::npos) << path << "\n" << files;
   // The log folder as dpkg leaves it: root's, 0755 (root's own logs; every other account logs in its home).
   EXPECT_TRUE(std::regex_search(files, std::regex(R"(drwxr-xr-x root/root +0 [^\n]* \./opt/TavroWebExamSystem/log/\n)")))
@@ -154,16 +156,16 @@ TEST(Package, PolicyChecksAndTheFilesItInstalls) {
   }
   for (const std::string& line : unexpected) ADD_FAILURE() << "lintian: " << line;
 
-  // The menu entry as desktops read it.
+  // The menu entry as desktops read it, and the exam session's as display managers do.
   testsupport::TempDir unpacked;
   ASSERT_EQ(XvfbFixture::Run({"dpkg", "-x", deb, unpacked.path()}), 0);
-  std::string validation;
-  EXPECT_EQ(XvfbFixture::Run({"sh", "-c", "desktop-file-validate \"$1\" 2>&1", "validate",
-                              unpacked.File("usr/share/applications/tavro-exam-client.desktop")},
-                             &validation),
-            0)
-      << validation;
-  EXPECT_EQ(validation, "");
+  for (const char* entry : {"usr/share/applications/tavro-exam-client.desktop", "usr/share/xsessions/tavro-exam.desktop"}) {
+    std::string validation;
+    EXPECT_EQ(XvfbFixture::Run({"sh", "-c", "desktop-file-validate \"$1\" 2>&1", "validate", unpacked.File(entry)}, &validation),
+              0)
+        << entry << ": " << validation;
+    EXPECT_EQ(validation, "") << entry;
+  }
   // Each manual page reads without a warning of man's formatter.
   for (const auto& page : fs::directory_iterator(unpacked.File("usr/share/man/man1"))) {
     std::string warnings;
@@ -181,6 +183,12 @@ TEST(Package, TheUnpackedProgramReachesTheStartWindow) {
   const std::string root = tmp.File("root");
   ASSERT_EQ(XvfbFixture::Run({"dpkg", "-x", deb, root}), 0);
   EXPECT_NE(testsupport::ReadFile(root + "/usr/bin/tavro-exam-client").find("exec /opt/TavroWebExamSystem/TavroWebExamSystem"),
+            std::string::npos);
+  // The exam session for display managers: its name and the launcher it runs from the program folder.
+  const std::string session = testsupport::ReadFile(root + "/usr/share/xsessions/tavro-exam.desktop");
+  EXPECT_NE(session.find("Name=在线考试\n"), std::string::npos) << session;
+  EXPECT_NE(session.find("Exec=/usr/bin/tavro-exam-session\n"), std::string::npos) << session;
+  EXPECT_NE(testsupport::ReadFile(root + "/usr/bin/tavro-exam-session").find("exec /opt/TavroWebExamSystem/tavro-exam-session"),
             std::string::npos);
 
   // The packaged (stripped) camera module still offers its interface.

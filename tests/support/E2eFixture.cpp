@@ -653,6 +653,7 @@ std::vector<std::string> E2eFixture::ProgramEnvironment() const {
       changes[name] = "";
     changes["USER"] = changes["LOGNAME"] = options_.account;
   }
+  for (const auto& [name, value] : options_.environment) changes[name] = value;
   return EnvironmentWith(changes);
 }
 
@@ -674,6 +675,33 @@ void E2eFixture::KillProgram() {
   programEnded_ = true;
 }
 
+bool E2eFixture::StartProgram(const std::vector<std::string>& command) {
+  if (!ok()) return false;
+  if (programPid_ > 0) return Fail("the program was started already");
+  programEnded_ = false;
+  launched_ = true;
+  programPid_ = Spawn(command, ProgramEnvironment(), outputDir_ + "program.log", -1, homeDir_,
+                      account_ ? &*account_ : nullptr);
+  if (programPid_ <= 0) return Fail("cannot start " + command.at(0));
+  return true;
+}
+
+bool E2eFixture::IsProgramProcess(pid_t pid) const {
+  // The program itself, or (started through a launcher) one of the launcher's descendants.
+  for (int depth = 0; pid > 1 && depth < 16; ++depth) {
+    if (pid == programPid_) return true;
+    if (!launched_) return false;
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return false;
+    pid = parent;
+  }
+  return false;
+}
+
 bool E2eFixture::ProgramRunning() {
   if (programPid_ <= 0 || programEnded_) return false;
   if (Ended(programPid_, &programStatus_)) programEnded_ = true;
@@ -688,6 +716,7 @@ bool E2eFixture::WaitProgramExit(Limit limit, int* status) {
 
 void E2eFixture::StopProgram() {
   if (!ProgramRunning()) return;
+  if (launched_) ::kill(-programPid_, SIGTERM);  // the launcher and everything it started
   Stop(programPid_, std::chrono::seconds(10));
   programEnded_ = true;
 }
@@ -863,7 +892,7 @@ std::vector<XWindow> E2eFixture::ProgramWindows() {
     std::string props, info;
     RunHere({"xprop", "-id", w.id, "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_NAME"}, &props);
     w.pid = std::atoi(XpropValue(props, "_NET_WM_PID").c_str());
-    if (w.pid != programPid_) continue;
+    if (w.pid <= 0 || !IsProgramProcess(w.pid)) continue;
     w.above = XpropValue(props, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
     w.title = XpropValue(props, "_NET_WM_NAME");
     RunHere({"xwininfo", "-id", w.id}, &info);

@@ -33,6 +33,7 @@
 // the run together with the screenshots.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,7 +77,7 @@ struct E2eOptions {
   // candidate sees them; without one Xvfb shows them black.
   bool compositor = false;
   // The desktop's window manager (XvfbFixture.h); it gets the desktop's HOME, XDG folders and
-  // session bus.
+  // session bus. None: the test brings its own (the exam session's launcher).
   XvfbFixture::WindowManager windowManager = XvfbFixture::WindowManager::Openbox;
   std::vector<std::string> simConfig;  // "key=value" for the simulator (--config)
   // Lines added to settings.ini: {section, key, value}.
@@ -101,6 +102,8 @@ struct E2eOptions {
   // Where the institution's file makers are: "" for the build's make-unit-db and protect-value,
   // "/usr/bin/tavro-" for an installed package's.
   std::string toolPrefix;
+  // Variables added to (or, with an empty value, removed from) the program's environment.
+  std::map<std::string, std::string> environment;
 };
 
 // An unprivileged account for running the program as a candidate: the existing one of that name,
@@ -132,6 +135,8 @@ class E2eFixture {
   SimFixture& sim() { return *sim_; }
   ProsodyFixture& prosody() { return prosody_; }
   const std::string& InstallDir() const { return installDir_; }
+  // The program's XDG_CONFIG_HOME.
+  std::string ConfigHome() const { return root_.File("config"); }
   const std::string& OutputDir() const { return outputDir_; }
   const std::string& display() const { return xvfb_->display(); }
   XvfbFixture& xvfb() { return *xvfb_; }
@@ -147,6 +152,10 @@ class E2eFixture {
   // SIGKILL, as a crash or a power cut would end it (nothing of its own runs); StartProgram may
   // follow.
   void KillProgram();
+  // Starts command (argv, looked up in PATH) in the program's place, with the program's
+  // environment: a launcher that starts the program (the exam session's). The program's windows
+  // are then those of the launcher's descendants, and stopping it signals its process group.
+  bool StartProgram(const std::vector<std::string>& command);
   bool ProgramRunning();
   pid_t ProgramPid() const { return programPid_; }
   // Waits until the program ends by itself; *status is its exit code (-1: killed by a signal).
@@ -259,7 +268,9 @@ class E2eFixture {
   std::unique_ptr<SimFixture> sim_;
   std::optional<AccountIds> account_;
   pid_t compositorPid_ = -1;
+  bool IsProgramProcess(pid_t pid) const;
   pid_t programPid_ = -1;
+  bool launched_ = false;  // started through a launcher
   int programStatus_ = 0;
   bool programEnded_ = false;
   int shots_ = 0;

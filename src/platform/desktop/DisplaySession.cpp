@@ -51,6 +51,17 @@ DisplaySession DetectDisplaySession(XConnection* x) {
   return s;
 }
 
+std::string WindowManagerName(XConnection& x) {
+  const xcb_atom_t check = x.Atom("_NET_SUPPORTING_WM_CHECK");
+  std::vector<uint32_t> window = x.GetCardinals(x.root(), check, XCB_ATOM_WINDOW);
+  if (window.empty() || window[0] == 0) return "";
+  // A stale property of a manager that is gone names a window that is gone too.
+  std::vector<uint32_t> self = x.GetCardinals(window[0], check, XCB_ATOM_WINDOW);
+  if (self.empty() || self[0] != window[0]) return "";
+  std::string name = x.GetTitle(window[0]);
+  return name.empty() ? "unnamed" : name;
+}
+
 DisplaySession DetectDisplaySession() {
   std::unique_ptr<XConnection> x = XConnection::Open();
   return DetectDisplaySession(x.get());

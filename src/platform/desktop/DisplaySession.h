@@ -28,4 +28,9 @@ DisplaySession DetectDisplaySession(XConnection* x);
 // The same with a connection of its own to $DISPLAY (none: the environment only). Any thread.
 DisplaySession DetectDisplaySession();
 
+// The window manager that runs on the display: the _NET_WM_NAME of its EWMH check window (the
+// root's _NET_SUPPORTING_WM_CHECK, naming itself; "unnamed" without a name), "" when none runs.
+// Any thread that owns x.
+std::string WindowManagerName(XConnection& x);
+
 }  // namespace desktop

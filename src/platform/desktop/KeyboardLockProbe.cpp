@@ -71,17 +71,6 @@ class ProbeWindow {
   xcb_window_t window_ = 0;
 };
 
-// The window manager's name (_NET_WM_NAME of its check window), "" when none runs.
-bool WindowManagerRunning(XConnection& x, std::string* name) {
-  std::vector<uint32_t> check = x.GetCardinals(x.root(), x.Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
-  if (check.empty() || check[0] == 0) return false;
-  std::vector<uint32_t> self = x.GetCardinals(check[0], x.Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
-  if (self.empty() || self[0] != check[0]) return false;  // a stale property of a manager that is gone
-  *name = x.GetTitle(check[0]);
-  if (name->empty()) *name = "unnamed";
-  return true;
-}
-
 class Probe {
  public:
   Probe(XConnection& x, Clock::time_point deadline, const std::atomic<bool>* stop)
@@ -188,7 +177,8 @@ KeyboardLockVerdict ProbeKeyboardLock(std::chrono::milliseconds limit, const std
   }
   if (!x) return finish(false, "no X display");
 
-  const bool managed = WindowManagerRunning(*x, &v.windowManager);
+  v.windowManager = WindowManagerName(*x);
+  const bool managed = !v.windowManager.empty();
   Probe probe(*x, start + limit, stop);
   ProbeWindow window(*x);
   int status = probe.MapAndGrab(window.id());
