@@ -87,6 +87,7 @@ if [ "$need_locale" -eq 1 ]; then
 fi
 echo "install-deps: ok"
 
-# The face photograph of the camera and face tests (python3-skimage's astronaut.png): its package
-# file is kept in a cache now, so builds without network still make the test scenes.
-bash "$(dirname "$0")/fetch-face-photo.sh" --deb || echo "install-deps: the face photograph's package could not be fetched; face tests will fail"
+# The face photographs of the camera and face tests (python3-skimage's astronaut.png,
+# python-matplotlib-data's grace_hopper.jpg): their package files are kept in a cache now, so
+# builds without network still make the test scenes.
+bash "$(dirname "$0")/fetch-face-photo.sh" --deb || echo "install-deps: a face photograph's package could not be fetched; face tests will fail"

@@ -11,68 +11,16 @@
 #include <stdexcept>
 
 #include "support/camera/CameraClips.h"
+#include "support/face/FaceSubjects.h"
 
 namespace testsupport {
 namespace {
 
-// Where the photograph's face and eyes are (pixels of the 512 x 512 original): the alt2 box, and
-// the centre and half-size of each eye's opening (iris and white), read off the picture.
+// Where the photograph's face is (pixels of the 512 x 512 original): the alt2 box.
 const cv::Rect kPhotoFace(177, 66, 97, 97);
-const cv::Point kPhotoEyes[2] = {{202, 101}, {247, 103}};
-const cv::Size kEyeHalf(11, 6);
 
-std::mutex photoLock;
-
-cv::Mat LoadPhoto() {
-  const std::string path = TAVRO_FACE_PHOTO;
-  if (!std::filesystem::exists(path)) {
-    // The build fetches it; a build that could not (no network then) gets another try here.
-    const std::string command = std::string("bash '") + TAVRO_FETCH_FACE_PHOTO + "' '" + path + "'";
-    (void)std::system(command.c_str());
-  }
-  cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
-  if (photo.empty()) {
-    throw std::runtime_error("the face photograph " + path +
-                             " is missing and could not be fetched (needs 'apt-get download python3-skimage'): "
-                             "run scripts/fetch-face-photo.sh " + path + " on a machine with the Debian archive");
-  }
-  return photo;
-}
-
-cv::Mat PaintEyesShut(const cv::Mat& photo) {
-  cv::Mat out = photo.clone();
-  for (const cv::Point& eye : kPhotoEyes) {
-    // Skin from the cheek just below the eye.
-    const cv::Rect below(eye.x - kEyeHalf.width / 2, eye.y + kEyeHalf.height + 3, kEyeHalf.width, 4);
-    const cv::Scalar skin = cv::mean(photo(below));
-    cv::Mat mask(photo.size(), CV_8U, cv::Scalar(0));
-    cv::ellipse(mask, eye, kEyeHalf, 0, 0, 360, cv::Scalar(255), cv::FILLED);
-    cv::GaussianBlur(mask, mask, cv::Size(5, 5), 0);
-    cv::Mat skinLayer(photo.size(), photo.type(), skin);
-    for (int r = 0; r < out.rows; ++r) {
-      for (int c = 0; c < out.cols; ++c) {
-        const float a = mask.at<uchar>(r, c) / 255.0f;
-        if (a <= 0.0f) continue;
-        cv::Vec3b& p = out.at<cv::Vec3b>(r, c);
-        const cv::Vec3b s = skinLayer.at<cv::Vec3b>(r, c);
-        for (int k = 0; k < 3; ++k) p[k] = cv::saturate_cast<uchar>(p[k] * (1 - a) + s[k] * a);
-      }
-    }
-    // The closed lid: a thin dark arc across the middle of the opening.
-    cv::ellipse(out, cv::Point(eye.x, eye.y - 1), cv::Size(kEyeHalf.width - 1, 2), 0, 10, 170,
-                cv::Scalar(45, 55, 75), 1, cv::LINE_AA);
-  }
-  return out;
-}
-
-const cv::Mat& Photo(Eyes eyes) {
-  std::lock_guard<std::mutex> lock(photoLock);
-  static cv::Mat open;
-  static cv::Mat closed;
-  if (open.empty()) open = LoadPhoto();
-  if (eyes == Eyes::Open) return open;
-  if (closed.empty()) closed = PaintEyesShut(open);
-  return closed;
+cv::Mat Photo(Eyes eyes) {
+  return SubjectPhoto(FindFaceSubject("astronaut"), eyes == Eyes::Open ? kBothOpen : kBothShut, Look::Plain);
 }
 
 cv::CascadeClassifier& ReferenceCascade() {
@@ -90,7 +38,10 @@ cv::Mat Place(const cv::Mat& photo, double scale, double dx, double dy) {
 
 }  // namespace
 
-const cv::Mat& FacePhoto() { return Photo(Eyes::Open); }
+const cv::Mat& FacePhoto() {
+  static const cv::Mat photo = Photo(Eyes::Open);
+  return photo;
+}
 
 std::vector<cv::Rect> ReferenceFaces(const cv::Mat& scene) {
   static std::mutex lock;
