@@ -3,25 +3,35 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 namespace vision {
 namespace {
 
-constexpr int kCols = 30;
-constexpr int kRows = 20;
-constexpr double kEyeCentreX[2] = {0.28, 0.72};
+// The face box is measured as if it were this wide: every length below is in these pixels.
+constexpr double kFaceScale = 200.0;
+constexpr double kEyeCentreX[2] = {0.29, 0.71};
 constexpr double kEyeCentreY = 0.38;
-constexpr double kWindowWidth = 0.30;
-constexpr double kWindowHeight = 0.20;
-constexpr int kKernelWidth = 9;
-constexpr double kMinContrast = 16.0;
-constexpr double kContrastFraction = 0.25;
-// Columns this far from the window's sides are not measured: the iris sits in its middle, the
-// shadows of the eye socket at its sides.
-constexpr int kSideMargin = 5;
-constexpr double kClosedHeight = 1.5 / kRows;
-constexpr double kOpenHeight = 4.5 / kRows;
+constexpr double kWindowWidth = 0.40;
+constexpr double kWindowHeight = 0.30;
+// Dark features shorter than this in every direction (0, 45, 90, 135 degrees) are kept: the iris
+// (0.05..0.10 of the face box across); a lid line, the brow and the rims and sides of glasses
+// frames are longer in their own direction and vanish.
+constexpr int kLineLength = 29;
+// ... and at least this tall: a closed lid's lash line is thinner.
+constexpr int kMinThickness = 4;
+constexpr double kMinContrast = 6.0;
+constexpr double kContrastFraction = 0.22;
+// The iris sits in the middle of the window; glasses rims and the socket's shadows at its edges.
+constexpr double kZoneX0 = 0.2, kZoneX1 = 0.8, kZoneY0 = 0.15, kZoneY1 = 0.85;
+constexpr double kClosedHeight = 5.0;
+constexpr double kOpenHeight = 10.0;
+
+cv::Mat BlackHat(const cv::Mat& eye, const cv::Mat& kernel) {
+  cv::Mat out;
+  cv::morphologyEx(eye, out, cv::MORPH_BLACKHAT, kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+  return out;
+}
 
 }  // namespace
 
@@ -30,42 +40,57 @@ cv::Rect EyeOpenness::EyeWindow(const cv::Rect& face, int eye, const cv::Size& f
   const double h = face.height * kWindowHeight;
   const double cx = face.x + face.width * kEyeCentreX[eye == 0 ? 0 : 1];
   const double cy = face.y + face.height * kEyeCentreY;
-  // The eye window and half a window of context on either side.
-  const cv::Rect window(cvRound(cx - w), cvRound(cy - h / 2), cvRound(2 * w), cvRound(h));
+  const cv::Rect window(cvRound(cx - w / 2), cvRound(cy - h / 2), cvRound(w), cvRound(h));
   return window & cv::Rect(0, 0, frame.width, frame.height);
 }
 
-float EyeOpenness::MeasureWindow(const cv::Mat& context) {
-  if (context.cols < 12 || context.rows < 4) return 0.0f;
+float EyeOpenness::MeasureWindow(const cv::Mat& window, double toScale) {
+  const cv::Size size(cvRound(window.cols * toScale), cvRound(window.rows * toScale));
+  if (size.width < 20 || size.height < 15) return 0.0f;
   cv::Mat eye;
-  cv::resize(context, eye, cv::Size(2 * kCols, kRows), 0, 0, cv::INTER_AREA);
-  // Dark spots narrower than the kernel: the iris between the white of the eye. A lid line, the
-  // brow and the shading beside the nose are wider than the kernel and leave nothing; the context
-  // of half a window on either side keeps shading that the window cuts from looking narrow.
-  static const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kKernelWidth, 1));
-  cv::Mat spots;
-  cv::morphologyEx(eye, spots, cv::MORPH_BLACKHAT, kernel);
-  const cv::Rect inner(kCols / 2, 0, kCols, kRows);
-  const double skin = cv::mean(eye(inner))[0];
-  const double threshold = std::max(kMinContrast, kContrastFraction * skin);
-  std::array<int, kCols - 2 * kSideMargin> runs{};
-  for (int c = kSideMargin; c < kCols - kSideMargin; ++c) {
+  cv::resize(window, eye, size, 0, 0, toScale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  cv::GaussianBlur(eye, eye, cv::Size(5, 5), 0);
+  static const cv::Mat horizontal = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kLineLength, 1));
+  static const cv::Mat vertical = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, kLineLength));
+  static const int diagonal = cvRound(kLineLength / 1.414) | 1;
+  static const cv::Mat falling = cv::Mat::eye(diagonal, diagonal, CV_8U);
+  static const cv::Mat rising = [] {
+    cv::Mat k;
+    cv::flip(falling, k, 1);
+    return k;
+  }();
+  cv::Mat spots = cv::min(BlackHat(eye, horizontal), BlackHat(eye, vertical));
+  spots = cv::min(spots, BlackHat(eye, falling));
+  spots = cv::min(spots, BlackHat(eye, rising));
+  const double threshold = std::max(kMinContrast, kContrastFraction * cv::mean(eye)[0]);
+  cv::Mat dark = spots > threshold;
+  static const cv::Mat thick = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, kMinThickness));
+  cv::morphologyEx(dark, dark, cv::MORPH_OPEN, thick);
+  const int x0 = cvRound(kZoneX0 * dark.cols), x1 = cvRound(kZoneX1 * dark.cols);
+  const int y0 = cvRound(kZoneY0 * dark.rows), y1 = cvRound(kZoneY1 * dark.rows);
+  std::vector<int> runs;
+  for (int c = x0; c < x1; ++c) {
     int run = 0;
-    for (int r = 0; r < kRows; ++r) {
-      run = spots.at<uchar>(r, inner.x + c) > threshold ? run + 1 : 0;
-      runs[c - kSideMargin] = std::max(runs[c - kSideMargin], run);
+    int longest = 0;
+    for (int r = y0; r < y1; ++r) {
+      run = dark.at<uchar>(r, c) ? run + 1 : 0;
+      longest = std::max(longest, run);
     }
+    runs.push_back(longest);
   }
+  if (runs.size() < 3) return 0.0f;
   std::partial_sort(runs.begin(), runs.begin() + 3, runs.end(), std::greater<int>());
-  const double height = (runs[0] + runs[1] + runs[2]) / 3.0 / kRows;
+  const double height = (runs[0] + runs[1] + runs[2]) / 3.0;
   const double score = (height - kClosedHeight) / (kOpenHeight - kClosedHeight) * 10.0;
   return static_cast<float>(std::clamp(score, 0.0, 10.0));
 }
 
 EyeOpenness::Result EyeOpenness::Measure(const cv::Mat& grey, const cv::Rect& face) {
   Result result;
-  result.left = MeasureWindow(grey(EyeWindow(face, 0, grey.size())));
-  result.right = MeasureWindow(grey(EyeWindow(face, 1, grey.size())));
+  if (face.width <= 0) return result;
+  const double toScale = kFaceScale / face.width;
+  result.left = MeasureWindow(grey(EyeWindow(face, 0, grey.size())), toScale);
+  result.right = MeasureWindow(grey(EyeWindow(face, 1, grey.size())), toScale);
   return result;
 }
 

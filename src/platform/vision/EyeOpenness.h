@@ -32,8 +32,8 @@ class EyeOpenness {
   };
   // grey: the whole frame (8 bit); face: the face box in its pixels.
   static Result Measure(const cv::Mat& grey, const cv::Rect& face);
-  // One eye window (any size); exposed for the tests' look at single eyes.
-  static float MeasureWindow(const cv::Mat& eyeWindow);
+  // One eye window, scaled by toScale to the face width the measure works at.
+  static float MeasureWindow(const cv::Mat& eyeWindow, double toScale);
   // The window of one eye (0 = left, 1 = right) for a face box, clipped to the frame.
   static cv::Rect EyeWindow(const cv::Rect& face, int eye, const cv::Size& frame);
 };

@@ -1,5 +1,7 @@
 #include "platform/vision/LiveDetector.h"
 
+#include <cstdlib>
+
 namespace vision {
 
 bool LiveDetector::Load(const std::string& modelDir, std::string* error) { return faces_.Load(modelDir, error); }
@@ -22,6 +24,14 @@ LiveDetector::Code LiveDetector::Measure(const cv::Mat& grey, const cv::Rect& pl
     if (inPlace && (best == nullptr || distance(f) < distance(*best))) best = &f;
   }
   if (best == nullptr) return kFaceOutOfPlace;
+  const cv::Rect previous = last_;
+  last_ = *best;
+  if (previous.width > 0) {
+    const double step = 0.1 * previous.width;
+    const double dx = (best->x + best->width / 2.0) - (previous.x + previous.width / 2.0);
+    const double dy = (best->y + best->height / 2.0) - (previous.y + previous.height / 2.0);
+    if (std::abs(best->width - previous.width) > step || std::abs(dx) > step || std::abs(dy) > step) return kFaceJumped;
+  }
   const EyeOpenness::Result eyes = EyeOpenness::Measure(grey, *best);
   out->a = eyes.left;
   out->b = eyes.right;

@@ -13,7 +13,7 @@ namespace vision {
 
 class LiveDetector {
  public:
-  enum Code { kMeasured = 0, kNoFace = 1, kFaceOutOfPlace = 2, kBadFrame = 3 };
+  enum Code { kMeasured = 0, kNoFace = 1, kFaceOutOfPlace = 2, kBadFrame = 3, kFaceJumped = 5 };
   struct Measures {
     float a = -1.0f;  // eye on the image's left
     float b = -1.0f;  // eye on the image's right
@@ -25,10 +25,15 @@ class LiveDetector {
   // face; an empty area accepts any) and nearest the middle of it: a false box in the clothes
   // or the background can be larger than the face, rarely nearer. kNoFace / kFaceOutOfPlace
   // leave the measures unset, so a face that leaves the picture never reads as closed eyes.
+  // kFaceJumped: the face box changed by more than a tenth of its width in size or place since
+  // the last frame (a new full search settling on another box, a picture waved about): the eye
+  // windows would be off, and one misplaced frame reads like the shortest blink, so it is not
+  // measured.
   Code Measure(const cv::Mat& grey, const cv::Rect& place, Measures* out);
 
  private:
   FaceDetector faces_;
+  cv::Rect last_;  // the face measured or skipped in the last frame
 };
 
 }  // namespace vision

@@ -32,7 +32,8 @@ void NRwFaceDetector_Finalize(FaceDetectorHandle handle);
 
 // Liveness. Dynamic measures the face whose box top-left lies in the area (areaX, areaY, areaW,
 // areaH; full-frame pixels) and writes measures A/B (0..10) into the record: 0 = measured,
-// 1 = no face, 2 = the face is elsewhere, 3 = bad frame, 4 = no handle. Only 0 fills the record.
+// 1 = no face, 2 = the face is elsewhere, 3 = bad frame, 4 = no handle, 5 = the face box jumped
+// since the last frame (LiveDetector.h). Only 0 fills the record.
 int NDynamicLiveDetector_Init(const LibraryParams* params, LiveDetectorHandle* handle, const char* modelDir,
                               const char* secondModelDir, int flags);
 int NDynamicLiveDetector_Dynamic(LiveDetectorHandle handle, const unsigned char* pixels, int width, int height,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -122,6 +123,8 @@ FaceEvalRow RunRow(ProbeLoop& probe, const EvalSubject& subject, const FaceView&
   row.subject = subject.Label();
   row.view = view.name;
   int seed = 0;
+  // TAVRO_FACE_EVAL_TRACE=text: every frame of the sequences whose "subject view action" has it.
+  const char* trace = std::getenv("TAVRO_FACE_EVAL_TRACE");
   for (const Action& action : Actions(subject, view)) {
     probe.Reset();
     bool live = false;
@@ -129,7 +132,13 @@ FaceEvalRow RunRow(ProbeLoop& probe, const EvalSubject& subject, const FaceView&
       const cv::Mat scene = SubjectScene(*f.person, f.shut, f.look, f.view, ++seed);
       bool measured = false;
       float m[2] = {-1, -1};
-      live = probe.Frame(CameraFrame(scene), &measured, &m[0], &m[1]) || live;
+      const bool seen = probe.Frame(CameraFrame(scene), &measured, &m[0], &m[1]);
+      live = seen || live;
+      if (trace != nullptr && (row.subject + " " + row.view + " " + action.name).find(trace) != std::string::npos) {
+        std::fprintf(stderr, "%s | %s | %s | frame %d shut %d: %s %.1f %.1f%s\n", row.subject.c_str(), row.view.c_str(),
+                     action.name.c_str(), row.frames, f.shut, measured ? "measured" : "none", m[0], m[1],
+                     seen ? " LIVE" : "");
+      }
       ++row.frames;
       if (!measured) continue;
       ++row.framesMeasured;
@@ -202,13 +211,15 @@ std::vector<FaceEvalRow> RunFaceEval(const FaceEvalOptions& options) {
   std::mutex errorLock;
   std::string error;
   auto work = [&] {
-    ProbeLoop probe(options.models);
-    if (!probe.Ready()) {
-      std::lock_guard<std::mutex> guard(errorLock);
-      error = "no face models in " + options.models;
-      return;
-    }
     for (size_t i = next++; i < cells.size(); i = next++) {
+      // Wrappers of its own for every cell: what one cell leaves behind (the face followed, the
+      // last box) never changes the next, so the table does not depend on the threads.
+      ProbeLoop probe(options.models);
+      if (!probe.Ready()) {
+        std::lock_guard<std::mutex> guard(errorLock);
+        error = "no face models in " + options.models;
+        return;
+      }
       try {
         rows[i] = RunRow(probe, cells[i].subject, cells[i].view);
       } catch (const std::exception& e) {

@@ -34,9 +34,24 @@ cv::Mat LoadPhoto(const FaceSubject& subject) {
 }
 
 void PaintEyeShut(const cv::Mat& photo, cv::Mat& out, cv::Point eye, cv::Size half) {
-  // Skin from the cheek just below the eye.
-  const cv::Rect below(eye.x - half.width / 2, eye.y + half.height + 3, half.width, 4);
-  const cv::Scalar skin = cv::mean(photo(below & cv::Rect(0, 0, photo.cols, photo.rows)));
+  // The lid's skin: the median colour of a ring around the opening (lid above, cheek below, the
+  // corners), as a closed lid takes the colour of the skin around it, not of a shadow below it.
+  cv::Mat ring(photo.size(), CV_8U, cv::Scalar(0));
+  cv::ellipse(ring, eye, cv::Size(half.width + 6, half.height + 6), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+  cv::ellipse(ring, eye, cv::Size(half.width + 2, half.height + 2), 0, 0, 360, cv::Scalar(0), cv::FILLED);
+  std::vector<uchar> channel[3];
+  for (int r = std::max(0, eye.y - half.height - 7); r < std::min(photo.rows, eye.y + half.height + 7); ++r) {
+    for (int c = std::max(0, eye.x - half.width - 7); c < std::min(photo.cols, eye.x + half.width + 7); ++c) {
+      if (ring.at<uchar>(r, c) == 0) continue;
+      const cv::Vec3b p = photo.at<cv::Vec3b>(r, c);
+      for (int k = 0; k < 3; ++k) channel[k].push_back(p[k]);
+    }
+  }
+  cv::Scalar skin;
+  for (int k = 0; k < 3; ++k) {
+    std::nth_element(channel[k].begin(), channel[k].begin() + channel[k].size() / 2, channel[k].end());
+    skin[k] = channel[k][channel[k].size() / 2];
+  }
   cv::Mat mask(photo.size(), CV_8U, cv::Scalar(0));
   cv::ellipse(mask, eye, half, 0, 0, 360, cv::Scalar(255), cv::FILLED);
   cv::GaussianBlur(mask, mask, cv::Size(5, 5), 0);
