@@ -12,6 +12,7 @@
 #include "face/CDynamicLiveDetect.h"
 #include "face/CFasterMtcnn.h"
 #include "support/TestSupport.h"
+#include "support/face/FaceEval.h"
 #include "support/face/FaceScenes.h"
 
 namespace {
@@ -59,6 +60,46 @@ void BM_FaceCheckAndLiveness(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FaceCheckAndLiveness)->Unit(benchmark::kMillisecond);
+
+// The same over the whole fixture set: every subject and look under every view (FaceEval.h),
+// each as a short blink (two frames open, one shut, one open), played in that order, so the face
+// is followed within a subject and searched for anew at every change of subject or view.
+const std::vector<cv::Mat>& WholeSetFrames() {
+  static const std::vector<cv::Mat> frames = [] {
+    std::vector<cv::Mat> grey;
+    int seed = 0;
+    for (const testsupport::EvalSubject& s : testsupport::EvalSubjects()) {
+      for (const testsupport::FaceView& v : testsupport::FaceViews()) {
+        for (int shut : {testsupport::kBothOpen, testsupport::kBothOpen, testsupport::kBothShut, testsupport::kBothOpen}) {
+          cv::Mat g;
+          cv::cvtColor(testsupport::SubjectScene(*s.person, shut, s.look, v, ++seed), g, cv::COLOR_BGR2GRAY);
+          grey.push_back(g);
+        }
+      }
+    }
+    return grey;
+  }();
+  return frames;
+}
+
+void BM_FaceCheckAndLivenessWholeSet(benchmark::State& state) {
+  CFasterMtcnn detector(Models());
+  CDynamicLiveDetect live(Models());
+  const std::vector<cv::Mat>& frames = WholeSetFrames();
+  if (!detector.HasHandle() || !live.HasHandle()) {
+    state.SkipWithError("no models beside the benchmark");
+    return;
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    const cv::Mat& frame = frames[i++ % frames.size()];
+    benchmark::DoNotOptimize(detector.CheckFace(frame.data, frame.cols, frame.rows));
+    benchmark::DoNotOptimize(live.CheckAll(frame.data, frame.cols, frame.rows));
+    if (live.RecordCount() > 200) live.ClearLiveRecords();
+  }
+  state.counters["frames"] = static_cast<double>(frames.size());
+}
+BENCHMARK(BM_FaceCheckAndLivenessWholeSet)->Unit(benchmark::kMillisecond);
 
 // One of the two alone (the collection thread's check; the frame thread's measurement).
 void BM_FaceCheckOnly(benchmark::State& state) {

@@ -90,6 +90,9 @@ pair() {
 [ -x "$BUILD/bin/bench_face" ] &&
   pair bench_face BM_FaceCheckAndLiveness BM_FullFrameCascade/80 "face check + liveness vs cascade with 80 px minimum" \
     ms - "as above; reference with a minimum face size of 80 px"
+[ -x "$BUILD/bin/bench_face" ] &&
+  pair bench_face BM_FaceCheckAndLivenessWholeSet BM_FullFrameCascade/0 "face check + liveness over the whole face fixture set" \
+    ms "0.5;abs:10" "bench_face: as above on every subject, look and view of the face evaluation (4 frames each: the face searched for anew at every change)"
 [ -x "$BUILD/bin/bench_window_titles" ] &&
   pair bench_window_titles BM_LookUpFromTheEventIndex BM_LookUpByWalkingTheTree "task-manager watch: one title lookup (after vs before)" \
     us - "bench_window_titles: event-fed index vs walking the window tree (40 windows)"

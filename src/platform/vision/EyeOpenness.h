@@ -1,25 +1,28 @@
 #pragma once
 // How open the two eyes of a detected face are, on 0..10 (above 6 open, below 4 closed).
 //
-// The eyes are looked for only where the face box puts them (a window of 0.30 x 0.20 of the box
-// around (0.28, 0.38) and (0.72, 0.38) of it, the frontal cascade's geometry, with half a window of
-// context on either side), and measured by what an open eye shows and a closed one hides: the dark
-// iris between the lids. The window is scaled to 30 x 20; a morphological black-hat with a 9 x 1
-// kernel keeps dark spots narrower than 9 columns (the iris; a lid line, the brow and the shading
-// beside the nose are wider and vanish); "dark" is a black-hat above 25 % of the window's mean
-// brightness (at least 16 grey levels). The openness is the mean height of the three tallest dark
-// columns of the middle 20 columns (the socket's shadows lie at the sides), mapped linearly from
-// 1.5 rows (0) to 4.5 rows (10): graded with the visible iris height.
+// Each eye is looked for where the face box puts it (a window of 0.40 x 0.30 of the box around
+// (0.29, 0.38) and (0.71, 0.38) of it), measured at one face scale (the box as if 200 px wide, so
+// faces of 100..300 px read alike), by what an open eye shows and a closed one hides: the dark
+// iris. Dark spots are the black-hat of the window with a 29 px line in each of four directions
+// (0, 45, 90, 135 degrees), the least of the four: a spot survives only when it is short in
+// every direction, as the iris is (0.05..0.10 of the box across); a lid's lash line, the brow,
+// and the rims and sides of glasses frames are long in their own direction and vanish, where one
+// direction alone (the former 9 x 1 horizontal black-hat) let a frame's sides through as an open
+// eye. "Dark" is a black-hat above 22 % of the window's mean brightness (at least 6 grey levels:
+// dim light and side light scale with it), kept only where it is at least 4 rows tall (a lash
+// line is thinner). The openness is the mean height of the three tallest dark columns in the
+// middle of the window (rims and the socket's shadows lie at its edges), mapped linearly from
+// 5 rows (0) to 10 rows (10).
 //
-// Chosen by measurement on the face scenes of the tests (faces 100..300 px; rotation -5 / 0 / +5
-// degrees; each plain, JPEG 60, brightness x0.8 / x1.2, Gaussian noise sigma 8; 136 frames with the
-// face found): tallest-column heights open >= 5.0 rows, painted shut <= 1.3 rows, so open eyes
-// measure 10 and shut ones 0 in every frame. A kernel of 13 let the socket's shadow through
-// (shut eyes up to 8 rows); thresholds of 20 % / 30 % of the brightness gave open 6.0 / 4.7 rows
-// against shut 3.3 / 1.0. A plain darkness threshold (no black-hat) measured the socket's shadow
-// beside the nose as an open eye (shut eyes up to 10). The eye cascade inside the face separated
-// the same frames only as found / not found, at 30..80 ms a frame; this costs 0.05 ms for both
-// eyes.
+// Measured on the face evaluation (tests/support/face/FaceEval.h: two people, synthetic looks,
+// ten views, blinks and photographs; `face-probe --eval`, table in the README): the first person
+// plain, with thin metal glasses and glare, and with darker skin read open 9.3..10 and shut 0 in
+// every measured frame of every view (faces 100..300 px, turned +-15, tilted +-10, dim x0.4 with
+// noise, side light, JPEG 60). Not yet: the second person's real glasses (her painted-shut eyes
+// leave compact shadows and the frame's inner corners that read as an iris), drawn thick frames
+// (the face detector loses the face in many frames), one tilted darker view. Cost: a fraction of
+// the face check's (bench_face: 4.2 ms a frame for both on the blink clip, 9.0 ms on the whole set).
 #include <opencv2/core.hpp>
 
 namespace vision {
