@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/TestSupport.h"
+#include "support/camera/CameraClips.h"
 #include "support/face/FaceScenes.h"
 
 namespace {
@@ -42,6 +44,22 @@ TEST(FaceProbe, ABlinkIsLiveAPhotoIsNot) {
   EXPECT_EQ(photo.out.find("frame 40:"), std::string::npos) << photo.out;
   EXPECT_NE(photo.out.find("40 frames, face check held in 40; liveness: no blink seen (not live)"), std::string::npos)
       << photo.out;
+}
+
+// Image sequences (frame_%04d.png) as the unseen checks give them: the same verdicts as the clips.
+TEST(FaceProbe, ReadsAnImageSequence) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.File("blink"));
+  std::filesystem::create_directories(dir.File("still"));
+  const std::string blink = testsupport::WriteImageSequence(dir.File("blink"), testsupport::BlinkFrames());
+  const ProbeRun live = Probe("--json '" + blink + "'");
+  ASSERT_EQ(live.exitCode, 0) << live.out;
+  EXPECT_NE(live.out.find("\"framesRead\":36,\"checkFaceFrames\":36,\"live\":true}"), std::string::npos) << live.out;
+  const std::string still = testsupport::WriteImageSequence(dir.File("still"), testsupport::PhotoFrames(2));
+  const ProbeRun photo = Probe("--json '" + still + "'");
+  ASSERT_EQ(photo.exitCode, 0) << photo.out;
+  EXPECT_NE(photo.out.find("\"framesRead\":50,"), std::string::npos) << photo.out;
+  EXPECT_NE(photo.out.find("\"live\":false}"), std::string::npos) << photo.out;
 }
 
 TEST(FaceProbe, ReportsWhatItCannotDo) {
