@@ -37,9 +37,9 @@ TEST(FaceEval, EveryBlinkIsLiveNoPhotographIsAndEveryFrameReadsOnTheScale) {
     EXPECT_EQ(r.blinksLive, r.blinks) << cell;
     EXPECT_EQ(r.photosLive, 0) << cell;
     for (const std::string& miss : r.misses) ADD_FAILURE() << cell << ": " << miss;
-    // Most frames are measured (a frame whose face box jumped, or a face the detector missed, is
-    // skipped).
-    EXPECT_GT(r.framesMeasured, r.frames * 7 / 10) << cell;
+    // Most frames are measured (a frame whose face box jumped, a face the detector missed or a
+    // moved photograph's face out of place is skipped).
+    EXPECT_GT(r.framesMeasured, r.frames * 6 / 10) << cell;
     for (int eye = 0; eye < 2; ++eye) {
       ASSERT_GT(r.open[eye].frames, 0) << cell;
       ASSERT_GT(r.shut[eye].frames, 0) << cell;

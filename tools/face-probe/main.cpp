@@ -11,10 +11,6 @@
 // --json prints one JSON document instead. Exit codes: 0 done, 2 usage, 3 cannot open the source,
 // 4 no face models. Command-line conventions: tools/cli/ToolCli.h (the per-frame lines are columns
 // in one form for every locale; the help and the messages follow the locale).
-// --eval (in a build with the tests) plays the face fixtures' subjects, views and actions
-// (tests/support/face/FaceEval.h) through the same wrappers and prints the table of live and
-// false-live rates with the per-frame A/B ranges; exit 0 when every blink was live and no
-// photograph was, 1 otherwise; --write-scenes DIR writes each cell's open and shut scene instead.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -33,9 +29,6 @@
 #include "face/CDynamicLiveDetect.h"
 #include "face/CFasterMtcnn.h"
 #include "platform/devices/CameraCapture.h"
-#ifdef TAVRO_FACE_EVAL
-#include "support/face/FaceEval.h"
-#endif
 
 namespace {
 
@@ -50,8 +43,6 @@ constexpr toolcli::Bilingual kHelp = {
     "  --frames N     read at most N frames (default: 100 from a camera, all of a file)\n"
     "  --json         one JSON document instead of the lines\n"
     "  --models DIR   the face models (default: models/ beside this program)\n"
-    "  --eval         play the face fixtures (a build with the tests) and print their table;\n"
-    "                 --only TEXT, --threads N, --write-scenes DIR\n"
     "  --help         this help\n"
     "  --version      the version\n"
     "\n"
@@ -78,8 +69,6 @@ constexpr toolcli::Bilingual kHelp = {
     "  --frames N      最多读 N 帧(默认: 摄像头 100 帧, 文件全部)\n"
     "  --json          输出一个 JSON 文档, 代替逐行输出\n"
     "  --models 文件夹 人脸模型(默认: 本程序旁的 models/)\n"
-    "  --eval          播放人脸测试素材(带测试的构建)并输出其表格;\n"
-    "                  --only 文字, --threads N, --write-scenes 文件夹\n"
     "  --help          显示本帮助\n"
     "  --version       显示版本\n"
     "\n"
@@ -92,35 +81,6 @@ constexpr toolcli::Bilingual kHelp = {
     "最后一行: 读到的帧数、人脸检测通过的帧数, 以及是否看到眨眼。\n"
     "\n"
     "退出状态: 0 完成, 2 命令行有误, 3 无法打开摄像头或文件, 4 没有人脸模型。\n"};
-
-int Eval(const std::string& models, const std::string& only, int threads, const std::string& scenes) {
-#ifdef TAVRO_FACE_EVAL
-  if (!scenes.empty()) {
-    std::printf("%d scenes in %s\n", testsupport::WriteEvalScenes(scenes, only), scenes.c_str());
-    return 0;
-  }
-  testsupport::FaceEvalOptions options;
-  options.models = models;
-  options.only = only;
-  options.threads = threads;
-  try {
-    const std::vector<testsupport::FaceEvalRow> rows = testsupport::RunFaceEval(options);
-    std::fputs(testsupport::FormatFaceEval(rows).c_str(), stdout);
-    for (const testsupport::FaceEvalRow& r : rows) {
-      if (r.blinksLive != r.blinks || r.photosLive != 0) return 1;
-    }
-    return 0;
-  } catch (const std::exception& e) {
-    return toolcli::Fail(4, e.what());
-  }
-#else
-  (void)models;
-  (void)only;
-  (void)threads;
-  (void)scenes;
-  return toolcli::UsageError("--eval needs a build with the tests (the face fixtures)");
-#endif
-}
 
 bool IsIndex(const std::string& s) {
   return !s.empty() && s.size() <= 2 && s.find_first_not_of("0123456789") == std::string::npos;
@@ -169,24 +129,10 @@ int main(int argc, char** argv) {
   bool json = false;
   std::string models = common::WideToAnsi(common::GetExeDir()) + "models/";
   std::string source;
-  bool eval = false;
-  std::string only;
-  std::string scenes;
-  int threads = 4;
   toolcli::Args args(argc, argv);
   while (args.Next()) {
     long long n = 0;
-    if (args.Is("--eval")) {
-      if (!args.Flag()) return toolcli::kUsage;
-      eval = true;
-    } else if (args.Is("--only")) {
-      if (!args.Value(&only)) return toolcli::kUsage;
-    } else if (args.Is("--write-scenes")) {
-      if (!args.Value(&scenes)) return toolcli::kUsage;
-    } else if (args.Is("--threads")) {
-      if (!args.Number(1, 64, &n)) return toolcli::kUsage;
-      threads = static_cast<int>(n);
-    } else if (args.Is("--frames")) {
+    if (args.Is("--frames")) {
       if (!args.Number(1, 1 << 30, &n)) return toolcli::kUsage;
       frames = static_cast<int>(n);
     } else if (args.Is("--json")) {
@@ -203,7 +149,6 @@ int main(int argc, char** argv) {
       return args.Unknown();
     }
   }
-  if (eval) return source.empty() ? Eval(models, only, threads, scenes) : toolcli::UsageError("--eval takes no camera or file");
   if (source.empty())
     return toolcli::UsageError(toolcli::Text("name a camera index or a file", "请给出摄像头序号或文件"));
 

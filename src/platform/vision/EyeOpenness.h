@@ -16,7 +16,7 @@
 // 5 rows (0) to 10 rows (10).
 //
 // Measured on the face evaluation (tests/support/face/FaceEval.h: two people, synthetic looks,
-// ten views, blinks and photographs; `face-probe --eval`, table in the README): the first person
+// ten views, blinks and photographs; `face-eval`, table in the README): the first person
 // plain, with thin metal glasses and glare, and with darker skin read open 9.3..10 and shut 0 in
 // every measured frame of every view (faces 100..300 px, turned +-15, tilted +-10, dim x0.4 with
 // noise, side light, JPEG 60). Not yet: the second person's real glasses (her painted-shut eyes

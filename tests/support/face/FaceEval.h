@@ -2,7 +2,8 @@
 // The face check's evaluation: every subject (FaceSubjects.h) under every view, each performing
 // every action, played frame by frame through the program's own wrappers exactly as face-probe
 // plays a recording (mirror, grey, CFasterMtcnn::CheckFace, CDynamicLiveDetect::CheckAll,
-// EvaluateLiveAction after every frame; live = a blink was seen in the sequence).
+// EvaluateLiveAction after every frame; live = a blink was seen in the sequence). The program
+// face-eval prints the table.
 //
 // Actions (25 fps): blinks that must be live -- both eyes shut for 2 frames (80 ms) and for
 // 10 frames (400 ms), one eye shutting a frame before the other (3 frames) -- and photographs
