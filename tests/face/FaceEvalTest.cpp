@@ -26,7 +26,7 @@ bool KnownGap(const testsupport::FaceEvalRow& r) {
 TEST(FaceEval, EveryBlinkIsLiveNoPhotographIsAndEveryFrameReadsOnTheScale) {
   testsupport::FaceEvalOptions options;
   options.models = testsupport::BinDir() + "models/";
-  options.threads = 4;
+  options.threads = 3;  // the suite runs beside it
   const std::vector<testsupport::FaceEvalRow> rows = testsupport::RunFaceEval(options);
   ASSERT_EQ(rows.size(), testsupport::EvalSubjects().size() * testsupport::FaceViews().size());
   int asserted = 0;
