@@ -4,6 +4,8 @@
 // frames and judges the sequence itself.
 #include <opencv2/core.hpp>
 
+#include <array>
+#include <deque>
 #include <string>
 
 #include "platform/vision/EyeOpenness.h"
@@ -28,12 +30,14 @@ class LiveDetector {
   // kFaceJumped: the face box changed by more than a tenth of its width in size or place since
   // the last frame (a new full search settling on another box, a picture waved about): the eye
   // windows would be off, and one misplaced frame reads like the shortest blink, so it is not
-  // measured.
+  // measured. A and B are each eye's median over the face's last three measured frames (one
+  // odd frame never reads as a blink; the value follows the eye one frame late).
   Code Measure(const cv::Mat& grey, const cv::Rect& place, Measures* out);
 
  private:
   FaceDetector faces_;
   cv::Rect last_;  // the face measured or skipped in the last frame
+  std::deque<std::array<float, 2>> recent_;  // the face's last raw measures (A, B), at most 3
 };
 
 }  // namespace vision

@@ -125,6 +125,7 @@ FaceEvalRow RunRow(ProbeLoop& probe, const EvalSubject& subject, const FaceView&
   int seed = 0;
   // TAVRO_FACE_EVAL_TRACE=text: every frame of the sequences whose "subject view action" has it.
   const char* trace = std::getenv("TAVRO_FACE_EVAL_TRACE");
+  std::vector<int> recentShut;  // truth of the last measured frames (the engine's medians span actions)
   for (const Action& action : Actions(subject, view)) {
     probe.Reset();
     bool live = false;
@@ -140,10 +141,22 @@ FaceEvalRow RunRow(ProbeLoop& probe, const EvalSubject& subject, const FaceView&
                      seen ? " LIVE" : "");
       }
       ++row.frames;
-      if (!measured) continue;
+      if (!measured) {
+        recentShut.clear();  // the engine starts its medians afresh when it measures nothing
+        continue;
+      }
       ++row.framesMeasured;
-      // The other person of the alternating photos counts as open too.
-      for (int e = 0; e < 2; ++e) ((f.shut & (1 << e)) ? row.shut[e] : row.open[e]).Add(m[e]);
+      // The engine reports each eye's median over the face's last three measured frames, so a
+      // value counts as open or shut by what most of those frames showed. The other person of
+      // the alternating photos counts as open too.
+      recentShut.push_back(f.shut);
+      if (recentShut.size() > 3) recentShut.erase(recentShut.begin());
+      for (int e = 0; e < 2; ++e) {
+        int shutCount = 0;
+        for (int s : recentShut) shutCount += (s >> e) & 1;
+        const bool shut = recentShut.size() < 3 ? ((f.shut >> e) & 1) != 0 : shutCount >= 2;
+        (shut ? row.shut[e] : row.open[e]).Add(m[e]);
+      }
     }
     if (action.live) {
       ++row.blinks;
