@@ -59,6 +59,7 @@ PACKAGES=(
   xcompmgr                                 # make demo without a display: a compositing manager on its Xvfb, so the stage pictures show translucent windows
   lintian                                  # the package test: the .deb checked against Debian policy as an archive would
   desktop-file-utils                       # the package test: desktop-file-validate on the menu entry
+  gstreamer1.0-plugins-good                # the desktop's video plugins (every GNOME desktop has them): the suite runs with them, as on a candidate's machine, where OpenCV could open cameras and recordings through them
 )
 
 missing=()

@@ -134,7 +134,7 @@ TEST_F(FaceWrappers, AFrameTheEngineRejectsIsACodeRowAndNoRecord) {
 // Plays a clip through CheckAll frame by frame, as the camera's frame thread does; returns how
 // often EvaluateLiveAction succeeded on the way.
 int PlayClip(const std::string& path, CDynamicLiveDetect& live, int* frames) {
-  cv::VideoCapture clip(path);
+  cv::VideoCapture clip(path, cv::CAP_FFMPEG);
   EXPECT_TRUE(clip.isOpened()) << path;
   int successes = 0;
   cv::Mat frame;

@@ -69,7 +69,9 @@ bool CameraCapture::Open(int openValue) {
       impl_->nodePath = list[camera].nodePath;
     }
   }
-  return capture->OpenDevice(index, backend);
+  // A camera index without a back end is V4L2's: OpenCV's own choice would be GStreamer on a
+  // desktop that has its plugins (a path through other locks and threads than everywhere else).
+  return capture->OpenDevice(index, backend == kAnyBackend ? kV4l2Backend : backend);
 }
 
 bool CameraCapture::IsOpened() const {

@@ -4,8 +4,9 @@
 // loaded makes every Open fail. Not thread-safe: one owner (the camera's frame thread, or a
 // stand-alone open test) uses it at a time.
 //
-// Open values are those of OpenCV's capture: 0..99 open camera index i with the back end OpenCV
-// picks; 100 * k + i opens camera i of back end 100 * k (200 = V4L2, 1800 = GStreamer, ...). A
+// Open values are those of OpenCV's capture: 0..99 open camera index i (here always through
+// V4L2, never the back end OpenCV would pick); 100 * k + i opens camera i of back end 100 * k
+// (200 = V4L2, 1800 = GStreamer, ...). Recordings play through FFmpeg. A
 // back end that does not exist on Linux (700, 1400, ...) simply fails to open. For the automatic
 // and the V4L2 back end the camera index is a position in ListVideoCaptureDevices(root) and opens
 // that /dev/videoN (with an empty list, e.g. no sysfs, the index is taken as N itself).

@@ -13,9 +13,10 @@ class ModuleCapture {
  public:
   virtual ~ModuleCapture() = default;
 
-  // A video file or an image sequence ("/path/frame_%04d.png"), any back end.
+  // A video file (FFmpeg) or an image sequence ("/path/frame_%04d.png", OpenCV's image reader).
   virtual bool OpenFile(const char* path) = 0;
-  // Camera `index` of back end `backend` (0: the back end OpenCV picks, 200: V4L2, ...).
+  // Camera `index` of back end `backend` (200: V4L2, 1800: GStreamer, ...; CameraCapture never
+  // passes 0, OpenCV's own choice).
   virtual bool OpenDevice(int index, int backend) = 0;
   virtual bool IsOpened() const = 0;
   // One frame; false (the frame may be empty) when none came.

@@ -1,5 +1,6 @@
 #include "platform/devices/OpenCvCapture.h"
 
+#include <cstring>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -14,9 +15,13 @@ OpenCvCapture::OpenCvCapture() : impl_(std::make_unique<Impl>()) {}
 OpenCvCapture::~OpenCvCapture() { Release(); }
 
 // A back end that throws (bad parameters, a broken file) is a capture that did not open.
+// The back end is named, never CAP_ANY: with GStreamer's plugins installed (every GNOME desktop)
+// OpenCV would prefer GStreamer, and a recording would play through other code than it does
+// everywhere else. A numbered image sequence is OpenCV's own image reader's.
 bool OpenCvCapture::OpenFile(const char* path) {
+  const bool sequence = std::strchr(path, '%') != nullptr;
   try {
-    return impl_->capture.open(path, cv::CAP_ANY) && impl_->capture.isOpened();
+    return impl_->capture.open(path, sequence ? cv::CAP_IMAGES : cv::CAP_FFMPEG) && impl_->capture.isOpened();
   } catch (const cv::Exception&) {
     Release();
     return false;

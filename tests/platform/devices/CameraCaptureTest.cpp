@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <opencv2/core.hpp>
 
 #include "platform/devices/VideoCaptureDevices.h"
@@ -98,6 +100,41 @@ TEST_F(CameraCaptureTest, NoSourceAndNoCameraOpensNothing) {
   EXPECT_FALSE(capture.Open(200));
   cv::Mat frame;
   EXPECT_FALSE(capture.Read(frame));
+}
+
+// The GStreamer plugins any GNOME desktop has (gstreamer1.0-plugins-good) are not where a
+// camera index or a recording is opened: V4L2 and FFmpeg are named, so the program's camera takes
+// the same path on every machine. A GStreamer plugin in the process's map shows the other path.
+TEST_F(CameraCaptureTest, CameraAndRecordingOpenThroughTheirOwnBackEndsNotTheDesktopsPlugins) {
+  const std::string plugins = "/usr/lib/x86_64-linux-gnu/gstreamer-1.0/";
+  if (!std::filesystem::exists(plugins + "libgstvideo4linux2.so")) GTEST_SKIP() << "no GStreamer plugins here";
+  const auto gstreamerPlugins = [&] {
+    std::string mapped;
+    std::istringstream maps(testsupport::ReadFile("/proc/self/maps"));
+    for (std::string line; std::getline(maps, line);) {
+      if (line.find(plugins) == std::string::npos) continue;
+      const std::string name = line.substr(line.rfind('/') + 1) + " ";
+      if (mapped.find(name) == std::string::npos) mapped += name;
+    }
+    return mapped;
+  };
+  ASSERT_EQ(gstreamerPlugins(), "");
+  // A camera index of a machine whose listing is empty (a tree with no cameras): /dev/video0.
+  std::filesystem::create_directories(dir_.File("devices/sys/class/video4linux"));
+  {
+    devices::CameraCapture camera(dir_.File("devices/"));
+    camera.Open(0);
+    cv::Mat frame;
+    camera.Read(frame);
+  }
+  EXPECT_EQ(gstreamerPlugins(), "") << "a camera index went through GStreamer";
+  const std::string clip = dir_.File("clip.avi");
+  ASSERT_TRUE(testsupport::WriteClip(clip, {NumberedFrame(0), NumberedFrame(1)}, 25.0));
+  testsupport::UseCameraSource(dir_.path(), clip);
+  devices::CameraCapture recording;
+  ASSERT_TRUE(recording.Open(0));
+  EXPECT_EQ(ReadLevels(recording).size(), 2u);
+  EXPECT_EQ(gstreamerPlugins(), "") << "the recording went through GStreamer";
 }
 
 }  // namespace
