@@ -177,7 +177,8 @@ void CFaceDetection::FrameLoop(int index) {
     cv::Mat frame;
     capture_->Read(frame);
     if (frame.empty()) {
-      // Keeps the last good frame: an empty read (or the end of the camera) must not blank it.
+      // Keeps the last good frame for the preview: an empty read (or the end of the camera) must
+      // not blank it. It stops counting as current on its own (CopyFreshFrame).
       Pause(delay);
       if (!capture_->IsOpened()) continue;  // reported as a disconnection at the top
       common::WriteLog(kLog, common::FormatNarrow("fun:[%s],err:[Mat is null]\r\n", fun.c_str()));
@@ -193,18 +194,26 @@ void CFaceDetection::FrameLoop(int index) {
     {
       std::lock_guard<std::mutex> lock(FrameLock());
       currentFrame_ = mirrored;  // a fresh image of its own: readers copy it under the lock
+      framePending_ = true;      // however long the work on it takes (a slow liveness measure)
     }
     if (previewEnabled_) CameraPreviewTarget::Instance().Offer(mirrored);
     if (sampling) {
       libraries_.CheckAll(GreyOf(mirrored));
     }
+    {
+      std::lock_guard<std::mutex> lock(FrameLock());
+      framePending_ = false;
+      frameDoneAt_ = std::chrono::steady_clock::now();
+    }
     Pause(delay);
   }
   capture_->Release();
+  std::lock_guard<std::mutex> lock(FrameLock());
+  framePending_ = false;
 }
 
 bool CFaceDetection::CheckCurrentFrame() {
-  cv::Mat frame = CopyCurrentFrame();
+  cv::Mat frame = CopyFreshFrame();
   if (frame.empty()) return false;
   return libraries_.CheckFace(GreyOf(frame));
 }
@@ -214,8 +223,18 @@ cv::Mat CFaceDetection::CopyCurrentFrame() const {
   return currentFrame_.clone();
 }
 
-bool CFaceDetection::SaveCurrentFrame(const std::wstring& path) {
-  const cv::Mat frame = CopyCurrentFrame();
+cv::Mat CFaceDetection::CopyFreshFrame() const {
+  const auto limit = std::chrono::milliseconds(std::max(kFreshFrames * matDelay_.load(), kFreshMinMs));
+  std::lock_guard<std::mutex> lock(FrameLock());
+  if (!framePending_ && std::chrono::steady_clock::now() - frameDoneAt_ > limit) return cv::Mat();
+  return currentFrame_.clone();
+}
+
+bool CFaceDetection::SaveCurrentFrame(const std::wstring& path) { return WriteFrame(path, CopyFreshFrame()); }
+
+bool CFaceDetection::SaveLastFrame(const std::wstring& path) { return WriteFrame(path, CopyCurrentFrame()); }
+
+bool CFaceDetection::WriteFrame(const std::wstring& path, const cv::Mat& frame) {
   const std::string native = common::NativePath(path);
   std::remove(native.c_str());
   if (frame.empty()) return false;

@@ -250,21 +250,70 @@ TEST_F(CameraTest, SwitchingLiveSamplingOffClearsTheRecordsOnce) {
 
 // A recording that ends is a camera that was unplugged: logged, the thread ends, the last frame
 // stays.
-TEST_F(CameraTest, ClipThatEndsLogsTheDisconnectionAndKeepsTheLastFrame) {
-  UseClip(Frames(10));
-  CFaceDetection camera("/", &libraries_);
-  camera.OpenCamera(0);
-  ASSERT_TRUE(Opened(camera));
-  ASSERT_EQ(camera.GetOpenState(), CFaceDetection::kRunning);
-  ASSERT_TRUE(Eventually([&] { return CameraLog().find("摄像头连接断开") != std::string::npos; }));
-  EXPECT_NE(CameraLog().find("fun:[CFaceDetection::OpenCamera::<lambda()>],err:[摄像头连接断开]\r\n"), std::string::npos);
-  EXPECT_EQ(CameraLog().find("Mat is null"), std::string::npos);  // the end is not an empty frame
-  const cv::Mat last = camera.CopyCurrentFrame();
-  ASSERT_FALSE(last.empty());
-  EXPECT_NEAR(MeanBrightness(last, cv::Rect(0, 0, 320, 240)), 40 + 8 * 9, 3);
-  EXPECT_TRUE(camera.SaveCurrentFrame(dir_.wpath() + L"last.jpg"));
-  camera.Close();  // the thread has ended: Close returns at once
-  EXPECT_FALSE(camera.CopyCurrentFrame().empty());
+// A camera that stops delivering: its last picture stays for the preview, but after a few frame
+// periods no check passes on it and no photograph is taken of it. Two ways to stop: a recording
+// that ends (the capture closes, as an unplugged camera does) and a camera that stays open but
+// gives only empty reads.
+class FreezingCapture : public devices::CameraCapture {
+ public:
+  explicit FreezingCapture(int frames) : framesLeft_(frames) {}
+  bool Read(cv::Mat& frame) override {
+    if (framesLeft_ <= 0) {
+      frame.release();
+      return false;
+    }
+    --framesLeft_;
+    return devices::CameraCapture::Read(frame);
+  }
+
+ private:
+  int framesLeft_;
+};
+
+TEST_F(CameraTest, ACameraThatStopsDeliveringKeepsItsLastPictureOnlyForThePreview) {
+  struct Case {
+    const char* name;
+    int clipFrames;
+    CFaceDetection::CaptureFactory factory;
+    const char* logged;  // what the frame thread says about it
+  };
+  const Case cases[] = {
+      {"recording ends", 10, {}, "err:[摄像头连接断开]\r\n"},
+      {"camera freezes", 100, [] { return std::make_unique<FreezingCapture>(10); }, "err:[Mat is null]\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseClip(Frames(c.clipFrames));
+    const size_t logBefore = CameraLog().size();
+    CFaceDetection camera("/", &libraries_, c.factory);
+    camera.OpenCamera(0);
+    ASSERT_TRUE(Opened(camera));
+    ASSERT_EQ(camera.GetOpenState(), CFaceDetection::kRunning);
+    ASSERT_TRUE(Eventually([&] { return CameraLog().find(c.logged, logBefore) != std::string::npos; }))
+        << "the frame thread never saw the frames stop";
+    if (std::string(c.logged).find("断开") != std::string::npos) {
+      EXPECT_NE(CameraLog().find("fun:[CFaceDetection::OpenCamera::<lambda()>],err:[摄像头连接断开]\r\n", logBefore),
+                std::string::npos);
+      EXPECT_EQ(CameraLog().find("Mat is null", logBefore), std::string::npos);  // the end is not an empty frame
+    }
+    // No check and no photograph on the old picture once it is older than the limit (3 frame
+    // periods of 40 ms, at least 500 ms): given a second and a half to become old.
+    ASSERT_TRUE(Eventually([&] { return !camera.SaveCurrentFrame(dir_.wpath() + L"now.jpg"); },
+                           std::chrono::milliseconds(1500)))
+        << "the last picture still counts as current";
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("now.jpg")));
+    libraries_.faceAnswer = true;
+    const size_t asked = libraries_.faceFrames.size();
+    EXPECT_FALSE(camera.CheckCurrentFrame());
+    EXPECT_EQ(libraries_.faceFrames.size(), asked);  // the detector was not even asked
+    // The preview keeps it.
+    const cv::Mat last = camera.CopyCurrentFrame();
+    ASSERT_FALSE(last.empty());
+    EXPECT_NEAR(MeanBrightness(last, cv::Rect(0, 0, 320, 240)), 40 + 8 * 9, 3);
+    EXPECT_TRUE(camera.SaveLastFrame(dir_.wpath() + L"last.jpg"));
+    camera.Close();
+    EXPECT_FALSE(camera.CopyCurrentFrame().empty());
+  }
 }
 
 // Close (or the caller's stop flag) during the long pauses of opening does not wait for them.

@@ -31,6 +31,22 @@ using testsupport::JsonMember;
 
 std::string Payload(const std::string& call) { return call.substr(call.find(' ') + 1); }
 
+// Polls condition every 10 ms for up to limit.
+bool Within(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 class FaceController : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -408,6 +424,97 @@ TEST_F(FaceController, PicturesArePrivateAndLiveOnlyForTheirUpload) {
   ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded"));
   controller->StopAll();
   EXPECT_EQ(pictures(".jpg"), std::vector<std::string>{});
+}
+
+// The exam ends while the server holds the collection photograph's upload: the worker is left
+// behind after 500 ms and resumes once the answer comes, after the controller is gone. It must
+// finish on state of its own (the sanitizer builds catch any touch of the freed controller) and
+// never report.
+TEST_F(FaceController, AWorkerLeftBehindByTheControllerFinishesTheUploadWithoutIt) {
+  const size_t threadsBefore = ThreadCount();
+  auto controller = OpenedCamera();
+  sim().SetFault("/upload", {.mode = "delay", .delayMs = 2500, .count = 1});
+  const std::string dir = common::WideToUtf8(common::GetPictureDir()) + "10001/cameraImg/";
+  controller->UploadFaceCollection(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnCollectFinished")) << "the photograph was not saved";
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return !sim().Events("/api/token/uservalid").empty(); }))
+      << "no cloud token request before the upload";
+  controller.reset();  // the upload is in the simulator's hands (2.5 s): the worker is orphaned
+  delegate_.Clear();
+
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return !sim().Events("/upload").empty(); }))
+      << "the held upload never reached the simulator";
+  // Uploaded, so the orphan deletes its file; then it ends.
+  const std::vector<testsupport::SimEvent> uploads = sim().Events("/upload");
+  std::string photo;
+  for (const testsupport::SimUpload& part : uploads[0].files) {
+    if (!part.filename.empty()) photo = dir + part.filename;
+  }
+  ASSERT_FALSE(photo.empty()) << "no file in the upload";
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return !std::filesystem::exists(photo); }))
+      << "the orphaned worker did not finish the upload of " << photo;
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return ThreadCount() <= threadsBefore; }))
+      << "the orphaned worker's thread did not end (" << ThreadCount() << " threads, " << threadsBefore << " before)";
+  EXPECT_EQ(testsupport::CloudObjects(sim()).size(), 1u);
+  EXPECT_TRUE(delegate_.Calls().empty()) << ::testing::PrintToString(delegate_.Calls());
+}
+
+// The camera stops delivering (its recording ends, as a camera that is unplugged): the face check,
+// the monitoring photograph and a screenshot's front photograph fail as with no camera picture
+// instead of passing on, or uploading, the last picture as if it were current.
+TEST_F(FaceController, ACameraThatStopsDeliveringFailsTheChecksAndUploadsNoOldPicture) {
+  Env().UseCameraSource(facetest::NumberedClip("short.avi", 15));
+  const size_t cameraLog = Env().Log(L"carmera.txt").size();
+  auto controller = OpenedCamera();
+  controller->ParseFaceMonitor(R"({"enable":1,"internalTime":2000,"funconfig":"m"})");
+  controller->ParseScreenCaptureByHand(R"({"enable":1,"funconfig":"h"})");
+  controller->StartMonitorPreview(kUser);
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] {
+    return Env().Log(L"carmera.txt").find("摄像头连接断开", cameraLog) != std::string::npos;
+  })) << "the recording's end was not seen";
+  ASSERT_TRUE(Within(std::chrono::seconds(3), [&] { return controller->Camera().CopyFreshFrame().empty(); }))
+      << "the last picture still counts as current";
+  EXPECT_FALSE(controller->Camera().CopyCurrentFrame().empty());  // the preview keeps it
+  sim().ClearEvents();
+
+  controller->StartFaceMonitor(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded")) << "no monitoring result";
+  const std::string monitor = Payload(delegate_.Calls("OnMonitorUploaded").back());
+  EXPECT_EQ(JsonMember(monitor, "objectId"), "") << monitor;
+  EXPECT_NE(Env().Log(L"face_monitor.txt").find("_monitor.jpg],time:[" + JsonMember(monitor, "picCollectTime") +
+                                                "],err:[从opencv中转jpg失败]"),
+            std::string::npos);
+
+  controller->CaptureNow(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded")) << "no screenshot result";
+  const std::string shot = Payload(delegate_.Calls("OnScreenCaptureUploaded").back());
+  EXPECT_EQ(JsonMember(shot, "captureStatus"), "1") << shot;  // the screen itself is fine
+  EXPECT_EQ(JsonMember(shot, "frontFaceId"), "") << shot;
+  EXPECT_EQ(JsonMember(shot, "collectStatus"), "0") << shot;
+  EXPECT_NE(Env().Log(L"face_monitor.txt").find("err:[前置抓拍图片写入失败]"), std::string::npos);
+
+  // The face check finds nothing to look at, and the photograph after the time-outs is none.
+  const int checks = libraries_.faceChecks.load();
+  controller->StartFaceCollection(kUser);
+  // The loop runs once it has switched the preview on; only then can the animation end.
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return controller->Camera().IsPreviewEnabled(); }))
+      << "the collection loop did not start";
+  controller->SetScanAnimationEnded();
+  ASSERT_TRUE(delegate_.WaitFor("OnCollectStep")) << "the collection did not time out";
+  EXPECT_TRUE(delegate_.Calls("OnBlinkHint 1").empty());
+  EXPECT_EQ(libraries_.faceChecks.load(), checks);  // the detector was never given the old picture
+  controller->UploadFaceCollection(kUser);
+  ASSERT_TRUE(delegate_.WaitFor("OnCollectState")) << "no collection result";
+  const std::string collected = controller->CollectionResultJson(3);
+  EXPECT_EQ(JsonMember(collected, "currentFaceId"), "") << collected;
+  EXPECT_EQ(JsonMember(collected, "LiveDetectionStatus"), "0") << collected;
+
+  // Only the screenshot reached the store.
+  const std::vector<testsupport::SimEvent> uploads = sim().Events("/upload");
+  ASSERT_EQ(uploads.size(), 1u);
+  for (const testsupport::SimUpload& part : uploads[0].files) {
+    EXPECT_EQ(part.filename.find("_monitor"), std::string::npos) << part.filename;
+  }
 }
 
 // The program's own face wrappers on recordings of a real face: a candidate who blinks is
