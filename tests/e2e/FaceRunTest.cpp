@@ -32,7 +32,8 @@ testsupport::E2eOptions WithCamera(const Camera& camera) {
   testsupport::E2eOptions options;
   options.settings = {{"camera", "source", camera.clip},
                       {"camera", "devices_root", camera.tree},
-                      {"camera", "open_pause_ms", "0"}};
+                      {"camera", "open_pause_ms", "0"},
+                      {"camera", "source_loop", "1"}};
   return options;
 }
 

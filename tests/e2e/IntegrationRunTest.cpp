@@ -61,7 +61,8 @@ TEST(IntegrationRun, AnInstitutionsOwnPageGetsTheFaceCheckAndMonitoringAsTheGuid
   const std::string tree = testsupport::WriteOneCameraTree(cameraDir.path() + "devices/");
   testsupport::E2eOptions options;
   options.simConfig = {"site.exam_pages=" + pages.path()};
-  options.settings = {{"camera", "source", clip}, {"camera", "devices_root", tree}, {"camera", "open_pause_ms", "0"}};
+  options.settings = {{"camera", "source", clip}, {"camera", "devices_root", tree}, {"camera", "open_pause_ms", "0"},
+                      {"camera", "source_loop", "1"}};
   E2eFixture e2e(options);
   ASSERT_TRUE(e2e.ok()) << e2e.error();
   e2e.PageLogin();

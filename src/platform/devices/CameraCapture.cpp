@@ -22,6 +22,7 @@ struct CameraCapture::Impl {
   CameraModule& module;
   std::unique_ptr<ModuleCapture> capture;  // made on the first Open
   bool recording = false;                  // opened from [camera] source
+  std::string source;                      // that recording, when it plays again at its end
   std::string nodePath;                    // the /dev/videoN opened, when known
 
   // The module's capture; null when the module cannot be loaded.
@@ -34,7 +35,7 @@ struct CameraCapture::Impl {
 };
 
 CameraCapture::CameraCapture(std::string root, CameraModule* module)
-    : root_(std::move(root)), impl_(std::make_unique<Impl>(Impl{module ? *module : CameraModule::Process(), {}, false, {}})) {}
+    : root_(std::move(root)), impl_(std::make_unique<Impl>(Impl{module ? *module : CameraModule::Process(), {}, false, {}, {}})) {}
 
 CameraCapture::~CameraCapture() { Release(); }
 
@@ -57,6 +58,7 @@ bool CameraCapture::Open(int openValue) {
     const std::string source = ConfiguredSource();
     if (!source.empty()) {
       impl_->recording = true;
+      if (common::Settings::Instance().GetInt(L"camera", L"source_loop", 0, 0, 1) != 0) impl_->source = source;
       return capture->OpenFile(source.c_str());
     }
   }
@@ -83,6 +85,12 @@ bool CameraCapture::IsOpened() const {
 bool CameraCapture::Read(cv::Mat& frame) {
   if (impl_->capture && impl_->capture->Read(frame) && !frame.empty()) return true;
   frame.release();
+  // A recording that plays again starts over at its end, once per read.
+  if (impl_->recording && impl_->capture && !impl_->source.empty() && impl_->capture->OpenFile(impl_->source.c_str()) &&
+      impl_->capture->Read(frame) && !frame.empty()) {
+    return true;
+  }
+  frame.release();
   // A recording has no empty frames of its own: no frame is its end.
   if (impl_->recording && impl_->capture) impl_->capture->Release();
   return false;
@@ -97,6 +105,7 @@ void CameraCapture::Release() {
   if (!impl_) return;
   if (impl_->capture) impl_->capture->Release();
   impl_->recording = false;
+  impl_->source.clear();
   impl_->nodePath.clear();
 }
 

@@ -17,6 +17,8 @@
 // machine without a camera, the demo and the tests run the program's real camera code. A
 // recording ends like an unplugged camera: once a read finds no more frames the capture closes
 // (IsOpened is false), and a camera whose device node has gone reports itself closed as well.
+// With [camera] source_loop=1 the recording starts over at its end instead: a camera that keeps
+// delivering (the demo's and the end-to-end runs', whose short clip stands for a whole exam).
 //
 // The operations are virtual so that a test can watch what the camera code does with a real
 // capture (a subclass that counts reads and passes them on).

@@ -54,6 +54,19 @@ TEST_F(CameraCaptureTest, SourceSettingMakesCameraZeroAClip) {
   }
 }
 
+// The demo's and the end-to-end runs' camera: a short recording that stands for a whole exam.
+TEST_F(CameraCaptureTest, ARecordingThatLoopsStartsOverAtItsEnd) {
+  const std::string clip = dir_.File("clip.avi");
+  ASSERT_TRUE(testsupport::WriteClip(clip, {NumberedFrame(0), NumberedFrame(1), NumberedFrame(2)}, 10.0));
+  testsupport::UseCameraSource(dir_.path(), clip, "source_loop=1\n");
+  devices::CameraCapture capture;
+  ASSERT_TRUE(capture.Open(0));
+  const std::vector<int> levels = ReadLevels(capture);
+  ASSERT_GT(levels.size(), 7u);  // ReadLevels stops after 101
+  for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(levels[i], 40 + 8 * static_cast<int>(i % 3), 3) << i;
+  EXPECT_TRUE(capture.IsOpened());
+}
+
 TEST_F(CameraCaptureTest, SourceSettingTakesAnImageSequence) {
   const std::string pattern =
       testsupport::WriteImageSequence(dir_.path(), {NumberedFrame(3), NumberedFrame(4)});
