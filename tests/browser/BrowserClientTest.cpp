@@ -160,19 +160,6 @@ class Client : public ::testing::Test {
   CBrowserClientEx client;
 };
 
-// A loopback port nobody listens on.
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 int TopLevelWindows() {
   int n = 0;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -476,7 +463,9 @@ TEST_F(Client, ZoomStopsAtTheEndsAndThePageFollows) {
 }
 
 TEST_F(Client, AnUnreachablePageFailsAndIsLogged) {
-  std::string url = "http://127.0.0.1:" + std::to_string(FreePort()) + "/exam";
+  const testsupport::RefusingPort refusing;
+  ASSERT_GT(refusing.port(), 0);
+  std::string url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/exam";
   int id = Open(url);
   ASSERT_NE(id, 0);
   EXPECT_EQ(reports.Last("LoadFinished"), "LoadFinished " + std::to_string(kTag) + " " + std::to_string(id) + " failed");

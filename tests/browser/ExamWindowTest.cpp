@@ -23,19 +23,6 @@ using namespace exam;
 
 namespace {
 
-// A loopback port nobody listens on (bound once, then released).
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 class Owner : public CMultiTabPageWebBrowserUIDelegate {
  public:
   std::vector<std::string> calls;
@@ -259,7 +246,9 @@ TEST_F(ExamWindowTest, ZoomButtonsMoveTheLabel) {
 }
 
 TEST_F(ExamWindowTest, ALoadFailureShowsTheErrorPanelAndRefreshReloads) {
-  Open("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/exam/test/examcode");
+  const testsupport::RefusingPort refusing;
+  ASSERT_GT(refusing.port(), 0);
+  Open("http://127.0.0.1:" + std::to_string(refusing.port()) + "/exam/test/examcode");
   ASSERT_TRUE(WaitUntil([&] { return w->received[WM_EXAM_LOAD_FINISHED] >= 1; }, std::chrono::seconds(20)));
   kit::Control* panel = InTab(0, L"content_vlayout");
   ASSERT_NE(panel, nullptr);

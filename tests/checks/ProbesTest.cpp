@@ -83,19 +83,6 @@ TEST(NetworkProbe, WhichAdaptersCount) {
   }
 }
 
-// A loopback port nobody listens on.
-int ClosedTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 TEST(NetworkProbe, OnlyVirtualAdaptersMeanNoTrafficElseFirstThenSecondAddress) {
   testsupport::SimFixture sim;
   ASSERT_TRUE(sim.Running()) << sim.Error();
@@ -114,7 +101,9 @@ TEST(NetworkProbe, OnlyVirtualAdaptersMeanNoTrafficElseFirstThenSecondAddress) {
   EXPECT_TRUE(sim.Events("/").empty());
 
   (*o.addresses)["eth0"] = {{"192.168.1.10", "255.255.255.0", "0.0.0.0"}};
-  o.firstUrl = "http://127.0.0.1:" + std::to_string(ClosedTcpPort()) + "/";
+  const testsupport::RefusingPort refusing;
+  ASSERT_GT(refusing.port(), 0);
+  o.firstUrl = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
   EXPECT_TRUE(NetworkProbe(o));
   const auto events = sim.Events("/");
   ASSERT_EQ(events.size(), 1u);

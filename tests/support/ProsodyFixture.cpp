@@ -1,11 +1,13 @@
 #include "support/ProsodyFixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <chrono>
 #include <csignal>
@@ -24,19 +26,90 @@ extern char** environ;
 namespace testsupport {
 namespace {
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A loopback port bound (not listening) with SO_REUSEADDR, held for the fixture's life: a
+// connection to it is refused while the server is down, prosody (which binds with SO_REUSEADDR)
+// can still listen on it, and nobody else gets it meanwhile: not another test's bind, not a
+// client's ephemeral port (a client reconnecting to a dead local port can otherwise connect to
+// itself on that very port). Returns the port, 0 on failure.
+int HoldPort(int* holder) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr {};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  *holder = fd;
+  return ntohs(addr.sin_port);
+}
+
+struct SocketEntry {
+  std::string state;  // the kernel's state code: "0A" listening, "01" established, "06" time-wait...
+  unsigned long inode = 0;
+  int remotePort = 0;
+  unsigned long unread = 0;
+};
+
+// The IPv4 sockets bound to 127.0.0.1:port (or the wildcard), from the kernel's socket table.
+std::vector<SocketEntry> SocketsOnPort(int port) {
+  std::vector<SocketEntry> found;
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode"
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmit, uid, timeout;
+    unsigned long inode = 0;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmit >> uid >> timeout >> inode)) continue;
+    size_t colon = local.rfind(':'), remoteColon = remote.rfind(':'), queueColon = queues.find(':');
+    if (colon == std::string::npos || remoteColon == std::string::npos || queueColon == std::string::npos) continue;
+    if (static_cast<int>(std::stoul(local.substr(colon + 1), nullptr, 16)) != port) continue;
+    SocketEntry e;
+    e.state = state;
+    e.inode = inode;
+    e.remotePort = static_cast<int>(std::stoul(remote.substr(remoteColon + 1), nullptr, 16));
+    e.unread = std::stoul(queues.substr(queueColon + 1), nullptr, 16);
+    found.push_back(e);
+  }
+  return found;
+}
+
+// The pid and name of the process holding socket inode, "" when none is found (a time-wait socket
+// belongs to nobody).
+std::string SocketOwner(unsigned long inode) {
+  const std::string link = "socket:[" + std::to_string(inode) + "]";
+  std::error_code ec;
+  for (auto& p : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = p.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fdEc;
+    for (auto& fd : std::filesystem::directory_iterator(p.path() / "fd", fdEc)) {
+      std::error_code linkEc;
+      if (std::filesystem::read_symlink(fd.path(), linkEc).string() == link) {
+        std::string comm = ReadFile(p.path().string() + "/comm");
+        while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        return pid + " (" + comm + ")";
+      }
+    }
+  }
+  return "";
+}
+
+bool HasSocket(pid_t pid, unsigned long inode) {
+  const std::string link = "socket:[" + std::to_string(inode) + "]";
+  std::error_code ec;
+  for (auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code linkEc;
+    if (std::filesystem::read_symlink(fd.path(), linkEc).string() == link) return true;
+  }
+  return false;
 }
 
 // posix_spawn with stdin from /dev/null and stdout/stderr appended to outFile.
@@ -91,13 +164,16 @@ int RunTo(const std::vector<std::string>& args, const std::string& outFile) {
 
 ProsodyFixture::ProsodyFixture(std::string domain) : domain_(std::move(domain)) {}
 
-ProsodyFixture::~ProsodyFixture() { Stop(); }
+ProsodyFixture::~ProsodyFixture() {
+  Stop();
+  if (portHolder_ >= 0) ::close(portHolder_);
+}
 
 bool ProsodyFixture::Prepare(std::string* error) {
   if (prepared_) return true;
-  port_ = FreePort();
+  port_ = HoldPort(&portHolder_);
   if (port_ == 0) {
-    if (error) *error = "no free port";
+    if (error) *error = "no free port: " + std::string(std::strerror(errno));
     return false;
   }
   std::string d = dir_.path();
@@ -141,37 +217,59 @@ bool ProsodyFixture::Prepare(std::string* error) {
 bool ProsodyFixture::Start(std::string* error) {
   if (pid_ > 0) return true;
   if (!Prepare(error)) return false;
+  const size_t logStart = ReadFile(logFile()).size();
   pid_ = SpawnServer({"/usr/bin/prosody", "--config", dir_.File("prosody.cfg.lua")}, dir_.File("out.txt"));
   if (pid_ < 0) {
     if (error) *error = "prosody could not be started";
     return false;
   }
-  if (!WaitListening(15000)) {
-    if (error) *error = "prosody did not listen on port " + std::to_string(port_) + ": " + ReadFile(dir_.File("out.txt"));
+  // Each way out of the wait is an event (listening, a refused port, the server gone); the limit
+  // is for a heavily loaded machine, where prosody's start alone has taken several seconds.
+  std::string why;
+  if (!WaitListening(60000, logStart, &why)) {
+    if (error) *error = "prosody did not listen on port " + std::to_string(port_) + ": " + why + "\n" + ReadFile(dir_.File("out.txt"));
     Stop();
     return false;
   }
   return true;
 }
 
-bool ProsodyFixture::WaitListening(int timeoutMs) {
+bool ProsodyFixture::WaitListening(int timeoutMs, size_t logStart, std::string* why) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  struct stat held {};
+  const unsigned long heldInode = ::fstat(portHolder_, &held) == 0 ? held.st_ino : 0;
+  auto whoHolds = [&] {
+    std::string holders;
+    for (const SocketEntry& e : SocketsOnPort(port_)) {
+      if (e.inode == 0 || e.inode == heldInode || (e.state != "0A" && e.state != "01")) continue;
+      const std::string owner = SocketOwner(e.inode);
+      holders += (holders.empty() ? "" : ", ") + std::string(e.state == "0A" ? "listening: " : "connected: ") +
+                 (owner.empty() ? "socket " + std::to_string(e.inode) : owner);
+    }
+    return holders.empty() ? std::string("nobody else holds the port") : "the port is held by " + holders;
+  };
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      *why = "prosody ended before it listened (" +
+             (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                : "signal " + std::to_string(WTERMSIG(status))) + "); " + whoHolds();
       return false;
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port_));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    if (ok) return true;
+    // Listening means a listening socket on the port that is prosody's own: a connection that
+    // succeeds could reach somebody else's listener.
+    for (const SocketEntry& e : SocketsOnPort(port_))
+      if (e.state == "0A" && HasSocket(pid_, e.inode)) return true;
+    const std::string log = ReadFile(logFile());
+    if (log.size() > logStart && log.find("Failed to open server port", logStart) != std::string::npos) {
+      *why = "prosody could not bind it; " + whoHolds();
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  *why = "no listening socket of prosody (pid " + std::to_string(pid_) + ", still running) after " +
+         std::to_string(timeoutMs / 1000) + " s; " + whoHolds();
   return false;
 }
 

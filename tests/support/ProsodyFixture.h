@@ -4,6 +4,7 @@
 // TLS is required as in production; clients trust caFile(). The fixture can freeze the server
 // (SIGSTOP), thaw it, and stop and start it again on the same port with the same accounts.
 // Not thread-safe: drive it from the test's thread.
+#include <cstddef>
 #include <set>
 #include <string>
 #include <sys/types.h>
@@ -19,8 +20,8 @@ class ProsodyFixture {
   ProsodyFixture(const ProsodyFixture&) = delete;
   ProsodyFixture& operator=(const ProsodyFixture&) = delete;
 
-  // Starts the server (a free port the first time, the same port later) and waits until it
-  // listens. False with error set when it did not come up.
+  // Starts the server (a free port the first time, the same port later: clients keep it in their
+  // settings, so the fixture holds it for its whole life) and waits until prosody listens on it. False with error set when it did not come up.
   bool Start(std::string* error = nullptr);
   // SIGTERM, then SIGKILL after 5 s; waits for the process.
   void Stop();
@@ -48,11 +49,14 @@ class ProsodyFixture {
 
  private:
   bool Prepare(std::string* error);
-  bool WaitListening(int timeoutMs);
+  // Until prosody itself listens on port_; false with why set (it ended, the port was refused to
+  // it, the limit) otherwise. Prosody's log is read from logStart on.
+  bool WaitListening(int timeoutMs, size_t logStart, std::string* why);
 
   std::string domain_;
   TempDir dir_;
   int port_ = 0;
+  int portHolder_ = -1;  // keeps port_ ours while the server is down
   pid_t pid_ = -1;
   bool frozen_ = false;
   bool prepared_ = false;

@@ -40,6 +40,22 @@ std::string JsonMember(const std::string& json, const char* key);
 // Runs the Qt event loop until condition() is true or timeout passes; returns condition().
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// A loopback TCP port nobody listens on for as long as this object lives: bound and never
+// listening, so a connection to it is refused, and no other program (nor a client's ephemeral
+// port) can take it meanwhile, as it could a port bound once and released.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return port_; }  // -1 when no port could be bound
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+};
+
 // Source tree root (TAVRO_SOURCE_DIR, set by CTest).
 std::string SourceDir();
 // Folder of the test binaries (also where the program's executable and tools are built).

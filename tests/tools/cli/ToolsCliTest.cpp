@@ -50,22 +50,6 @@ ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args, c
   return run;
 }
 
-// A loopback port nobody listens on (bound, then closed again).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 const char* const kTools[] = {"exam-check", "face-probe", "make-unit-db", "protect-value", "proctor-send"};
 
 }  // namespace
@@ -109,7 +93,8 @@ TEST(ToolsCli, EveryRefusedArgumentIsNamedOnStderrWithItsStatus) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const int port = FreePort();
+  const testsupport::RefusingPort refusing;
+  const int port = refusing.port();
   ASSERT_GT(port, 0);
   const std::string proctorEnv = "PROCTOR_PASSWORD=secret";
   const std::vector<std::string> proctor = {"--domain", "im.test", "--user", "proctor", "--to", "im1", "--action", "X"};
