@@ -49,6 +49,7 @@ struct Installation {
           std::function<bool()> ready = nullptr) {
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::setpgid(0, 0);  // the program's group: its helpers stay in it (see LeftBehind)
       ::setenv("XDG_RUNTIME_DIR", dir.File("runtime").c_str(), 1);
       ::setenv("TAVRO_COMMON_APPDATA", dir.File("appdata").c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -62,6 +63,8 @@ struct Installation {
       ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    ::setpgid(pid, pid);  // also here: the first scan may come before the child's own call
+    group = pid;
     auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -82,28 +85,43 @@ struct Installation {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
   }
 
-  // Processes still alive that inherited this installation's environment (the program's own
-  // children: an autolaunched bus, a helper), as "pid cmdline" lines.
+  // The process group of the last run: the program and whatever it started.
+  pid_t group = 0;
+
+  // Processes still alive of this installation's run, as "pid cmdline" lines: those that
+  // inherited its environment (an autolaunched bus, a helper) and those in the program's process
+  // group (the engine's helpers blank their environment when they set their process title).
   std::string LeftBehind() const {
     const std::string marker = std::string("TAVRO_COMMON_APPDATA=") + dir.File("appdata");
     std::string found;
     for (auto& e : fs::directory_iterator("/proc")) {
       std::string name = e.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
-      std::string environ = testsupport::ReadFile(e.path().string() + "/environ");
-      for (size_t p = 0; p < environ.size();) {
+      bool ours = group > 0 && ::getpgid(std::stoi(name)) == group;
+      std::string environ = ours ? std::string() : testsupport::ReadFile(e.path().string() + "/environ");
+      for (size_t p = 0; !ours && p < environ.size();) {
         size_t end = environ.find('\0', p);
         if (end == std::string::npos) end = environ.size();
-        if (environ.compare(p, end - p, marker) == 0) {
-          std::string cmd = testsupport::ReadFile(e.path().string() + "/cmdline");
-          std::replace(cmd.begin(), cmd.end(), '\0', ' ');
-          found += name + " " + cmd + "\n";
-          break;
-        }
+        ours = environ.compare(p, end - p, marker) == 0;
         p = end + 1;
       }
+      if (!ours) continue;
+      std::string cmd = testsupport::ReadFile(e.path().string() + "/cmdline");
+      if (cmd.empty()) continue;  // a zombie or gone meanwhile
+      std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+      found += name + " " + cmd + "\n";
     }
     return found;
+  }
+
+  // Waits until nothing of the run is left (the engine's helpers end once the program's side of
+  // their sockets is gone, a moment after the program); returns what is left after limit.
+  std::string WaitNothingLeft(std::chrono::seconds limit = std::chrono::seconds(10)) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string left;
+    while (!(left = LeftBehind()).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return left;
   }
 
   std::string Logs() const {
@@ -189,7 +207,7 @@ TEST(App, FirstInstanceWaitsForTheCandidateAndEndsCleanlyOnSigterm) {
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],path:["), std::string::npos) << inst.Logs();
   // Nothing the program started outlives it (a session bus it autolaunched, a helper).
-  EXPECT_EQ(inst.LeftBehind(), "");
+  EXPECT_EQ(inst.WaitNothingLeft(), "") << "left behind 10 s after the program ended";
   std::string ini = testsupport::ReadFile(inst.dir.File("appdata/debug_level.ini"));
   EXPECT_NE(ini.find("[DEBUG_LEVEL]"), std::string::npos);
   EXPECT_NE(ini.find("easemob_level=0"), std::string::npos);
@@ -201,15 +219,21 @@ TEST(App, FirstInstanceWaitsForTheCandidateAndEndsCleanlyOnSigterm) {
 TEST(App, TheBrowserEngineStartsBehindTheFirstWindowAndEndsWithTheProgram) {
   Installation inst;
   bool terminated = false, engine = false;
+  std::string seen;
   // Ends as soon as the engine is seen; the limit is for a loaded sanitizer run, where the first
   // window and the engine's helper process take many seconds.
-  inst.Run(std::chrono::seconds(60), &terminated, [&] {
-    engine = inst.LeftBehind().find("QtWebEngineProcess") != std::string::npos;
+  const int code = inst.Run(std::chrono::seconds(60), &terminated, [&] {
+    seen = inst.LeftBehind();
+    engine = seen.find("QtWebEngineProcess") != std::string::npos;
     return engine;
   });
-  EXPECT_TRUE(engine) << "no engine process while the first window was up\n" << inst.Logs();
-  EXPECT_TRUE(terminated);
-  EXPECT_EQ(inst.LeftBehind(), "");
+  const bool started = inst.Logs().find("InitInstance],path:[") != std::string::npos;
+  EXPECT_TRUE(engine) << (!terminated ? "the program ended by itself (status " + std::to_string(code) + ") before "
+                          : "the program was still running after 60 s, ")
+                      << (started ? "its start was logged (the windows come next), " : "nothing of its start was logged, ")
+                      << "and no engine process came; its processes:\n" << seen << inst.Logs();
+  EXPECT_TRUE(terminated) << "the program ended by itself, status " << code;
+  EXPECT_EQ(inst.WaitNothingLeft(), "") << "left behind 10 s after the program ended";
 }
 
 namespace {
@@ -285,7 +309,7 @@ TEST(App, SigtermEndsTheProgramUnderAPromptWithoutOwner) {
   EXPECT_TRUE(terminated);
   EXPECT_EQ(code, 1) << "the start failed at the store: " << inst.Logs();
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
-  EXPECT_EQ(inst.LeftBehind(), "");
+  EXPECT_EQ(inst.WaitNothingLeft(), "") << "left behind 10 s after the program ended";
 }
 
 namespace {
