@@ -49,6 +49,13 @@ struct Recorder : chat::ChatManagerListener, chat::ConnectionListener {
     std::lock_guard<std::mutex> lock(mutex);
     ++pongs;
   }
+  // What came so far, for a wait's failure message.
+  std::string Seen() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string out = "connects " + std::to_string(connects) + ", pongs " + std::to_string(pongs) + ", disconnects:";
+    for (const chat::Error& e : disconnects) out += " [" + std::to_string(e.code) + " " + e.description + "]";
+    return out;
+  }
   template <typename F>
   decltype(auto) With(F f) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -64,6 +71,9 @@ class ChatClientTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
   }
+
+  // The client's own log, for a wait's failure message.
+  std::string Log() { return "\nchat.log:\n" + testsupport::ReadFile(data.path() + "im/chat.log"); }
 
   chat::ChatClientPtr MakeClient(int logLevel = 2) {
     auto configs = chat::ChatConfigs::Create(data.path() + "im", data.path() + "im", server.domain(), 0);
@@ -220,30 +230,35 @@ TEST_F(ChatClientTest, PongsAndFrozenServerAndRestart) {
   client->getChatManager().addListener(&rec);
   client->addConnectionListener(&rec);
   ASSERT_EQ(client->login("alice", "alice-secret")->code, 0);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.pongs >= 2; }); }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.pongs >= 2; }); }))
+      << "no two pongs: " << rec.Seen() << Log();
   EXPECT_EQ(rec.With([&] { return rec.connects; }), 1);
 
   // A hung server: TCP stays up, only the missing pong shows it.
   server.Freeze();
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.disconnects.size() == 1; }); }, 8s));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.disconnects.size() == 1; }); }, 8s))
+      << "no disconnect for the frozen server: " << rec.Seen() << Log();
   rec.With([&] {
     EXPECT_EQ(rec.disconnects[0].code, chat::Error::kServerTimeout);
     EXPECT_NE(rec.disconnects[0].description.find("ping"), std::string::npos);
   });
   server.Thaw();
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.connects == 2; }); }, 15s));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.connects == 2; }); }, 15s))
+      << "no reconnect after the thaw: " << rec.Seen() << Log();
   EXPECT_TRUE(client->isLoggedIn());
 
   // A stopped server: the stream end is reported, then the client comes back on its own.
   server.Stop();
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.disconnects.size() == 2; }); }, 5s));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.disconnects.size() == 2; }); }, 5s))
+      << "no disconnect for the stopped server: " << rec.Seen() << Log();
   rec.With([&] {
     EXPECT_NE(rec.disconnects[1].code, 0);
     EXPECT_FALSE(rec.disconnects[1].description.empty());
   });
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.connects == 3; }); }, 15s));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.connects == 3; }); }, 15s))
+      << "no reconnect after the restart: " << rec.Seen() << Log();
   sim::Proctor proctor(ProctorOptions());
   ASSERT_TRUE(proctor.SendCommand("alice", "CMD_EXAM_SCREEN_CAPTURE", {{"captureConfig", "{}"}}, std::nullopt, &error))
       << error;
