@@ -4,8 +4,13 @@
 // reason; and the probe leaves no window and no grab behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -84,6 +89,70 @@ TEST_F(KeyboardLockProbeTest, HeldUnderOpenboxAndNothingIsLeftBehind) {
   XTestClient other;
   other.CreateWindow(10, 10, 50, 50);
   EXPECT_EQ(other.GrabKeyboard(), XCB_GRAB_STATUS_SUCCESS);
+}
+
+// A session bus of the test's own (xfwm4 reads its settings through xfconfd, which the bus
+// starts): its services' output goes nowhere, so none of them holds the test's output open after
+// the test, and they end with the bus.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::dup2(fds[1], 3);
+      ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3", nullptr);
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[512];
+    ssize_t n = pid_ > 0 ? ::read(fds[0], buf, sizeof buf - 1) : -1;
+    ::close(fds[0]);
+    if (n > 0) address_.assign(buf, static_cast<size_t>(n));
+    while (!address_.empty() && address_.back() == '\n') address_.pop_back();
+  }
+  ~PrivateBus() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// The desktops candidates have, each as its desktop starts it (XvfbFixture.h); a manager that is
+// not installed is named and left out.
+TEST_F(KeyboardLockProbeTest, HeldUnderTheOtherWindowManagers) {
+  using WM = XvfbFixture::WindowManager;
+  testsupport::TempDir home;
+  PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  const std::vector<std::string> environment = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.File("config"),
+                                                "DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
+  for (WM manager : {WM::Xfwm4, WM::Mutter, WM::Icewm, WM::Fluxbox, WM::Kwin}) {
+    SCOPED_TRACE(XvfbFixture::Name(manager));
+    if (!XvfbFixture::Installed(manager)) {
+      std::printf("[ SKIPPED  ] %s is not installed\n", XvfbFixture::Name(manager).c_str());
+      continue;
+    }
+    server_->StopWindowManager();
+    ASSERT_TRUE(server_->StartWindowManager(manager, environment)) << server_->error();
+    KeyboardLockVerdict v = ProbeKeyboardLock();
+    EXPECT_TRUE(v.holds) << v.reason;
+    EXPECT_FALSE(v.windowManager.empty());
+    EXPECT_NE(v.reason.find("answered _NET_WM_STATE"), std::string::npos) << v.reason;
+    EXPECT_FALSE(ProbeWindowLeft());
+  }
+  server_->StopWindowManager();
+  ASSERT_TRUE(server_->StartWindowManager(WM::Openbox)) << server_->error();
 }
 
 TEST_F(KeyboardLockProbeTest, AnotherClientsActiveGrabFailsIt) {
