@@ -14,6 +14,10 @@ cd "$(dirname "$0")/.."
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavro-secrets-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tmp"
+# The suite's temporary folder is like /tmp: the tests that run the program as an ordinary account
+# must reach their folders in it (the run's own folder may be passed through, not listed).
+chmod 0711 "$work"
+chmod 1777 "$work/tmp"
 stamp="$work/started"
 touch "$stamp"
 
