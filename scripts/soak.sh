@@ -32,12 +32,12 @@ set key autotitle columnhead
 set multiplot layout 2,2 title "Soak: $MINUTES min, monitoring 1 s, screenshots 1.5 s, alert 10 s"
 set xlabel "minutes"
 set ylabel "MB"
-plot "$OUT/samples.tsv" using (\$1/60):(\$2/1024) with lines title "PSS of the process tree"
+plot "$OUT/samples.tsv" using (\$1/60):(\$2/1024) with lines title "PSS of the process tree", "" using (\$1/60):(\$3/1024) with lines title "main process"
 set ylabel "count"
-plot "$OUT/samples.tsv" using (\$1/60):3 with lines title "open descriptors", "" using (\$1/60):4 with lines title "threads"
-plot "$OUT/samples.tsv" using (\$1/60):5 with steps title "candidate pictures on disk"
+plot "$OUT/samples.tsv" using (\$1/60):4 with lines title "open descriptors", "" using (\$1/60):5 with lines title "threads"
+plot "$OUT/samples.tsv" using (\$1/60):6 with steps title "candidate pictures on disk"
 set ylabel "kB"
-plot "$OUT/samples.tsv" using (\$1/60):(\$6/1024) with lines title "logs"
+plot "$OUT/samples.tsv" using (\$1/60):(\$7/1024) with lines title "logs"
 unset multiplot
 GP
   [ -s "$OUT/soak.png" ] && echo "soak: plot $OUT/soak.png"

@@ -103,7 +103,7 @@ void Folders(const std::string& root, long* pictures, long* logBytes) {
 
 struct Sample {
   int seconds = 0;
-  long pssKb = 0, descriptors = 0, threads = 0, pictures = 0, logBytes = 0;
+  long pssKb = 0, mainPssKb = 0, descriptors = 0, threads = 0, pictures = 0, logBytes = 0;
   size_t monitorResults = 0, snapshotResults = 0, alerts = 0;
 };
 
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   const std::string root = fs::path(e2e.InstallDir()).parent_path().parent_path().string();
   std::vector<Sample> samples;
   std::ofstream tsv(out + "/samples.tsv");
-  tsv << "seconds\tpss_kb\tdescriptors\tthreads\tpictures\tlog_bytes\tmonitor_results\tsnapshot_results\talerts\n";
+  tsv << "seconds\tpss_kb\tmain_pss_kb\tdescriptors\tthreads\tpictures\tlog_bytes\tmonitor_results\tsnapshot_results\talerts\n";
   const auto start = Clock::now();
   const auto end = start + std::chrono::milliseconds(static_cast<long>(minutes * 60000));
   auto nextSample = start, nextAlert = start + 5s;
@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
       Sample s;
       s.seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count());
       for (pid_t p : Tree(pid)) s.pssKb += PssKb(p);
+      s.mainPssKb = PssKb(pid);
       s.descriptors = Descriptors(pid);
       s.threads = StatusField(pid, "Threads");
       Folders(root, &s.pictures, &s.logBytes);
@@ -198,11 +199,11 @@ int main(int argc, char** argv) {
       s.snapshotResults = e2e.PageResults("callback", "CLIENT_SNAP_SHOT").size();
       s.alerts = alerts;
       samples.push_back(s);
-      tsv << s.seconds << '\t' << s.pssKb << '\t' << s.descriptors << '\t' << s.threads << '\t' << s.pictures << '\t'
+      tsv << s.seconds << '\t' << s.pssKb << '\t' << s.mainPssKb << '\t' << s.descriptors << '\t' << s.threads << '\t' << s.pictures << '\t'
           << s.logBytes << '\t' << s.monitorResults << '\t' << s.snapshotResults << '\t' << s.alerts << '\n';
       tsv.flush();
-      std::fprintf(stderr, "soak %5d s: pss %ld kB, fds %ld, threads %ld, pictures %ld, logs %ld B, results %zu/%zu, alerts %zu\n",
-                   s.seconds, s.pssKb, s.descriptors, s.threads, s.pictures, s.logBytes, s.monitorResults,
+      std::fprintf(stderr, "soak %5d s: pss %ld kB (main %ld kB), fds %ld, threads %ld, pictures %ld, logs %ld B, results %zu/%zu, alerts %zu\n",
+                   s.seconds, s.pssKb, s.mainPssKb, s.descriptors, s.threads, s.pictures, s.logBytes, s.monitorResults,
                    s.snapshotResults, s.alerts);
       nextSample += 10s;
     }
@@ -241,6 +242,9 @@ int main(int argc, char** argv) {
   std::printf("|---|---|---|---|---|---|\n");
   std::printf("| PSS, process tree (MB) | %.1f | %.1f | %.1f | %.1f | %+.1f |\n", first.pssKb / 1024.0,
               last.pssKb / 1024.0, pssLo / 1024.0, pssHi / 1024.0, (last.pssKb - first.pssKb) / 1024.0);
+  const auto [mainLo, mainHi] = range(&Sample::mainPssKb);
+  std::printf("| PSS, main process (MB) | %.1f | %.1f | %.1f | %.1f | %+.1f |\n", first.mainPssKb / 1024.0,
+              last.mainPssKb / 1024.0, mainLo / 1024.0, mainHi / 1024.0, (last.mainPssKb - first.mainPssKb) / 1024.0);
   std::printf("| open descriptors | %ld | %ld | %ld | %ld | %+ld |\n", first.descriptors, last.descriptors, fdLo, fdHi,
               growth(&Sample::descriptors));
   std::printf("| threads | %ld | %ld | %ld | %ld | %+ld |\n", first.threads, last.threads, thLo, thHi,
