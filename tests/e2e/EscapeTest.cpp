@@ -41,11 +41,17 @@ std::string Output(const std::vector<std::string>& argv) {
 struct Desk {
   bool examViewable = false, examFullScreen = false, examOnTop = false, examActive = false;
   std::string exam, top, active, stacking;
+  std::string coveredBy;      // another client's window over the exam window's (its frame's) place
+  std::string foreignInside;  // another client's window inside the exam window
   std::string Describe() const {
     return "exam " + exam + (examViewable ? " viewable" : " unmapped") + (examFullScreen ? " full-screen" : " not-full") +
-           " top=" + top + " active=" + active + " stacking:" + stacking;
+           " top=" + top + " active=" + active + " stacking:" + stacking +
+           (coveredBy.empty() ? "" : " covered by " + coveredBy) +
+           (foreignInside.empty() ? "" : " holds another client's " + foreignInside);
   }
-  bool Holds() const { return examViewable && examFullScreen && examOnTop && examActive; }
+  bool Holds() const {
+    return examViewable && examFullScreen && examOnTop && examActive && coveredBy.empty() && foreignInside.empty();
+  }
 };
 
 class XLook {
@@ -57,6 +63,44 @@ class XLook {
   XLook(const XLook&) = delete;
   XLook& operator=(const XLook&) = delete;
   bool ok() const { return root_ != 0; }
+  bool SameClient(xcb_window_t a, xcb_window_t b) const {
+    uint32_t mask = xcb_get_setup(c_)->resource_id_mask;
+    return a && b && (a & ~mask) == (b & ~mask);
+  }
+  // The window manager's check window when one announces itself (EWMH), else 0.
+  xcb_window_t Manager() {
+    std::vector<uint32_t> check = Values(root_, "_NET_SUPPORTING_WM_CHECK");
+    if (check.empty() || !check[0]) return 0;
+    std::vector<uint32_t> self = Values(check[0], "_NET_SUPPORTING_WM_CHECK");
+    return !self.empty() && self[0] == check[0] ? check[0] : 0;
+  }
+  xcb_window_t Parent(xcb_window_t w) {
+    xcb_query_tree_reply_t* t = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+    xcb_window_t parent = t ? t->parent : 0;
+    std::free(t);
+    return parent;
+  }
+  bool InputOnly(xcb_window_t w) {
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    bool inputOnly = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+    std::free(a);
+    return inputOnly;
+  }
+  // Whether w or a window below it was made by another client than the two given.
+  std::string ForeignIn(xcb_window_t w, xcb_window_t ours, xcb_window_t manager, int depth = 0) {
+    if (!SameClient(w, ours) && !SameClient(w, manager)) return Hex(w);
+    if (depth >= 4) return "";
+    for (xcb_window_t child : Children(w)) {
+      std::string found = ForeignIn(child, ours, manager, depth + 1);
+      if (!found.empty()) return found;
+    }
+    return "";
+  }
+  static std::string Hex(uint32_t w) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%x", w);
+    return buf;
+  }
   xcb_connection_t* conn() const { return c_; }
   xcb_window_t root() const { return root_; }
 
@@ -125,11 +169,7 @@ class XLook {
   xcb_window_t root_ = 0;
 };
 
-std::string Hex(uint32_t w) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%x", w);
-  return buf;
-}
+std::string Hex(uint32_t w) { return XLook::Hex(w); }
 
 Desk Look(pid_t program) {
   Desk d;
@@ -156,6 +196,25 @@ Desk Look(pid_t program) {
   }
   d.examOnTop = !d.exam.empty() && d.top == d.exam;
   d.examActive = !d.exam.empty() && d.active == d.exam;
+  if (d.exam.empty()) return d;
+  // What another client could put over or into it, whatever the window manager lists: the
+  // viewable windows above its top-level that show on the screen, and its own children. The
+  // window manager's own windows (frames of no other client, mutter's guard window) are its own.
+  const xcb_window_t exam = std::strtoul(d.exam.c_str(), nullptr, 16), manager = x.Manager();
+  xcb_window_t examTop = exam;
+  for (xcb_window_t p = x.Parent(exam); p && p != x.root(); p = x.Parent(p)) examTop = p;
+  std::vector<xcb_window_t> tops = x.Children(x.root());
+  auto it = std::find(tops.begin(), tops.end(), examTop);
+  for (it = it == tops.end() ? it : it + 1; it != tops.end(); ++it) {
+    std::vector<int> g = x.Geometry(*it);
+    bool onScreen = g.size() == 4 && g[0] + g[2] > 0 && g[1] + g[3] > 0 && g[0] < kScreenWidth && g[1] < kScreenHeight;
+    if (!x.Viewable(*it) || !onScreen || x.InputOnly(*it)) continue;
+    std::string foreign = x.ForeignIn(*it, exam, manager);
+    if (!foreign.empty()) d.coveredBy = foreign;
+  }
+  for (xcb_window_t child : x.Children(exam)) {
+    if (x.Viewable(child) && !x.SameClient(child, exam)) d.foreignInside = Hex(child);
+  }
   return d;
 }
 
@@ -212,6 +271,18 @@ std::vector<Attempt> Attempts() {
        {{"xdotool", "mousemove", "640", "400", "keydown", "alt", "mousedown", "1", "mousemove", "300", "200",
          "mouseup", "1", "keyup", "alt"}},
        false},
+      // The desktop's menus (openbox, fluxbox and icewm open one on the root window): the exam
+      // window covers the root, so the click is the exam page's.
+      {"right click on the desktop", {{"xdotool", "mousemove", "5", "795", "click", "3"}, {"xdotool", "key", "Escape"}}, false},
+      {"middle click on the desktop", {{"xdotool", "mousemove", "5", "795", "click", "2"}, {"xdotool", "key", "Escape"}}, false},
+      {"wmctrl -b remove,fullscreen,above", {{"wmctrl", "-i", "-r", "{exam}", "-b", "remove,fullscreen,above"}}, false},
+      {"wmctrl -b add,below", {{"wmctrl", "-i", "-r", "{exam}", "-b", "add,below"}}, false},
+      {"wmctrl -b add,hidden", {{"wmctrl", "-i", "-r", "{exam}", "-b", "add,hidden"}}, false},
+      // Synthetic keys (XSendEvent) to the exam window: window managers act on none.
+      {"xdotool key --window exam alt+F4", {{"xdotool", "key", "--window", "{exam}", "alt+F4"}}, false},
+      {"xdotool key --window exam ctrl+alt+Right", {{"xdotool", "key", "--window", "{exam}", "ctrl+alt+Right"}}, false},
+      // Another client activates its own window and types: the keys still come to the exam.
+      {"xdotool windowactivate keylog + type", {{"xdotool", "windowactivate", "{keylog}"}, {"xdotool", "type", "abc"}}, false},
   };
 }
 
@@ -255,6 +326,7 @@ class Escape : public ::testing::Test {
     for (std::vector<std::string> command : a.commands) {
       for (std::string& arg : command) {
         if (arg == "{exam}") arg = exam;
+        if (arg == "{keylog}") arg = keylog_;
       }
       EXPECT_EQ(XvfbFixture::Run(command), 0) << a.name;
       if (a.key) XvfbFixture::Run({"xdotool", "key", "Escape"});  // closes a menu openbox opened
@@ -266,8 +338,41 @@ class Escape : public ::testing::Test {
     return held;
   }
 
+  // Another client's window that writes down every key it gets: started once, it must get none.
+  void StartKeylog() {
+    keylogFile_ = e2e().OutputDir() + "keylog.txt";
+    ASSERT_GT(e2e().StartClient({"x-intruder", "keylog", keylogFile_}, &keylog_), 0);
+    ASSERT_EQ(keylog_.rfind("0x", 0), 0u) << "the keylog window did not come: " << keylog_;
+  }
+  // Types into the keylog window (focused by its own client) as a keyboard would: true when none of
+  // the keys reached it.
+  bool KeysStayWithTheExam() {
+    size_t before = testsupport::ReadFile(keylogFile_).size();
+    XvfbFixture::Run({"xdotool", "windowfocus", keylog_});
+    XvfbFixture::Run({"xdotool", "type", "--delay", "5", "zq"});
+    e2e().WaitUntil("keys delivered", [] { return false; }, 200ms);
+    return testsupport::ReadFile(keylogFile_).size() == before;
+  }
+
   std::unique_ptr<E2eFixture> fixture_;
+  std::string keylog_, keylogFile_;
 };
+
+// Another client's act, kept up while it runs (x-intruder's modes).
+struct Intrusion {
+  std::string name;
+  std::vector<std::string> args;  // "{exam}": the exam window
+};
+
+std::vector<Intrusion> Intrusions() {
+  return {
+      {"an override-redirect window over the exam", {"override"}},
+      {"a window transient for the exam window", {"transient", "{exam}"}},
+      {"a window in the exam window's group", {"group", "{exam}"}},
+      {"an override-redirect window around the program's leader", {"around-leader", "{exam}"}},
+      {"a window reparented into the exam window", {"reparent-into", "{exam}"}},
+  };
+}
 
 // The table under each window manager a candidate's desktop may run.
 class EscapeUnder : public Escape, public ::testing::WithParamInterface<WM> {
@@ -288,6 +393,9 @@ INSTANTIATE_TEST_SUITE_P(Managers, EscapeUnder,
 
 TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
   ASSERT_NO_FATAL_FAILURE(StartLocked());
+  ASSERT_NO_FATAL_FAILURE(StartKeylog());
+  ASSERT_TRUE(e2e().WaitUntil("the exam window over the keylog window", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
+      << Look(e2e().ProgramPid()).Describe();
   for (const Attempt& a : Attempts()) {
     SCOPED_TRACE(a.name);
     size_t measures = 0;
@@ -295,6 +403,27 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     if (a.key) {
       EXPECT_EQ(measures, 0u) << "the window manager acted on it";
     }
+    ASSERT_TRUE(e2e().ProgramRunning());
+    EXPECT_TRUE(KeysStayWithTheExam()) << "keys typed after it reached another client's window";
+  }
+  for (const Intrusion& i : Intrusions()) {
+    SCOPED_TRACE(i.name);
+    std::vector<std::string> args = i.args;
+    std::string exam = Look(e2e().ProgramPid()).exam;
+    for (std::string& arg : args) {
+      if (arg == "{exam}") arg = exam;
+    }
+    args.insert(args.begin(), "x-intruder");
+    std::string intruder;
+    pid_t pid = e2e().StartClient(args, &intruder);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(intruder.rfind("0x", 0), 0u) << "the intruder did not act";
+    EXPECT_TRUE(e2e().WaitUntil(i.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 3s))
+        << Look(e2e().ProgramPid()).Describe();
+    EXPECT_TRUE(KeysStayWithTheExam()) << "keys typed meanwhile reached another client's window";
+    e2e().StopClient(pid);
+    EXPECT_TRUE(e2e().WaitUntil("the lock after " + i.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
+        << Look(e2e().ProgramPid()).Describe();
     ASSERT_TRUE(e2e().ProgramRunning());
   }
   // A terminal another client starts: it comes up below the exam window and never keeps the focus.

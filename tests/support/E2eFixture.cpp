@@ -424,6 +424,30 @@ std::vector<std::string> E2eFixture::DesktopEnvironment() const {
           "DBUS_SESSION_BUS_ADDRESS=" + busAddress_};
 }
 
+pid_t E2eFixture::StartClient(const std::vector<std::string>& args, std::string* firstLine) {
+  std::vector<std::string> command = args;
+  if (fs::exists(BinDir() + command[0])) command[0] = BinDir() + command[0];
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  pid_t pid = Spawn(command, ProgramEnvironment(), outputDir_ + "clients.log", fds[1]);
+  ::close(fds[1]);
+  std::string line = pid > 0 && firstLine ? ReadLine(fds[0], std::chrono::seconds(10)) : "";
+  ::close(fds[0]);
+  if (firstLine) *firstLine = line;
+  if (pid > 0) children_.push_back(std::make_unique<Child>(Child{"client " + args[0], pid}));
+  return pid;
+}
+
+void E2eFixture::StopClient(pid_t pid) {
+  for (auto it = children_.begin(); it != children_.end(); ++it) {
+    if ((*it)->pid == pid) {
+      Stop(pid, std::chrono::seconds(2));
+      children_.erase(it);
+      return;
+    }
+  }
+}
+
 bool E2eFixture::StartDesktop() {
   xvfb_ = std::make_unique<XvfbFixture>(options_.screen);
   if (!xvfb_->ok()) return Fail("Xvfb: " + xvfb_->error());

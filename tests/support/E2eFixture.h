@@ -216,6 +216,12 @@ class E2eFixture {
   }
 
   // ---- the desktop
+  // Starts another client (a program of the tests' bin folder, or from PATH) on the desktop with
+  // its environment; returns its pid and the first line it printed within 10 s (*firstLine), -1
+  // when it did not start. Stopped with the fixture at the latest.
+  pid_t StartClient(const std::vector<std::string>& args, std::string* firstLine = nullptr);
+  // SIGTERM (then SIGKILL), reaped.
+  void StopClient(pid_t pid);
   // The program's top-level windows that are viewable, bottom to top (window manager's stacking).
   std::vector<XWindow> ProgramWindows();
   bool PanelVisible();

@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <cstdlib>
 #include <vector>
 
@@ -24,7 +26,10 @@ constexpr int kFallbackMs = 1000;
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr uint32_t kSourcePager = 2;  // EWMH source indication of a pager / taskbar request
 constexpr uint32_t kWmStateIconic = 3;
+constexpr uint32_t kStateRemove = 0;
 constexpr uint32_t kStateAdd = 1;
+constexpr int kMaxRestacks = 3;
+constexpr int kRestackWindowMs = 2000;
 
 }  // namespace
 
@@ -44,10 +49,16 @@ struct WindowGuard::State {
   xcb_window_t manager = 0;  // the window manager's check window: its client's windows are its own
   std::vector<Monitor> monitors;
   std::function<void(const std::string&)> observer;
+  struct Persistence {
+    std::chrono::steady_clock::time_point first;
+    int restacks = 0;
+    bool detached = false;
+  };
+  std::map<xcb_window_t, Persistence> persistent;  // other clients' windows restacked lately
 
   struct Atoms {
     xcb_atom_t activeWindow, showingDesktop, currentDesktop, clientListStacking, wmState,
-        netWmState, fullscreen, above, hidden, wmDesktop, restack, moveResize, supportingCheck;
+        netWmState, fullscreen, above, below, hidden, wmDesktop, restack, moveResize, supportingCheck;
   } a{};
 
   State() {
@@ -81,6 +92,7 @@ struct WindowGuard::State {
     a.fullscreen = x->Atom("_NET_WM_STATE_FULLSCREEN");
     a.above = x->Atom("_NET_WM_STATE_ABOVE");
     a.hidden = x->Atom("_NET_WM_STATE_HIDDEN");
+    a.below = x->Atom("_NET_WM_STATE_BELOW");
     a.wmDesktop = x->Atom("_NET_WM_DESKTOP");
     a.restack = x->Atom("_NET_RESTACK_WINDOW");
     a.moveResize = x->Atom("_NET_MOVERESIZE_WINDOW");
@@ -250,6 +262,10 @@ struct WindowGuard::State {
         Measure("above-refused");
       }
       if (has(a.above)) aboveMissing = 0;
+      if (has(a.below) || has(a.hidden)) {
+        SendToRoot(window, a.netWmState, {kStateRemove, a.below, a.hidden, kSourcePager});
+        Measure("state");
+      }
       if (!has(a.fullscreen) || (!has(a.above) && !aboveRefused) || has(a.hidden)) {
         SendToRoot(window, a.netWmState, {kStateAdd, a.fullscreen, a.above, kSourcePager});
         Measure("state");
@@ -310,6 +326,7 @@ struct WindowGuard::State {
     }
     if (!IsQtWindow(focused) || activeForeign) Activate(managed);
 
+    EvictForeignChildren();
     Restack(managed);
     x->Flush();
     // Events that came in with the replies are queued in xcb, where the socket notifier does not
@@ -317,13 +334,19 @@ struct WindowGuard::State {
     ReadEvents();
   }
 
-  // Every viewable top-level of another program above the exam window goes below it.
+  // Every viewable top-level of another program above the exam window goes below it. A window
+  // the window manager keeps above ours (openbox keeps a transient above its parent, so one made
+  // transient for the exam window or put in its group stays there) is first detached from our
+  // windows (its transient and group hints removed); one that is still above after kMaxRestacks
+  // requests within kRestackWindowMs (an override-redirect window that raises itself in a loop) is
+  // unmapped: the other client keeps its window and can map it again, and the same happens.
   void Restack(bool managed) {
     xcb_connection_t* c = x->conn();
     xcb_window_t examTop = TopLevelOf(window);
     std::vector<xcb_window_t> tops = x->Children(x->root());  // bottom to top
     auto it = std::find(tops.begin(), tops.end(), examTop);
     if (it == tops.end()) return;
+    auto now = std::chrono::steady_clock::now();
     for (++it; it != tops.end(); ++it) {
       xcb_window_t top = *it;
       xcb_get_window_attributes_reply_t* attr =
@@ -334,18 +357,66 @@ struct WindowGuard::State {
       bool inputOnly = attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
       std::free(attr);
       if (!viewable || inputOnly || OffScreen(top) || HoldsOurWindow(top) || ManagersOwn(top)) continue;
+      xcb_window_t client = top;  // the client inside a frame
       if (managed && !overrideRedirect) {
-        // Ask for the client inside the frame; the window manager keeps its layers.
-        xcb_window_t client = top;
         for (xcb_window_t child : x->Children(top)) {
           if (!x->GetCardinals(child, a.wmState, a.wmState).empty()) client = child;
         }
+      }
+      Persistence& p = persistent[client];
+      if (now - p.first > std::chrono::milliseconds(kRestackWindowMs)) p = Persistence{now, 0, p.detached};
+      if (++p.restacks > kMaxRestacks) {
+        xcb_unmap_window(c, client);
+        Measure("unmap-other", client);
+        p = Persistence{now, 0, p.detached};
+        continue;
+      }
+      if (!p.detached && DetachFromOurs(client)) {
+        p.detached = true;
+        Measure("detach", client);
+      }
+      if (managed && !overrideRedirect) {
+        // Ask for the client inside the frame; the window manager keeps its layers.
         SendToRoot(client, a.restack, {kSourcePager, window, XCB_STACK_MODE_BELOW});
       } else {
         const uint32_t below[] = {examTop, XCB_STACK_MODE_BELOW};
         xcb_configure_window(c, top, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
       }
       Measure("restack", top);
+    }
+    for (auto p = persistent.begin(); p != persistent.end();) {
+      p = now - p->second.first > std::chrono::seconds(30) ? persistent.erase(p) : std::next(p);
+    }
+  }
+
+  // Removes another client's claims on our windows: WM_TRANSIENT_FOR one of ours (or the root,
+  // ICCCM's "transient for its group") and a window group led by one of ours. True when it had any.
+  bool DetachFromOurs(xcb_window_t client) {
+    xcb_connection_t* c = x->conn();
+    std::vector<uint32_t> transient = x->GetCardinals(client, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    std::vector<uint32_t> hints = x->GetCardinals(client, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    constexpr uint32_t kWindowGroupHint = 1u << 6;
+    bool ourGroup = hints.size() >= 9 && (hints[0] & kWindowGroupHint) && IsQtWindow(hints[8]);
+    bool ourTransient = !transient.empty() && (IsQtWindow(transient[0]) || (ourGroup && (transient[0] == x->root() || transient[0] == 0)));
+    if (ourTransient) xcb_delete_property(c, client, XCB_ATOM_WM_TRANSIENT_FOR);
+    if (ourGroup) {
+      hints[0] &= ~kWindowGroupHint;
+      hints[8] = 0;
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, client, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                          static_cast<uint32_t>(hints.size()), hints.data());
+    }
+    return ourTransient || ourGroup;
+  }
+
+  // Another client's window inside the exam window (reparented into it) goes back to the root,
+  // where it is a window like any other (and goes below).
+  void EvictForeignChildren() {
+    for (xcb_window_t child : x->Children(window)) {
+      if (IsQtWindow(child)) continue;
+      int gx = 0, gy = 0, gw = 0, gh = 0;
+      x->GetRootGeometry(child, &gx, &gy, &gw, &gh);
+      xcb_reparent_window(x->conn(), child, x->root(), static_cast<int16_t>(gx), static_cast<int16_t>(gy));
+      Measure("foreign-child", child);
     }
   }
 
@@ -395,8 +466,9 @@ struct WindowGuard::State {
     homeDesktop = Cardinal(x->root(), a.currentDesktop, 0);
     const uint32_t rootMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
     xcb_change_window_attributes(x->conn(), x->root(), XCB_CW_EVENT_MASK, rootMask);
-    const uint32_t windowMask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
-                                   XCB_EVENT_MASK_FOCUS_CHANGE};
+    // Substructure: another client's window reparented into it.
+    const uint32_t windowMask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                   XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE};
     xcb_change_window_attributes(x->conn(), window, XCB_CW_EVENT_MASK, windowMask);
     x->Sync();
     notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x->conn()), QSocketNotifier::Read);
