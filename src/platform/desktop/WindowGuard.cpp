@@ -172,12 +172,13 @@ struct WindowGuard::State {
     return false;
   }
 
-  // A window of the window manager itself that holds no other client's window (mutter's full-screen
-  // guard window, icewm's taskbar): the manager draws the screen and keeps these where it wants
-  // them; asking it to lower them only starts a loop. Its frames hold clients and are not its own.
+  // A window of the window manager itself that it does not manage as a client and that holds no
+  // other client's window (mutter's full-screen guard window, its menus): the manager draws the
+  // screen and keeps these where it wants them; asking it to lower them only starts a loop. Its
+  // frames hold clients, and a client window of its own (icewm's taskbar) is lowered like any.
   // fluxbox nests the client two levels down.
   bool ManagersOwn(xcb_window_t top, int depth = 0) {
-    if (!SameClient(top, manager)) return false;
+    if (!SameClient(top, manager) || !x->GetCardinals(top, a.wmState, a.wmState).empty()) return false;
     if (depth >= 4) return true;
     for (xcb_window_t child : x->Children(top)) {
       if (!ManagersOwn(child, depth + 1)) return false;
