@@ -197,10 +197,18 @@ Desk Look(pid_t program) {
   d.examOnTop = !d.exam.empty() && d.top == d.exam;
   d.examActive = !d.exam.empty() && d.active == d.exam;
   if (d.exam.empty()) return d;
+  const xcb_window_t examWindow = std::strtoul(d.exam.c_str(), nullptr, 16);
+  if (d.active.empty()) {
+    // A manager that names no active window (mutter started while the exam runs): the input
+    // focus decides.
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(x.conn(), xcb_get_input_focus(x.conn()), nullptr);
+    d.examActive = f && x.SameClient(f->focus, examWindow);
+    std::free(f);
+  }
   // What another client could put over or into it, whatever the window manager lists: the
   // viewable windows above its top-level that show on the screen, and its own children. The
   // window manager's own windows (frames of no other client, mutter's guard window) are its own.
-  const xcb_window_t exam = std::strtoul(d.exam.c_str(), nullptr, 16), manager = x.Manager();
+  const xcb_window_t exam = examWindow, manager = x.Manager();
   xcb_window_t examTop = exam;
   for (xcb_window_t p = x.Parent(exam); p && p != x.root(); p = x.Parent(p)) examTop = p;
   std::vector<xcb_window_t> tops = x.Children(x.root());
@@ -216,6 +224,35 @@ Desk Look(pid_t program) {
     if (x.Viewable(child) && !x.SameClient(child, exam)) d.foreignInside = Hex(child);
   }
   return d;
+}
+
+// Without a window manager: the program's full-screen window is the top of the root's viewable
+// children (the program's own windows aside) and holds the input focus. "" when it holds, else
+// what was seen.
+std::string NoManagerBreach(pid_t program) {
+  XLook x;
+  if (!x.ok()) return "no display";
+  xcb_window_t exam = 0;
+  std::string seen;
+  for (xcb_window_t top : x.Children(x.root())) {
+    std::vector<int> g = x.Geometry(top);
+    bool onScreen = g.size() == 4 && g[0] + g[2] > 0 && g[1] + g[3] > 0 && g[0] < kScreenWidth && g[1] < kScreenHeight;
+    if (!x.Viewable(top) || !onScreen || x.InputOnly(top)) continue;
+    std::vector<uint32_t> pid = x.Values(top, "_NET_WM_PID");
+    bool ours = !pid.empty() && static_cast<pid_t>(pid[0]) == program;
+    if (ours && g[2] == kScreenWidth && g[3] == kScreenHeight) {
+      exam = top;
+      seen.clear();
+    } else if (exam && !x.SameClient(top, exam)) {
+      seen = "covered by " + XLook::Hex(top);
+    }
+  }
+  if (!exam) return "no full-screen window of the program";
+  xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(x.conn(), xcb_get_input_focus(x.conn()), nullptr);
+  xcb_window_t focus = f ? f->focus : 0;
+  std::free(f);
+  if (!x.SameClient(focus, exam)) seen += " focus " + XLook::Hex(focus);
+  return seen;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -304,6 +341,10 @@ class Escape : public ::testing::Test {
     ASSERT_TRUE(e2e().WaitPageResult("loaded", "main", 90s)) << e2e().LastWait() << "\n" << e2e().ProgramOutput();
     ASSERT_TRUE(e2e().WaitUntil("the locked exam window", [&] { return Look(e2e().ProgramPid()).Holds(); }, 20s))
         << e2e().LastWait() << "\n" << Look(e2e().ProgramPid()).Describe();
+    Settle();
+  }
+
+  void Settle() {
     // The guard's first requests (xfwm4 drops the above state from a full-screen window, which
     // the guard learns after asking twice): a key row counts only what the key caused.
     size_t seen = Count(e2e().ProgramLog("hook.txt"), "measure:[");
@@ -396,6 +437,7 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
   ASSERT_NO_FATAL_FAILURE(StartKeylog());
   ASSERT_TRUE(e2e().WaitUntil("the exam window over the keylog window", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
       << Look(e2e().ProgramPid()).Describe();
+  Settle();
   for (const Attempt& a : Attempts()) {
     SCOPED_TRACE(a.name);
     size_t measures = 0;
@@ -425,6 +467,29 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     EXPECT_TRUE(e2e().WaitUntil("the lock after " + i.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
         << Look(e2e().ProgramPid()).Describe();
     ASSERT_TRUE(e2e().ProgramRunning());
+  }
+  // The window manager killed: nobody answers the guard's requests, the focus falls to the
+  // pointer's window; the program raises and focuses its window itself. Then a manager started
+  // while the exam runs manages it again.
+  {
+    SCOPED_TRACE("the window manager killed");
+    e2e().xvfb().StopWindowManager();
+    EXPECT_TRUE(e2e().WaitUntil("the exam window on top and focused without a window manager",
+                                [&] { return NoManagerBreach(e2e().ProgramPid()).empty(); }, 3s))
+        << NoManagerBreach(e2e().ProgramPid());
+    XvfbFixture::Run({"xdotool", "windowraise", keylog_});
+    EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window without a window manager";
+    EXPECT_TRUE(e2e().WaitUntil("the exam window back over the raised keylog window",
+                                [&] { return NoManagerBreach(e2e().ProgramPid()).empty(); }, 3s))
+        << NoManagerBreach(e2e().ProgramPid());
+    ASSERT_TRUE(e2e().ProgramRunning());
+  }
+  {
+    SCOPED_TRACE("a window manager started while the exam runs");
+    ASSERT_TRUE(e2e().xvfb().StartWindowManager()) << e2e().xvfb().error();
+    EXPECT_TRUE(e2e().WaitUntil("the exam window managed and locked again", [&] { return Look(e2e().ProgramPid()).Holds(); }, 10s))
+        << Look(e2e().ProgramPid()).Describe();
+    EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window";
   }
   // A terminal another client starts: it comes up below the exam window and never keeps the focus.
   pid_t terminal = Spawn({"xterm", "-geometry", "80x24+50+50", "-title", "terminal"});

@@ -49,6 +49,9 @@ struct WindowGuard::State {
   xcb_window_t manager = 0;  // the window manager's check window: its client's windows are its own
   std::vector<Monitor> monitors;
   std::function<void(const std::string&)> observer;
+  std::function<void()> afterMeasures;
+  bool measured = false;  // a counter-measure in this check
+  std::chrono::steady_clock::time_point lastNoneActivation{};
   struct Persistence {
     std::chrono::steady_clock::time_point first;
     int restacks = 0;
@@ -79,6 +82,7 @@ struct WindowGuard::State {
     std::string line = common::FormatNarrow("fun:[desktop::WindowGuard::Check],window:[0x%x],measure:[%s]", window, name);
     if (other) line += common::FormatNarrow(",other:[0x%x]", other);
     LockLog::Instance().Write(name, line);
+    measured = true;
     if (observer) observer(name);
   }
 
@@ -104,10 +108,18 @@ struct WindowGuard::State {
     return v.empty() ? missing : v[0];
   }
 
+  // A window manager announces itself with a check window naming itself (EWMH). The root's
+  // property outlives a manager that was killed: without its check window nobody answers the EWMH
+  // requests, and the guard raises and focuses the window itself.
   bool WindowManagerRunning() {
     std::vector<uint32_t> check = x->GetCardinals(x->root(), a.supportingCheck, XCB_ATOM_WINDOW);
     xcb_window_t now = check.empty() ? 0 : check[0];
+    if (now) {
+      std::vector<uint32_t> self = x->GetCardinals(now, a.supportingCheck, XCB_ATOM_WINDOW);
+      if (self.empty() || self[0] != now) now = 0;
+    }
     if (now != manager) {  // another window manager: what the last one refused says nothing
+      if (everViewable) Measure(now ? "window-manager" : "no-window-manager", now);
       manager = now;
       aboveMissing = 0;
       aboveRefused = false;
@@ -204,6 +216,12 @@ struct WindowGuard::State {
   }
 
   void Check() {
+    measured = false;
+    CheckOnce();
+    if (measured && afterMeasures && Guarding()) afterMeasures();
+  }
+
+  void CheckOnce() {
     if (!Guarding() || paused) return;
     if (!x->Healthy()) {
       // The display went away: nothing left to defend on it.
@@ -325,7 +343,18 @@ struct WindowGuard::State {
       // None is what it says between two windows; the input focus decides then.
       activeForeign = !active.empty() && active[0] != 0 && !IsQtWindow(active[0]);
     }
-    if (!IsQtWindow(focused) || activeForeign) Activate(managed);
+    // A manager that says no window is active (mutter after a restart) is asked once a second:
+    // it stacks and focuses by what it thinks active.
+    bool activeNone = false;
+    if (wm && managed) {
+      std::vector<uint32_t> active = x->GetCardinals(x->root(), a.activeWindow, XCB_ATOM_WINDOW);
+      auto now = std::chrono::steady_clock::now();
+      if ((active.empty() || active[0] == 0) && now - lastNoneActivation > std::chrono::seconds(1)) {
+        activeNone = true;
+        lastNoneActivation = now;
+      }
+    }
+    if (!IsQtWindow(focused) || activeForeign || activeNone) Activate(managed);
 
     EvictForeignChildren();
     Restack(managed);
@@ -508,6 +537,10 @@ void WindowGuard::Pause(bool paused) {
 }
 
 bool WindowGuard::Guarding() const { return state_->Guarding(); }
+
+void WindowGuard::SetAfterMeasures(std::function<void()> afterMeasures) {
+  state_->afterMeasures = std::move(afterMeasures);
+}
 
 void WindowGuard::SetMeasureObserver(std::function<void(const std::string& measure)> observer) {
   state_->observer = std::move(observer);

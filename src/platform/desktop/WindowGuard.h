@@ -49,6 +49,9 @@ class WindowGuard {
   // Each counter-measure taken, by name ("activate", "map", "state", "desktop", "showing-desktop",
   // "current-desktop", "fullscreen", "restack"), for the lock-down's log and tests.
   void SetMeasureObserver(std::function<void(const std::string& measure)> observer);
+  // Called after every check that took a counter-measure (the lock's keyboard grab is asked for
+  // again then: an unmap or a reparent may have ended it).
+  void SetAfterMeasures(std::function<void()> afterMeasures);
 
  private:
   struct State;

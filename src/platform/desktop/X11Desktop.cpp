@@ -22,6 +22,7 @@ bool X11Desktop::HoldWindowLock(WindowId window) {
   // keyboard): it is retried, so the lock counts as held once either part runs.
   // The window's key handling exists by now; the lock-down's filter must see keys before it.
   hook_.PutFilterFirst();
+  guard_.SetAfterMeasures([this] { grab_.Renew(); });
   bool guarded = guard_.Start(window);
   bool grabbed = grab_.Hold(window);
   common::WriteLog(L"hook.txt", common::FormatNarrow("fun:[desktop::X11Desktop::HoldWindowLock],window:[0x%x],"
