@@ -389,6 +389,8 @@ class Escape : public ::testing::Test {
   // the keys reached it.
   bool KeysStayWithTheExam() {
     size_t before = testsupport::ReadFile(keylogFile_).size();
+    // Mapped again first: the guard unmaps a window that keeps coming back above the exam.
+    XvfbFixture::Run({"xdotool", "windowmap", keylog_});
     XvfbFixture::Run({"xdotool", "windowfocus", keylog_});
     XvfbFixture::Run({"xdotool", "type", "--delay", "5", "zq"});
     e2e().WaitUntil("keys delivered", [] { return false; }, 200ms);

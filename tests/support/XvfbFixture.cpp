@@ -72,11 +72,21 @@ pid_t SpawnTiedChild(std::vector<std::string> args, const std::vector<std::strin
   return pid;
 }
 
+// SIGTERM, and SIGKILL when it has not ended within 3 s (a window manager stuck on a loaded
+// machine must not hang the test).
 void StopChild(int* pid) {
   if (*pid <= 0) return;
   ::kill(*pid, SIGTERM);
   int status = 0;
-  ::waitpid(*pid, &status, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (::waitpid(*pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(*pid, SIGKILL);
+      ::waitpid(*pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   *pid = -1;
 }
 
