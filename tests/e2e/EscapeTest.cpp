@@ -431,7 +431,8 @@ class EscapeUnder : public Escape, public ::testing::WithParamInterface<WM> {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Managers, EscapeUnder,
-                         ::testing::Values(WM::Openbox, WM::Xfwm4, WM::Mutter, WM::Icewm, WM::Fluxbox, WM::Kwin),
+                         ::testing::Values(WM::Openbox, WM::Xfwm4, WM::Mutter, WM::Icewm, WM::Fluxbox, WM::Kwin,
+                                           WM::ExamSession),
                          [](const ::testing::TestParamInfo<WM>& param) { return XvfbFixture::Name(param.param); });
 
 TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {

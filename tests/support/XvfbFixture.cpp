@@ -154,6 +154,11 @@ std::vector<std::string> ManagerCommand(XvfbFixture::WindowManager manager) {
     case WM::Icewm: return {"icewm"};
     case WM::Fluxbox: return {"fluxbox"};
     case WM::Kwin: return {"kwin_x11", "--replace"};
+    case WM::ExamSession: {
+      const char* source = std::getenv("TAVRO_SOURCE_DIR");
+      return {"openbox", "--sm-disable", "--config-file",
+              std::string(source ? source : ".") + "/packaging/exam-session-openbox.xml"};
+    }
     case WM::None: break;
   }
   return {};
@@ -169,6 +174,7 @@ std::string XvfbFixture::Name(WindowManager manager) {
     case WindowManager::Icewm: return "icewm";
     case WindowManager::Fluxbox: return "fluxbox";
     case WindowManager::Kwin: return "kwin";
+    case WindowManager::ExamSession: return "exam_session";
     case WindowManager::None: break;
   }
   return "none";

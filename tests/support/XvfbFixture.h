@@ -28,7 +28,9 @@ namespace testsupport {
 
 class XvfbFixture {
  public:
-  enum class WindowManager { None, Openbox, Xfwm4, Mutter, Icewm, Fluxbox, Kwin };
+  // ExamSession: openbox with the exam session's own configuration (packaging/, found through
+  // TAVRO_SOURCE_DIR), as tavro-exam-session starts it.
+  enum class WindowManager { None, Openbox, Xfwm4, Mutter, Icewm, Fluxbox, Kwin, ExamSession };
   // "openbox", "xfwm4", ... (the program's name); the program it runs; whether it is installed.
   static std::string Name(WindowManager manager);
   static std::string Binary(WindowManager manager);
