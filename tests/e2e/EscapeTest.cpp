@@ -255,6 +255,21 @@ std::string NoManagerBreach(pid_t program) {
   return seen;
 }
 
+// Whether some client holds an active keyboard grab: the test's own attempt is refused (and
+// released at once when it is not).
+bool KeyboardTaken() {
+  XLook x;
+  if (!x.ok()) return false;
+  xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(
+      x.conn(), xcb_grab_keyboard(x.conn(), 0, x.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+      nullptr);
+  bool taken = r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+  if (r && r->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(x.conn(), XCB_CURRENT_TIME);
+  std::free(r);
+  xcb_flush(x.conn());
+  return taken;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -388,6 +403,10 @@ class Escape : public ::testing::Test {
   // Types into the keylog window (focused by its own client) as a keyboard would: true when none of
   // the keys reached it.
   bool KeysStayWithTheExam() {
+    // A window manager's start reparents the exam window (an unmap and a map): the server ends
+    // the grab with the unmap, and the program takes it again once the window is viewable. The
+    // keys are typed once the keyboard is grabbed again (a grab of the test's own is refused).
+    EXPECT_TRUE(e2e().WaitUntil("the keyboard grabbed again", [] { return KeyboardTaken(); }, 3s));
     size_t before = testsupport::ReadFile(keylogFile_).size();
     // Mapped again first: the guard unmaps a window that keeps coming back above the exam.
     XvfbFixture::Run({"xdotool", "windowmap", keylog_});
