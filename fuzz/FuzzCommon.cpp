@@ -1,12 +1,9 @@
 // The configuration files delivered with an installation: the INI reader and writer, the
 // settings reader and the protected-value decoder.
-#include <unistd.h>
-
 #include <clocale>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "FuzzTarget.h"
 #include "common/IniFile.h"
 #include "common/Md5.h"
@@ -18,26 +15,9 @@
 namespace {
 
 // One file per process in a folder of its own, removed at exit; the readers take paths.
-class ScratchFile {
- public:
-  ScratchFile() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tavro-fuzz-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir_ = tmpl;
-    path_ = dir_ + "/file.ini";
-  }
-  ~ScratchFile() {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
-  std::wstring Write(const std::string& data) const {
-    std::ofstream(path_, std::ios::binary | std::ios::trunc) << data;
-    return common::Utf8ToWide(path_);
-  }
-
- private:
-  std::string dir_, path_;
+struct ScratchFile {
+  std::wstring Write(const std::string& data) const { return common::Utf8ToWide(dir.Write("file.ini", data)); }
+  fuzz::ScratchDir dir;
 };
 
 const ScratchFile& Scratch() {

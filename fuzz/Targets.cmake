@@ -29,3 +29,14 @@ tavro_fuzz_target(function_config src/face/FunctionConfigParser.cpp src/common/J
 tavro_fuzz_target(version_info src/update/VersionInfo.cpp ${net_parsers})
 tavro_fuzz_target(sntp_reply src/checks/ClockProbe.cpp)
 tavro_fuzz_target(conflict_inventory src/checks/ConflictSoftwareProbe.cpp src/checks/RunningProcesses.cpp ${common_files})
+tavro_fuzz_target(input_method_lists src/ui/ProtectedNameList.cpp src/common/ProtectedValue.cpp src/common/Md5.cpp
+                  ${common_files})
+tavro_fuzz_target(server_address src/common/ServerAddress.cpp ${common_files})
+tavro_fuzz_target(debug_switches src/common/DebugSwitches.cpp ${common_files})
+tavro_fuzz_target(crash_args src/platform/crash/CrashSender.cpp src/platform/crash/CrashUpload.cpp
+                  src/common/JsonMembers.cpp ${common_files} LIBS curl)
+tavro_fuzz_target(device_tree src/platform/devices/VideoCaptureDevices.cpp src/platform/devices/NetworkAdapters.cpp
+                  src/platform/devices/PresentDevices.cpp src/platform/devices/SysfsFile.cpp
+                  src/checks/VirtualMachineProbe.cpp)
+tavro_fuzz_target(x_replies src/platform/desktop/XReplies.cpp)
+tavro_fuzz_target(cookie_handover ${net_cookies})

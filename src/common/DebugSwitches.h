@@ -14,4 +14,8 @@ extern std::atomic<bool> g_debugOutputEcho;
 // Echoes text to the debugger output when g_debugOutputEcho is set (passwords removed).
 void DebugEcho(const std::string& text);
 
+// Sets both switches from file ([DEBUG_LEVEL] easemob_level, output_level: non-zero is on); a
+// missing file is written with both at 0 (and both switches off).
+void ReadDebugSwitches(const std::wstring& file);
+
 }  // namespace common

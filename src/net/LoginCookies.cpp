@@ -99,9 +99,26 @@ void ReplaceLoginCookies(const ResponseHeaders& headers) {
   LoginCookieList::Instance().Replace(std::move(fresh));
 }
 
+namespace {
+
+// A pair that would end the header line or split into other pairs: control characters anywhere,
+// ';' anywhere, '=' in the name (the browser's cookie store holds what pages and servers set).
+bool SendablePair(const LoginCookie& c) {
+  if (c.name.find('=') != std::string::npos) return false;
+  for (const std::string* text : {&c.name, &c.value}) {
+    for (unsigned char ch : *text)
+      if (ch < 0x20 || ch == 0x7f || ch == ';') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string BuildCookieHeader(const LoginCookies& cookies) {
   std::string out;
-  for (const LoginCookie& c : cookies) out += c.name + "=" + c.value + ";";
+  for (const LoginCookie& c : cookies) {
+    if (SendablePair(c)) out += c.name + "=" + c.value + ";";
+  }
   return out;
 }
 

@@ -5,11 +5,11 @@
 #include "common/Paths.h"
 #include "common/ProtectedValue.h"
 #include "common/Strings.h"
+#include "ui/ProtectedNameList.h"
 
 namespace {
 
 constexpr const wchar_t* kLog = L"input.txt";
-constexpr size_t kValueBufferChars = 4096;
 
 void Log(const std::string& ansi) { common::WriteLog(kLog, ansi); }
 std::string A(const char* utf8) { return common::Utf8ToAnsi(utf8); }
@@ -19,26 +19,6 @@ bool ContainsAny(const std::wstring& text, const std::vector<std::wstring>& name
     if (!name.empty() && text.find(name) != std::wstring::npos) return true;
   }
   return false;
-}
-
-std::vector<std::wstring> ReadProtectedList(const std::wstring& path, const wchar_t* section) {
-  std::vector<std::wstring> names;
-  std::wstring value = common::IniFile::ReadString(path, section, L"field");
-  // The value is read into a 4096-character buffer: longer lines are cut, as they always were.
-  if (value.size() > kValueBufferChars - 1) value.resize(kValueBufferChars - 1);
-  size_t start = 0;
-  while (start <= value.size()) {
-    size_t end = value.find(L'|', start);
-    if (end == std::wstring::npos) end = value.size();
-    std::wstring item = value.substr(start, end - start);
-    if (!item.empty()) {
-      std::wstring name = common::AnsiToWide(common::DecodeProtectedValue(common::WideToAnsi(item)));
-      if (!name.empty()) names.push_back(name);
-    }
-    start = end + 1;
-  }
-  if (names.empty()) names.push_back(L"微软拼音");
-  return names;
 }
 
 }  // namespace
@@ -147,8 +127,8 @@ void CInputMethodManage::SetInputMethodEnable() {
 void CInputMethodManage::ReadInputConfig(std::vector<std::wstring>* allowed,
                                          std::vector<std::wstring>* defaults) {
   std::wstring path = common::GetExeDir() + L"config.ini";
-  *allowed = ReadProtectedList(path, L"USE_INPUT");
-  *defaults = ReadProtectedList(path, L"DEFAULT_INPUT");
+  *allowed = ui::ReadProtectedNameList(path, L"USE_INPUT");
+  *defaults = ui::ReadProtectedNameList(path, L"DEFAULT_INPUT");
 }
 
 bool CInputMethodManage::RunInputCheck() {

@@ -83,6 +83,24 @@ TEST(NetworkProbe, WhichAdaptersCount) {
   }
 }
 
+// sysfs's address text becomes "XX-XX-..."; one that is not hex pairs gives no hardware address
+// (the fuzzer's tree had "00:0" and bytes of every kind there).
+TEST(NetworkProbe, AHardwareAddressIsHexPairsOrNone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"3c:52:82:11:22:33", "3C-52-82-11-22-33"},
+      {"80:00:02:08:fe:80:00:00:00:00:00:00:00:02:c9:03:00:0a:bc:de", "80-00-02-08-FE-80-00-00-00-00-00-00-00-02-C9-03-00-0A-BC-DE"},
+      {"00:0", ""}, {"3c:52:82:11:22:3", ""}, {"zz:zz:zz:zz:zz:zz", ""}, {"3c-52-82-11-22-33", ""}, {":", ""},
+      {"3c:52:82:11:22:33:", ""},
+  };
+  for (const auto& [sysfs, shown] : cases) {
+    TempDir root;
+    AddInterface(root.path(), "eth0", "e1000e", sysfs);
+    const auto adapters = devices::ListNetworkAdapters(root.path(), {});
+    ASSERT_EQ(adapters.size(), 1u) << sysfs;
+    EXPECT_EQ(adapters[0].mac, shown) << sysfs;
+  }
+}
+
 TEST(NetworkProbe, OnlyVirtualAdaptersMeanNoTrafficElseFirstThenSecondAddress) {
   testsupport::SimFixture sim;
   ASSERT_TRUE(sim.Running()) << sim.Error();

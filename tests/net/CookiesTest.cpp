@@ -82,6 +82,21 @@ TEST(LoginCookieList, ReplaceClearAndHeader) {
   EXPECT_TRUE(LoginCookieList::Instance().Empty());
 }
 
+// The browser's cookies (set by any page or server) go back out in one Cookie header line: a
+// cookie whose name or value would end the line or split into other pairs is left out.
+TEST(LoginCookieList, CookiesThatWouldBreakTheHeaderAreLeftOut) {
+  LoginCookies list;
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"JSESSIONID", "abc"}, {"evil", "a\r\nX-Injected: 1"}, {"n\nl", "v"}, {"semi", "a;b=c"},
+           {"na=me", "v"}, {"tab", "a\tb"}, {"del", std::string("a\x7f")}, {"nul", std::string("a\0b", 3)}, {"uid", "10001"}}) {
+    LoginCookie c;
+    c.name = name;
+    c.value = value;
+    list.push_back(c);
+  }
+  EXPECT_EQ(BuildCookieHeader(list), "JSESSIONID=abc;uid=10001;");
+}
+
 // Readers never see a half-filled list while logins replace it.
 TEST(LoginCookieList, ReadersSeeWholeLists) {
   ResponseHeaders big;

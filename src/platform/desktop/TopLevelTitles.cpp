@@ -6,14 +6,14 @@
 #include <set>
 
 #include "platform/desktop/XConnection.h"
+#include "platform/desktop/XReplies.h"
 
 namespace desktop {
 namespace {
 
-std::string PropertyText(xcb_get_property_reply_t* reply) {
-  std::string text;
-  if (reply && reply->format == 8)
-    text.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+// The title another client set, as far as its reply holds it; the reply is freed.
+std::string TakeText(xcb_get_property_reply_t* reply) {
+  std::string text = PropertyText(reply);
   std::free(reply);
   return text;
 }
@@ -104,8 +104,8 @@ void TopLevelTitles::Rescan() {
     pending.push_back({w, xcb_get_property(c, 0, w, netWmName_, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
                        xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096)});
   for (const Pending& p : pending) {
-    std::string net = PropertyText(xcb_get_property_reply(c, p.net, nullptr));
-    std::string plain = PropertyText(xcb_get_property_reply(c, p.plain, nullptr));
+    std::string net = TakeText(xcb_get_property_reply(c, p.net, nullptr));
+    std::string plain = TakeText(xcb_get_property_reply(c, p.plain, nullptr));
     titles_[p.window] = net.empty() ? plain : net;
   }
   if (!pending.empty()) ++roundTrips_;
@@ -116,8 +116,8 @@ std::string TopLevelTitles::ReadTitle(xcb_window_t window) {
   xcb_connection_t* c = x_->conn();
   auto net = xcb_get_property(c, 0, window, netWmName_, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
   auto plain = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
-  std::string title = PropertyText(xcb_get_property_reply(c, net, nullptr));
-  std::string fallback = PropertyText(xcb_get_property_reply(c, plain, nullptr));
+  std::string title = TakeText(xcb_get_property_reply(c, net, nullptr));
+  std::string fallback = TakeText(xcb_get_property_reply(c, plain, nullptr));
   ++roundTrips_;
   return title.empty() ? fallback : title;
 }

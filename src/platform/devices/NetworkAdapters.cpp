@@ -22,10 +22,21 @@ std::string Lower(std::string s) {
 }
 
 // "08:00:27:ab:cd:ef" -> "08-00-27-AB-CD-EF".
+// "XX-XX-..." from sysfs's "xx:xx:..."; "" for anything else (no hardware address to show).
 std::string MacText(const std::string& sysfsAddress) {
   std::string out;
-  for (char c : sysfsAddress) out += c == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+  for (size_t i = 0; i < sysfsAddress.size(); ++i) {
+    const char c = sysfsAddress[i];
+    if (i % 3 == 2) {
+      if (c != ':') return std::string();
+      out += '-';
+    } else if (std::isxdigit(static_cast<unsigned char>(c))) {
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else {
+      return std::string();
+    }
+  }
+  return out.size() % 3 == 2 ? out : std::string();
 }
 
 std::string DottedIPv4(const sockaddr* address) {
