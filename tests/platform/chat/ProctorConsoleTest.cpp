@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "common/Time.h"
@@ -244,6 +245,7 @@ TEST_F(ProctorConsoleTest, ToolSendsACommandFileAndPrintsWhatTheServerAnswered) 
   }
   EXPECT_EQ(RunToolWithIo(args("cand", data.File("missing.json")), "/dev/null", out), 2);
   EXPECT_EQ(inbox.Count(), 1u);
+  std::remove(passwordFile.c_str());  // the run's folders are searched for secrets afterwards
 }
 
 }  // namespace
