@@ -486,8 +486,11 @@ bool E2eFixture::StartDesktop() {
     panelId_ = pid > 0 ? ReadLine(fds[0], std::chrono::seconds(10)) : "";
     ::close(fds[0]);
     if (panelId_.rfind("0x", 0) != 0) {
+      // Not mapped by a window manager still busy with its own start (the panel asks for up to
+      // 10 s): once more, as a panel whose strip is not reserved.
       Stop(pid, std::chrono::seconds(1));
-      return Fail("the desktop panel did not start");
+      if (attempt == 3) return Fail("the desktop panel did not start (not mapped by the window manager, 3 tries)");
+      continue;
     }
     int screenHeight = std::atoi(options_.screen.substr(options_.screen.find('x') + 1).c_str());
     if (WaitUntil("the window manager reserves the panel's strip", [&] {
