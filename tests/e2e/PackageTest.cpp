@@ -366,7 +366,9 @@ TEST(Package, InstalledOnThisMachineAndRunByOrdinaryAccounts) {
     ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
     ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s)) << e2e.LastWait();
 
-    // Every picture and folder seen while the face check runs is the account's alone.
+    // Every picture and folder seen while the face check runs is the account's alone. The
+    // photograph's upload is held a moment, so that the picture is on disk while it is looked at.
+    ASSERT_TRUE(e2e.sim().SetFault("/upload", {.mode = "delay", .delayMs = 1500, .count = 1}));
     std::set<std::string> seen, notPrivate;
     const std::string json = FaceCheck(e2e, [&] {
       std::error_code ec;
