@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessTree.h"
 #include "support/E2eFixture.h"
 #include "support/TestSupport.h"
 #include "support/camera/CameraClips.h"
@@ -31,49 +32,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::PssKb;
+using bench::Tree;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-std::vector<pid_t> Tree(pid_t root) {
-  std::vector<std::pair<pid_t, pid_t>> parents;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const pid_t pid = std::atoi(e.path().filename().c_str());
-    if (pid <= 0) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string state;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    parents.emplace_back(pid, ppid);
-  }
-  std::vector<pid_t> tree{root};
-  for (size_t i = 0; i < tree.size(); ++i)
-    for (const auto& [pid, ppid] : parents)
-      if (ppid == tree[i]) tree.push_back(pid);
-  return tree;
-}
 
 long StatusField(pid_t pid, const std::string& key) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);)
     if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
   return -1;
-}
-
-long PssKb(pid_t pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  for (std::string key; rollup >> key;) {
-    if (key == "Pss:") {
-      long kb = 0;
-      rollup >> kb;
-      return kb;
-    }
-    rollup.ignore(1 << 12, '\n');
-  }
-  return 0;
 }
 
 long Descriptors(pid_t pid) {
