@@ -6,7 +6,7 @@ using namespace ui;
 
 void StartFlow::Begin() {
   std::wstring version, message;
-  if (context_.services().updater.CheckForUpdate(&version, &message)) {
+  if (uses_.updater.CheckForUpdate(&version, &message)) {
     context_.OpenWindow(IDW_UPDATE, 0, kit::MakePayload(UpdateWindowRecord{version, message}));
     return;
   }
@@ -16,19 +16,19 @@ void StartFlow::Begin() {
 void StartFlow::OpenInputCheck() {
   // Before anything of the desktop is changed (input methods, taskbar, the lock): in a session
   // that cannot be locked the exam does not start at all, and the candidate is told how to go on.
-  if (!context_.services().desktop.SessionCanBeLocked()) {
-    context_.services().prompts.ShowPrompt(kUnlockableSessionText, ui::kHintTypeExitNow);
+  if (!uses_.desktop.SessionCanBeLocked()) {
+    uses_.prompts.ShowPrompt(kUnlockableSessionText, ui::kHintTypeExitNow);
     context_.SetExitStatus(1);
     context_.RunExitProcedure();
     return;
   }
-  context_.services().unitStore.PrepareUnitData();
+  uses_.unitStore.PrepareUnitData();
   // The environment check, when on, comes first and opens the input-method check itself.
-  if (context_.services().checks.EnvironmentCheckEnabled()) {
+  if (uses_.checks.EnvironmentCheckEnabled()) {
     context_.OpenWindow(IDW_EXAM_CHECK);
     return;
   }
-  context_.services().inputMethods.InitInputMethods();
+  uses_.inputMethods.InitInputMethods();
   context_.OpenWindow(IDW_INPUT_CHECK);
 }
 
@@ -57,8 +57,8 @@ void StartFlow::OnUpdateChoiceMessage(std::intptr_t choice) {
     OpenInputCheck();
     return;
   }
-  if (!context_.services().updater.StartUpdater()) {
-    context_.services().prompts.ShowMessageBox(L"启动更新程序失败", L"提示");
+  if (!uses_.updater.StartUpdater()) {
+    uses_.prompts.ShowMessageBox(L"启动更新程序失败", L"提示");
     context_.SetExitStatus(1);
   }
   context_.PostToCoordinator(kit::WM_CLOSE, 0, 0, nullptr);
@@ -80,8 +80,8 @@ void StartFlow::OnFileCheckDone(std::intptr_t failed) {
   }
   std::wstring error;
   UnitData unit;
-  if (!context_.services().unitStore.LoadUnitData(&unit, &error)) {
-    context_.services().prompts.ShowPrompt(error, 1);
+  if (!uses_.unitStore.LoadUnitData(&unit, &error)) {
+    uses_.prompts.ShowPrompt(error, 1);
     context_.FailAndExit();
     return;
   }
@@ -100,7 +100,7 @@ void StartFlow::OnFileCheckFinished(int failedCount) {
 }
 
 void StartFlow::OnStartWindowReady() {
-  if (context_.services().login.RequestUnitLoginUrl(context_.unit().unitId)) return;
+  if (uses_.login.RequestUnitLoginUrl(context_.unit().unitId)) return;
   // Nobody can fetch the address in this build: the start window shows its failure prompt, so
   // the candidate can retry or leave instead of facing a waiting screen that never ends.
   context_.PostToWindow(IDW_START, WM_START_RESULT, 0, 0,

@@ -3,21 +3,17 @@
 // lock, start window. GUI thread throughout.
 #include "checks/CFileCheckUI.h"
 #include "coordinator/CoordinatorFlow.h"
+#include "coordinator/CoordinatorServices.h"
 #include "coordinator/FlowContext.h"
 #include "ui/CInputCheckUI.h"
 #include "ui/CStartUI.h"
 #include "update/CUpdateVersionUIDelegate.h"
+#include "update/UpdaterService.h"
 
 // The prompt of a start in a desktop session the lock-down cannot lock (a Wayland one).
 inline constexpr const wchar_t* kUnlockableSessionText =
     L"当前桌面会话（Wayland）无法锁定考试环境，考试不能开始。请注销，在登录界面选择“在线考试”会话后重新登录；"
     L"如没有该选项，请联系考点管理员。";
-
-// Request record of WM_OPEN_WINDOW 1017: the new version and its release notes.
-struct UpdateWindowRecord {
-  std::wstring version;
-  std::wstring message;
-};
 
 class StartFlow : public CoordinatorFlow,
                   public ui::CInputCheckUIDelegate,
@@ -25,7 +21,17 @@ class StartFlow : public CoordinatorFlow,
                   public ui::CStartUIDelegate,
                   public update::CUpdateVersionUIDelegate {
  public:
-  explicit StartFlow(FlowContext& context) : context_(context) {}
+  // What the start sequence uses besides the coordinator; each outlives the flow.
+  struct Uses {
+    UpdaterService& updater;
+    DesktopLockService& desktop;
+    PromptService& prompts;
+    UnitStoreService& unitStore;
+    CheckService& checks;
+    InputMethodService& inputMethods;
+    LoginService& login;
+  };
+  StartFlow(FlowContext& context, Uses uses) : context_(context), uses_(uses) {}
 
   // The coordinator's start: offer the update, or set the input methods up and open the check.
   void Begin();
@@ -44,4 +50,5 @@ class StartFlow : public CoordinatorFlow,
   void OpenInputCheck();
 
   FlowContext& context_;
+  Uses uses_;
 };

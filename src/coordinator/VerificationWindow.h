@@ -7,6 +7,7 @@
 #include "coordinator/LoginFlow.h"
 #include "login/CFirewallVerifyController.h"
 #include "login/CFirewallVerifyUI.h"
+#include "ui/WindowFactory.h"
 
 class VerificationWindow : public login::CFirewallVerifyUI {
  public:
@@ -20,3 +21,7 @@ class VerificationWindow : public login::CFirewallVerifyUI {
   LoginFlow& flow_;
   login::CFirewallVerifyController controller_;
 };
+
+// The maker of the verification windows (1002, one per key) for the window table: each finds the
+// login flow among the delegates; api outlives the factory.
+void RegisterVerificationWindow(WindowFactory& factory, net::CServicesApi& api);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "coordinator/FlowContext.h"
+#include "coordinator/CoordinatorServices.h"
 #include "coordinator/MessageList.h"
 #include "ui/WindowIds.h"
 
@@ -13,10 +13,10 @@ namespace {
 // A live face-monitor window is told the interval the request names: lParam 0 the face-monitor
 // interval, 1 the automatic-capture interval; a negative (unset) value or another lParam sends
 // nothing.
-void UpdateFaceMonitor(FlowContext& context, std::uint64_t live, const kit::Message& request) {
+void UpdateFaceMonitor(CoordinatorServices& services, std::uint64_t live, const kit::Message& request) {
   int interval = -1;
-  if (request.lParam == 0) interval = context.services().face.FaceMonitorInterval();
-  if (request.lParam == 1) interval = context.services().face.AutoCaptureInterval();
+  if (request.lParam == 0) interval = services.face.FaceMonitorInterval();
+  if (request.lParam == 1) interval = services.face.AutoCaptureInterval();
   if (interval < 0) return;
   kit::PostMessage(live, WM_FACE_MONITOR_INTERVAL, static_cast<std::uintptr_t>(request.lParam), interval);
 }

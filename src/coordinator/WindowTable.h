@@ -11,7 +11,7 @@
 
 #include "platform/kit/Message.h"
 
-class FlowContext;
+struct CoordinatorServices;
 
 enum class ParentRule {
   Coordinator,                            // the coordinator
@@ -37,7 +37,7 @@ struct WindowRow {
   LiveRule reopen = LiveRule::Keep;  // for WM_REOPEN_WINDOW
   unsigned liveMessage = 0;          // Reshow and Forward
   // Update: called with the live window's handle and the request (GUI thread).
-  void (*onLive)(FlowContext& context, std::uint64_t live, const kit::Message& request) = nullptr;
+  void (*onLive)(CoordinatorServices& services, std::uint64_t live, const kit::Message& request) = nullptr;
   bool modal = false;        // run modally after creation, deleted by the coordinator after it
   bool keyed = false;        // one window per key of the request record (verify map, lock B)
   bool serialised = false;   // creation under lock C

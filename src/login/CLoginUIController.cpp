@@ -116,8 +116,9 @@ void CLoginUIController::RefreshCaptcha() {
   StartReplacing(loginWorker_, [s = shared_](Context& ctx) { CaptchaTask(s, ctx); });
 }
 
-void CLoginUIController::RequestUnitLoginUrl(const std::wstring& fid) {
+bool CLoginUIController::RequestUnitLoginUrl(const std::wstring& fid) {
   StartAfterStop(loginWorker_, [=, s = shared_](Context& ctx) { UnitAddressTask(s, fid, ctx); });
+  return true;
 }
 
 void CLoginUIController::RunEasemobLogin(const std::string& callerText) {

@@ -26,10 +26,11 @@
 #include "login/IMLoginService.h"
 #include "net/ServicesApi.h"
 #include "common/WindowWorker.h"
+#include "login/LoginService.h"
 
 namespace login {
 
-class CLoginUIController {
+class CLoginUIController final : public LoginService {
  public:
   static constexpr const char* kClientId = "8821570";
   static constexpr const wchar_t* kQRPrompt = L"LumoPC客户端登录确认";
@@ -43,7 +44,7 @@ class CLoginUIController {
 
   // api and im outlive the controller (and any worker it leaves behind).
   CLoginUIController(net::CServicesApi& api, IMLoginService& im, CLoginUIControllerDelegate* delegate = nullptr);
-  ~CLoginUIController();
+  ~CLoginUIController() override;
   CLoginUIController(const CLoginUIController&) = delete;
   CLoginUIController& operator=(const CLoginUIController&) = delete;
 
@@ -59,7 +60,8 @@ class CLoginUIController {
   void PhoneLogin(bool thirdLogin, const std::wstring& phone, const std::wstring& password);
   // Only while no code picture is being fetched; otherwise nothing happens.
   void RefreshCaptcha();
-  void RequestUnitLoginUrl(const std::wstring& fid);
+  // Always true: the controller fetches it (LoginService).
+  bool RequestUnitLoginUrl(const std::wstring& fid) override;
   // callerText goes to loginc.txt when the login fails.
   void RunEasemobLogin(const std::string& callerText);
 
@@ -70,6 +72,11 @@ class CLoginUIController {
   // Ends a running QR poll: QR stop set, the QR worker stopped (used before a code or phone
   // login and before a new QR login).
   void StopQRLogin();
+  // StopLoginWork, then StopIMLogin (LoginService).
+  void StopLoginWorkers() override {
+    StopLoginWork();
+    StopIMLogin();
+  }
 
   bool CaptchaIdle() const { return shared_->captchaIdle.load(); }
   bool QRStopRequested() const { return shared_->qrStop.load(); }

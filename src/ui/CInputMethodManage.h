@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "platform/input/InputProfiles.h"
+#include "ui/InputMethodService.h"
 
-class CInputMethodManage {
+class CInputMethodManage final : public InputMethodService {
  public:
   // The process-wide manager on the IBus profiles (InitData has run).
   static CInputMethodManage& Instance();
 
   // A manager on other profiles (tests); runs InitData.
   explicit CInputMethodManage(std::unique_ptr<input::InputProfiles> profiles);
-  ~CInputMethodManage();
+  ~CInputMethodManage() override;
   CInputMethodManage(const CInputMethodManage&) = delete;
   CInputMethodManage& operator=(const CInputMethodManage&) = delete;
 
@@ -35,6 +36,10 @@ class CInputMethodManage {
                                const std::vector<std::wstring>& defaults, bool* ok);
   // Enables again everything ChangeInputMethodEnable disabled (the exit procedure).
   void SetInputMethodEnable();
+
+  // The coordinator's two steps (InputMethodService).
+  void InitInputMethods() override { InitInputMethod(); }
+  void RestoreInputMethods() override { SetInputMethodEnable(); }
 
   // config.ini beside the executable: [USE_INPUT] field and [DEFAULT_INPUT] field, protected
   // values separated by "|"; each empty list becomes "微软拼音".

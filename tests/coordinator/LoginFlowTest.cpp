@@ -130,9 +130,9 @@ class LoginFlowTest : public ::testing::Test {
       factory.Register(id, [this](const WindowRequest& r) -> std::unique_ptr<kit::Window> {
         if (r.id == IDW_LOGIN && realLoginWindow) {
           auto w = std::make_unique<login::CLoginUI>();
-          w->SetDelegate(&r.flows->login);
-          w->SetSchoolName(r.unit->unitName);
-          w->SetThirdLogin(r.unit->thirdLogin);
+          w->SetDelegate(r.Delegate<login::CLoginUIDelegate>());
+          w->SetSchoolName(r.unitName);
+          w->SetThirdLogin(r.thirdLogin);
           w->SetShowQR(false);
           if (!w->CreateCentered(IDW_LOGIN, L"LoginUI", L"UserLogin.xml", r.parent, L"")) return nullptr;
           loginWindow = w.get();
@@ -150,7 +150,7 @@ class LoginFlowTest : public ::testing::Test {
       const auto* request = r.message->Get<VerifyWindowRecord>();
       if (!request) return nullptr;
       journal.made[r.id]++;
-      auto w = std::make_unique<VerificationWindow>(r.flows->login, net::CServicesApi::Instance(), *request);
+      auto w = std::make_unique<VerificationWindow>(*r.Delegate<LoginFlow>(), net::CServicesApi::Instance(), *request);
       if (!w->Create(r.parent)) return nullptr;
       lastVerify = w.get();
       return w;

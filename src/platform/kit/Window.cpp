@@ -215,6 +215,55 @@ QWidget* WidgetFromHandle(Handle handle) {
   return w ? w->widget() : nullptr;
 }
 
+namespace {
+
+// One watch: an event filter that is a child of the widget, so it goes with the widget.
+class NativeWindowWatch : public QObject {
+ public:
+  NativeWindowWatch(QWidget* widget, std::function<void(std::uintptr_t)> changed)
+      : QObject(widget), widget_(widget), changed_(std::move(changed)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::WinIdChange && widget_->internalWinId())
+      changed_(static_cast<std::uintptr_t>(widget_->internalWinId()));
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* widget_;
+  std::function<void(std::uintptr_t)> changed_;
+};
+
+std::map<int, QPointer<NativeWindowWatch>> g_nativeWatches;  // GUI thread only
+int g_nextNativeWatch = 0;
+
+}  // namespace
+
+std::uintptr_t NativeWindowId(Handle handle) {
+  QWidget* widget = WidgetFromHandle(handle);
+  return widget ? static_cast<std::uintptr_t>(widget->winId()) : 0;
+}
+
+int WatchNativeWindow(Handle handle, std::function<void(std::uintptr_t nativeId)> changed) {
+  QWidget* widget = WidgetFromHandle(handle);
+  if (!widget) return 0;
+  for (auto it = g_nativeWatches.begin(); it != g_nativeWatches.end();)  // watches whose widget went
+    it = it->second ? std::next(it) : g_nativeWatches.erase(it);
+  const int id = ++g_nextNativeWatch;
+  g_nativeWatches[id] = new NativeWindowWatch(widget, std::move(changed));
+  return id;
+}
+
+void StopWatchingNativeWindow(int watch) {
+  auto it = g_nativeWatches.find(watch);
+  if (it == g_nativeWatches.end()) return;
+  delete it->second.data();
+  g_nativeWatches.erase(it);
+}
+
 bool PostMessage(Handle handle, unsigned id, std::uintptr_t wParam, std::intptr_t lParam,
                  std::unique_ptr<Payload> payload) {
   if (!IsWindow(handle)) return false;  // payload freed here

@@ -64,6 +64,15 @@ Window* FromHandle(Handle handle);
 // hold it in a QPointer.
 QWidget* WidgetFromHandle(Handle handle);
 
+// GUI thread: the native (X) window id of the live window's widget, made native if it was not yet;
+// 0 when the handle is dead or the window has no widget.
+std::uintptr_t NativeWindowId(Handle handle);
+// GUI thread: changed runs with the new native id whenever Qt replaces the native window of the
+// live window's widget (a change of its window flags: top-most on and off). The watch ends with
+// the widget or with StopWatchingNativeWindow; 0 when there is no widget to watch.
+int WatchNativeWindow(Handle handle, std::function<void(std::uintptr_t nativeId)> changed);
+void StopWatchingNativeWindow(int watch);
+
 // Any thread. Queues the message for the GUI thread; it is delivered only if the window is still
 // alive then. The payload is freed in every case. False when the handle is already dead.
 bool PostMessage(Handle handle, unsigned id, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,

@@ -1,6 +1,6 @@
 #pragma once
-// What the coordinator asks of the desktop lock-down layer. Implemented by the program's wiring
-// over the desktop layer; tests hand in a recording fake. GUI thread only.
+// What the coordinator asks of the desktop lock-down layer. Implemented by LockdownService
+// (this layer); tests hand in a recording fake. GUI thread only.
 class DesktopLockService {
  public:
   virtual ~DesktopLockService() = default;

@@ -1,5 +1,5 @@
 #pragma once
-// What the coordinator reads of the exam browser window's state.
+// What the coordinator reads of the exam browser window's state (browser::ExamBrowserWindows).
 class ExamBrowserService {
  public:
   virtual ~ExamBrowserService() = default;

@@ -1,5 +1,5 @@
 #pragma once
-// What the coordinator asks of the login subsystem (the login controller).
+// What the coordinator asks of the login subsystem. Implemented by login::CLoginUIController.
 #include <string>
 
 class LoginService {

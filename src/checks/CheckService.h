@@ -1,6 +1,7 @@
 #pragma once
 // What the coordinator asks of the environment check: whether it is part of the start sequence,
-// and the check runner (the program's CExamCheckController with the machine's probes).
+// and the check runner (checks::EnvironmentCheck: the CExamCheckController with the machine's
+// probes).
 namespace checks {
 class CExamCheckControllerDelegate;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// What the coordinator asks of the face subsystem (the face controller).
+// What the coordinator asks of the face subsystem. Implemented by face::FaceControllerService
+// over the face controller.
 #include <string>
 
 #include "face/CFaceDetectionControllerDelegate.h"

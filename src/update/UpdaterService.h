@@ -1,6 +1,13 @@
 #pragma once
-// What the coordinator asks of the version check and the updater hand-off. GUI thread only.
+// What the coordinator asks of the version check and the updater hand-off (update::UpdateService).
+// GUI thread only.
 #include <string>
+
+// Request record of WM_OPEN_WINDOW 1017 (the update window): the new version and its release notes.
+struct UpdateWindowRecord {
+  std::wstring version;
+  std::wstring message;
+};
 
 class UpdaterService {
  public:
