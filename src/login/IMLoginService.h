@@ -1,7 +1,7 @@
 #pragma once
 // The IM login the login flows end with (the IM client of the proctor channel), as the login
-// controller needs it: an account in, success or an error text out. The program's wiring
-// implements it over the IM client; the login area knows nothing else of IM.
+// controller needs it: an account in, success or an error text out. The process's IM client
+// (im::CEMClientManage) implements it; the login area knows nothing else of IM.
 //
 // Threads: Login on the controller's worker threads, Logout on the GUI thread.
 #include <string>

@@ -51,7 +51,7 @@ TEST_F(TaskbarTest, NoPanelIsLoggedAndNothingChanges) {
   EXPECT_TRUE(wmDock.Viewable());
   EXPECT_TRUE(notDock.Viewable());
   EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"), kWithPanel);
-  EXPECT_EQ(ErrLog(), "");  // the coordinator's line is the caller's (ProgramWiring)
+  EXPECT_EQ(ErrLog(), "");  // the coordinator's line is the lock-down service's (LockdownService)
 }
 
 TEST_F(TaskbarTest, HideEnlargesTheWorkAreaAndShowRestoresIt) {
