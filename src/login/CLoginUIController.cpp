@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "common/DebugSwitches.h"
 #include "common/Log.h"
@@ -33,8 +32,9 @@ std::wstring HeadPicturePath(const std::wstring& realname) {
 
 }  // namespace
 
-CLoginUIController::CLoginUIController(net::CServicesApi& api, IMLoginService& im, CLoginUIControllerDelegate* delegate)
-    : shared_(std::make_shared<Shared>(api, im)) {
+CLoginUIController::CLoginUIController(net::CServicesApi& api, IMLoginService& im, CLoginUIControllerDelegate* delegate,
+                                       common::Clock& clock)
+    : shared_(std::make_shared<Shared>(api, im, clock)) {
   shared_->delegate = delegate;
 }
 
@@ -43,6 +43,15 @@ CLoginUIController::~CLoginUIController() {
   StopLoginWork();
   std::lock_guard<std::mutex> lock(slotsMutex_);
   StopSlot(imWorker_);
+}
+
+bool CLoginUIController::Idle() {
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  for (const Slot* slot : {&qrWorker_, &loginWorker_, &imWorker_, &spareWorker1_, &spareWorker2_})
+    if (*slot && (*slot)->Running()) return false;
+  for (const Slot& slot : retired_)
+    if (slot->Running()) return false;
+  return true;
 }
 
 void CLoginUIController::StopSlot(Slot& slot) {
@@ -184,12 +193,8 @@ int CLoginUIController::QRFailurePauseMs(int failures) {
   return pause + static_cast<int>(spread() % static_cast<unsigned>(pause / 4 + 1));
 }
 
-bool CLoginUIController::QRSleep(const SharedPtr& s, int steps, Context& ctx) {
-  for (int i = 0; i < steps; ++i) {
-    if (s->qrStop.load() || ctx.StopRequested()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return !(s->qrStop.load() || ctx.StopRequested());
+bool CLoginUIController::QRSleep(const SharedPtr& s, int ms, Context& ctx) {
+  return s->clock.Pause(std::chrono::milliseconds(ms), [&] { return s->qrStop.load() || ctx.StopRequested(); });
 }
 
 void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, Context& ctx) {
@@ -203,7 +208,7 @@ void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info,
     if (!api.QRCodeStatusListen(info.qrid, info.qrenc, kClientId, state, error)) {
       // Network trouble never ends the poll, but every client of an exam asks the same server:
       // a failing one is asked less and less often, never faster than a healthy one.
-      QRSleep(s, QRFailurePauseMs(++failures) / 10, ctx);
+      QRSleep(s, QRFailurePauseMs(++failures), ctx);
       continue;
     }
     failures = 0;
@@ -230,7 +235,7 @@ void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info,
     state.headPicPath = headPicture;
     Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnQRCodeState(state); });
     if (state.status || state.type == 1 || state.type == 4 || state.type == -1) return;
-    QRSleep(s, kQRPollPauseMs / 10, ctx);
+    QRSleep(s, kQRPollPauseMs, ctx);
   }
 }
 

@@ -13,7 +13,7 @@
 //
 // Threads: the operations are called on the GUI thread (by the coordinator); the delegate is
 // called on the workers. The server calls go to the given CServicesApi, the IM login to the given
-// IMLoginService. Files: head pictures of QR scanners in <exe>/temp/<realname>.jpg, the
+// IMLoginService, the QR poll's pauses to the given clock (the steady clock by default). Files: head pictures of QR scanners in <exe>/temp/<realname>.jpg, the
 // code picture in <exe>/Temp/verify.png; logs logininfo.txt (name and user id, never a
 // password) and loginc.txt (failed IM logins for the browser).
 #include <atomic>
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Clock.h"
 #include "login/CLoginUIControllerDelegate.h"
 #include "login/IMLoginService.h"
 #include "net/ServicesApi.h"
@@ -42,8 +43,9 @@ class CLoginUIController final : public LoginService {
   static constexpr int kQRFailurePauseMaxMs = 15000;
   static int QRFailurePauseMs(int failures);
 
-  // api and im outlive the controller (and any worker it leaves behind).
-  CLoginUIController(net::CServicesApi& api, IMLoginService& im, CLoginUIControllerDelegate* delegate = nullptr);
+  // api, im and clock outlive the controller (and any worker it leaves behind).
+  CLoginUIController(net::CServicesApi& api, IMLoginService& im, CLoginUIControllerDelegate* delegate = nullptr,
+                     common::Clock& clock = common::Clock::Steady());
   ~CLoginUIController() override;
   CLoginUIController(const CLoginUIController&) = delete;
   CLoginUIController& operator=(const CLoginUIController&) = delete;
@@ -80,6 +82,9 @@ class CLoginUIController final : public LoginService {
 
   bool CaptchaIdle() const { return shared_->captchaIdle.load(); }
   bool QRStopRequested() const { return shared_->qrStop.load(); }
+  // True when no task of the controller runs (replaced ones included): every result that was
+  // coming has been reported. GUI thread.
+  bool Idle();
 
  private:
   using Slot = std::unique_ptr<common::WindowWorker>;
@@ -97,9 +102,10 @@ class CLoginUIController final : public LoginService {
   // What the tasks share with the controller. A worker that was cut off may outlive the
   // controller, so tasks hold this (never the controller itself); the delegate is cleared first.
   struct Shared {
-    Shared(net::CServicesApi& a, IMLoginService& i) : api(a), im(i) {}
+    Shared(net::CServicesApi& a, IMLoginService& i, common::Clock& c) : api(a), im(i), clock(c) {}
     net::CServicesApi& api;
     IMLoginService& im;
+    common::Clock& clock;
     std::atomic<CLoginUIControllerDelegate*> delegate{nullptr};
     std::atomic<bool> captchaIdle{true};
     std::atomic<bool> qrStop{false};
@@ -116,8 +122,8 @@ class CLoginUIController final : public LoginService {
 
   static void QRTask(const SharedPtr& s, Context& ctx);
   static void QRPoll(const SharedPtr& s, const net::QRCodeInfo& info, Context& ctx);
-  // Sleeps steps × 10 ms; false when the QR poll was asked to stop meanwhile.
-  static bool QRSleep(const SharedPtr& s, int steps, Context& ctx);
+  // Pauses ms on the clock; false when the QR poll was asked to stop meanwhile.
+  static bool QRSleep(const SharedPtr& s, int ms, Context& ctx);
 
   static void QRFinishTask(const SharedPtr& s, Context& ctx);
   static void PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId, bool thirdLogin,

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <set>
 #include <thread>
 
+#include "common/Clock.h"
 #include "common/Settings.h"
 #include "common/Time.h"
 #include "common/Version.h"
+#include "support/ManualClock.h"
 
 using namespace common;
 
@@ -55,4 +59,43 @@ TEST(Version, UserAgent) {
   EXPECT_EQ(ua.rfind("corvantaExamPc/corvantaExam_4.0.0.24651_windows_pc_201903070050 (Windows NT 6.1; Win64; x64)_", 0), 0u);
   EXPECT_EQ(ua.size() - ua.rfind('_') - 1, 18u);
   EXPECT_NE(BuildUserAgent("").find("corvantaExam_4.0.0.10001_"), std::string::npos);
+}
+
+// The program's clock: a pause lasts its length, and a stop ends it within a step. The test's
+// clock: a pause lasts until the test has moved the clock past its end.
+TEST(Clock, SteadyPauseLastsItsLengthAndAStopEndsItWithinAStep) {
+  using namespace std::chrono_literals;
+  common::Clock& clock = common::Clock::Steady();
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(clock.Pause(60ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 60ms);
+
+  // The stop is looked at step by step while the pause runs: the fifth look ends it, long before
+  // the pause's five seconds.
+  int looks = 0;
+  begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(clock.Pause(5s, [&] { return ++looks == 5; }));
+  EXPECT_EQ(looks, 5);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+  EXPECT_FALSE(clock.Pause(5s, [] { return true; })) << "a stop that holds already ends the pause at once";
+}
+
+TEST(Clock, ManualPauseEndsWhenTheTestMovesTheClockPastIt) {
+  using namespace std::chrono_literals;
+  testsupport::ManualClock clock;
+  const auto start = clock.Now();
+  std::atomic<int> result{-1};
+  std::thread pauser([&] { result = clock.Pause(1000ms) ? 1 : 0; });
+  const testsupport::ManualClock::PendingPause pause = clock.WaitForPause();
+  ASSERT_TRUE(pause) << pause.what;
+  EXPECT_EQ(pause.length, 1000ms);
+  clock.Advance(999ms);
+  EXPECT_EQ(clock.WaitForPause(1s).left, 1ms);
+  EXPECT_EQ(result.load(), -1) << "the pause ended before its end on the clock";
+  clock.Advance(1ms);
+  pauser.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_EQ(clock.Now() - start, 1000ms);
+  EXPECT_FALSE(clock.WaitForPause(20ms)) << "no pause runs any more";
+  EXPECT_EQ(clock.PauseLengths(), std::vector<std::chrono::milliseconds>{1000ms});
 }

@@ -1,5 +1,6 @@
 // The login controller against the simulated platform and a real prosody: every flow, in the
-// order its delegate calls arrive, and the QR poll's timing.
+// order its delegate calls arrive, and the QR poll's timing (on a clock the test moves: the
+// poll's pauses are read off the clock instead of being sat through).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "im/CEMClientManage.h"
 #include "login/CLoginUIController.h"
 #include "net/LoginCookies.h"
+#include "support/ManualClock.h"
 
 namespace {
 
@@ -102,11 +104,14 @@ class Recorder : public login::CLoginUIControllerDelegate {
 struct ProcessIMLogin : login::IMLoginService {
   virtual ~ProcessIMLogin() = default;
   bool Login(const std::string& user, const std::string& password, std::string& error) override {
-    return im::CEMClientManage::GetInstance().Login(user, password, error);
+    const bool ok = im::CEMClientManage::GetInstance().Login(user, password, error);
+    ++ended;
+    return ok;
   }
   void Logout() override {
     if (auto client = im::CEMClientManage::GetInstance().GetClient()) client->logout();
   }
+  std::atomic<int> ended{0};  // IM logins that have returned
 };
 
 class LoginController : public ::testing::Test {
@@ -130,11 +135,28 @@ class LoginController : public ::testing::Test {
     static ProcessIMLogin login;
     return login;
   }
+  // Lets the QR poll's running pause pass and waits for the answer of the poll that follows.
+  ::testing::AssertionResult NextPoll(Recorder& r) {
+    const int states = r.Count("OnQRCodeState");
+    const testsupport::ManualClock::PendingPause pause = clock.WaitForPause();
+    if (!pause) return ::testing::AssertionFailure() << "the QR poll did not pause: " << pause.what;
+    clock.Advance(pause.left);
+    if (!r.WaitFor("OnQRCodeState", states + 1)) return ::testing::AssertionFailure() << "no poll answer after the pause";
+    return ::testing::AssertionSuccess();
+  }
+  // Every task of the controller has ended (and reported all it had to report).
+  ::testing::AssertionResult Ended(const char* what) {
+    if (testsupport::WaitFor([&] { return controller->Idle(); }, 10s)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << what << " did not end (pauses running: "
+                                         << (clock.WaitForPause(0ms) ? "yes" : "no") << ")";
+  }
+
   Recorder rec;
+  testsupport::ManualClock clock;
   // The environment first: the endpoints read the installation's settings once, when first used.
   logintest::LoginEnv& installed = env();
   std::unique_ptr<CLoginUIController> controller =
-      std::make_unique<CLoginUIController>(net::CServicesApi::Instance(), imLogin(), &rec);
+      std::make_unique<CLoginUIController>(net::CServicesApi::Instance(), imLogin(), &rec, clock);
 };
 
 struct PasswordCase {
@@ -192,7 +214,7 @@ TEST_F(LoginController, VerificationDemandOnTheNthLoginReportsOnlyTheRequest) {
   EXPECT_EQ(verify.unlockFormPath, sim().HttpBase() + "/verify/submit");
   EXPECT_EQ(verify.codeParamName, "ucode");
   EXPECT_EQ(verify.picturePath, sim().HttpBase() + "/verify/pic.png");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Ended("the login task"));
   EXPECT_EQ(rec.Count("OnPasswordLoginResult"), 1);
   EXPECT_EQ(rec.Count("OnLoginUser"), 1);
 }
@@ -232,7 +254,7 @@ TEST_F(LoginController, SecondCaptchaRequestWhileOneRunsDoesNothing) {
   EXPECT_FALSE(controller->CaptchaIdle());
   controller->RefreshCaptcha();
   ASSERT_TRUE(rec.WaitFor("OnCaptchaImage"));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Ended("the code picture's task"));
   EXPECT_EQ(rec.Count("OnCaptchaImage"), 1);
   EXPECT_EQ(sim().Events("/num/code").size(), 1u);
   EXPECT_TRUE(controller->CaptchaIdle());
@@ -249,13 +271,17 @@ TEST_F(LoginController, FailedCodePictureReportsAnEmptyPath) {
 
 TEST_F(LoginController, WorkerThatIsCutOffNeverReports) {
   sim().SetFault("/login/account", {.mode = "delay", .delayMs = 1500, .count = 1});
+  const int imLogins = imLogin().ended;
   controller->AccountLogin(L"1001", false, L"student1", L"Passw0rd!");
-  std::this_thread::sleep_for(300ms);  // the request waits in the simulator (its event comes with the answer)
+  ASSERT_TRUE(sim().WaitForArrivals("/login/account", 1, 10s, "the login request"));  // held in the simulator
   auto begin = Clock::now();
   controller->StopLoginWork();
   EXPECT_LT(Clock::now() - begin, 900ms);
   controller.reset();
-  std::this_thread::sleep_for(1800ms);
+  // The worker that was cut off goes on to its end: the answer, the IM account, the IM login.
+  ASSERT_TRUE(sim().WaitForEvents("/login/account", 1, 10s, "the held answer"));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return imLogin().ended > imLogins; }, 10s))
+      << "the cut-off worker's IM login did not come";
   EXPECT_TRUE(rec.Ops().empty()) << rec.Ops().front();
   EXPECT_EQ(sim().Events("/login/account").size(), 1u) << "the request was answered meanwhile";
 }
@@ -302,8 +328,10 @@ TEST_F(LoginController, QRLoginPollsUntilConfirmedThenFinishes) {
   ASSERT_TRUE(rec.WaitFor("OnQRCodeState"));
   EXPECT_EQ(rec.Last("OnQRCodeState").state.type, 2);
   ASSERT_TRUE(sim().QrApp("scan", "student1"));
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.Last("OnQRCodeState").state.type == 3; }, 5s));
-  ASSERT_TRUE(rec.WaitFor("OnQRCodeState", rec.Count("OnQRCodeState") + 1));  // a second scanned answer
+  ASSERT_TRUE(NextPoll(rec));
+  EXPECT_EQ(rec.Last("OnQRCodeState").state.type, 3);
+  ASSERT_TRUE(NextPoll(rec));  // a second scanned answer
+  EXPECT_EQ(rec.Last("OnQRCodeState").state.type, 3);
   auto scanned = rec.Last("OnQRCodeState").state;
   EXPECT_EQ(scanned.realname, L"张三");
   EXPECT_EQ(scanned.headPicPath, env().InstallDirW() + L"appdata/temp/张三.jpg");
@@ -311,9 +339,11 @@ TEST_F(LoginController, QRLoginPollsUntilConfirmedThenFinishes) {
   EXPECT_EQ(sim().Events("/sim/photo/(\\d+)\\.png").size(), 1u) << "the head picture is fetched once";
 
   ASSERT_TRUE(sim().QrApp("confirm"));
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.Last("OnQRCodeState").state.status; }, 5s));
+  ASSERT_TRUE(NextPoll(rec));
+  ASSERT_TRUE(rec.Last("OnQRCodeState").state.status);
+  ASSERT_TRUE(Ended("the QR poll")) << "a confirmed state ends the poll";
   size_t polls = Polls();
-  std::this_thread::sleep_for(1300ms);
+  clock.Advance(2s);  // past any pause a poll would take
   EXPECT_EQ(Polls(), polls) << "a confirmed state ends the poll";
   EXPECT_EQ(rec.Count("OnQRLoginResult"), 0) << "the login completes only when the window confirms";
 
@@ -335,14 +365,18 @@ TEST_F(LoginController, QRPollEndsOnExpiredCancelledAndRejectedCodes) {
     controller->StartQRLogin();
     ASSERT_TRUE(r.WaitFor("OnQRCodeState"));
     ASSERT_TRUE(sim().QrApp(action));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return r.Last("OnQRCodeState").state.type == type; }, 5s));
+    ASSERT_TRUE(NextPoll(r));
+    EXPECT_EQ(r.Last("OnQRCodeState").state.type, type);
+    ASSERT_TRUE(Ended("the QR poll"));
     size_t polls = Polls();
-    std::this_thread::sleep_for(1200ms);
+    clock.Advance(2s);
     EXPECT_EQ(Polls(), polls);
   }
 }
 
 TEST_F(LoginController, QRCodeThatExpiresByItselfEndsThePoll) {
+  // The code expires on the simulator's own clock: the poll keeps the program's pace.
+  controller = std::make_unique<CLoginUIController>(net::CServicesApi::Instance(), imLogin(), &rec);
   sim().Configure("qr.expire_ms", "300");
   controller->StartQRLogin();
   ASSERT_TRUE(testsupport::WaitFor([&] { return rec.Last("OnQRCodeState").state.type == 1; }, 5s));
@@ -350,16 +384,18 @@ TEST_F(LoginController, QRCodeThatExpiresByItselfEndsThePoll) {
 }
 
 // A failing server is asked less and less often (never faster than a healthy one: a poll a
-// second), whatever the failure; the first answer brings the poll back to once a second.
+// second), whatever the failure; the first answer brings the poll back to once a second. The
+// times are the controller's clock's: the test lets each pause pass when it has looked at it.
 TEST_F(LoginController, QRPollBacksOffWhileTheServerFailsAndRecoversAtOnce) {
-  // Waits for the next poll the simulator receives and tells when it came (0 when none came).
-  auto nextPoll = [](size_t* seen, std::chrono::milliseconds limit) -> Clock::time_point {
-    const size_t after = *seen;
-    if (!testsupport::WaitFor([&] { return Polls() > after; }, limit)) return {};
-    *seen = Polls();
-    return Clock::now();
+  using std::chrono::milliseconds;
+  // Lets the running pause pass and waits for the poll after it to reach the simulator.
+  auto nextPoll = [&](const char* what) -> ::testing::AssertionResult {
+    const size_t polls = Polls();
+    const testsupport::ManualClock::PendingPause pause = clock.WaitForPause();
+    if (!pause) return ::testing::AssertionFailure() << what << ": " << pause.what;
+    clock.Advance(pause.left);
+    return sim().WaitForEvents("/api/qrloginmonitor", polls + 1, 10s, what);
   };
-  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
   // The pauses, capped: 1, 2, 4, 8, 15, 15 s (each up to a quarter longer).
   const int base[] = {1000, 2000, 4000, 8000, 15000, 15000, 15000};
   for (int n = 1; n <= 7; ++n) {
@@ -375,46 +411,61 @@ TEST_F(LoginController, QRPollBacksOffWhileTheServerFailsAndRecoversAtOnce) {
   for (const testsupport::SimFault& fault : faults) {
     SCOPED_TRACE(fault.mode);
     ASSERT_TRUE(sim().SetFault("/api/qrloginmonitor", fault));
-    size_t seen = Polls();
     // The first failed poll comes at the healthy pace, then each pause is about twice the last.
-    Clock::time_point first = nextPoll(&seen, 3s);
-    ASSERT_NE(first, Clock::time_point{}) << "no poll after the fault was set";
+    ASSERT_TRUE(nextPoll("the first poll after the fault was set"));
+    const common::Clock::TimePoint first = clock.Now();
     ASSERT_FALSE(sim().Events("/api/qrloginmonitor").back().fault.empty());
-    const size_t atFirst = seen;
-    Clock::time_point second = nextPoll(&seen, 6s);
-    ASSERT_NE(second, Clock::time_point{}) << "the poll stopped after one failure";
-    Clock::time_point third = nextPoll(&seen, 10s);
-    ASSERT_NE(third, Clock::time_point{}) << "the poll stopped after two failures";
-    EXPECT_GE(ms(second - first), 950) << "a failed poll is followed by at least the healthy pause";
-    EXPECT_GE(ms(third - second), 1900) << "the pause grows while the server fails";
-    // Over the three seconds after the first failure: at most the three polls above (a healthy
-    // server gets three or four; one every 50 ms would be sixty).
-    std::this_thread::sleep_until(first + 3s);
+    const size_t atFirst = Polls();
+    const testsupport::ManualClock::PendingPause afterFirst = clock.WaitForPause();
+    ASSERT_TRUE(afterFirst) << "the poll stopped after one failure: " << afterFirst.what;
+    ASSERT_TRUE(nextPoll("the second failed poll"));
+    const testsupport::ManualClock::PendingPause afterSecond = clock.WaitForPause();
+    ASSERT_TRUE(afterSecond) << "the poll stopped after two failures: " << afterSecond.what;
+    EXPECT_GE(afterFirst.length, milliseconds(950)) << "a failed poll is followed by at least the healthy pause";
+    EXPECT_GE(afterSecond.length, milliseconds(1900)) << "the pause grows while the server fails";
+    // Over the three seconds after the first failure: at most three polls (a healthy server
+    // gets three or four; one every 50 ms would be sixty). Every pause that ends by then passes.
+    for (;;) {
+      const testsupport::ManualClock::PendingPause pause = clock.WaitForPause();
+      ASSERT_TRUE(pause) << "the poll stopped while the server failed: " << pause.what;
+      const auto rest = std::chrono::duration_cast<milliseconds>(first + 3s - clock.Now());
+      if (pause.left > rest) {
+        clock.Advance(rest);
+        break;
+      }
+      ASSERT_TRUE(nextPoll("a failed poll within the three seconds"));
+    }
     EXPECT_LE(Polls() - atFirst + 1, 3u);
     // The server is back: the next poll is answered, and the one after it comes a second later.
     ASSERT_TRUE(sim().ClearFaults());
     const int states = rec.Count("OnQRCodeState");
+    const testsupport::ManualClock::PendingPause failing = clock.WaitForPause();
+    ASSERT_TRUE(failing) << failing.what;
+    clock.Advance(failing.left);
     ASSERT_TRUE(rec.WaitFor("OnQRCodeState", states + 1, 12s)) << "the poll did not come back";
-    seen = Polls();
-    Clock::time_point answered = Clock::now();
-    Clock::time_point next = nextPoll(&seen, 3s);
-    ASSERT_NE(next, Clock::time_point{}) << "no poll after the answer";
-    // One second (a loaded machine may take longer), far from the 8 s the next failure would get.
-    EXPECT_LE(ms(next - answered), 5000) << "after an answer the pause is one second again";
+    const testsupport::ManualClock::PendingPause answered = clock.WaitForPause();
+    ASSERT_TRUE(answered) << "no pause after the answer: " << answered.what;
+    // One second, far from the 8 s the next failure would get.
+    EXPECT_LE(answered.length, milliseconds(5000)) << "after an answer the pause is one second again";
+    EXPECT_EQ(answered.length, milliseconds(CLoginUIController::kQRPollPauseMs));
+    ASSERT_TRUE(nextPoll("the poll after the answer"));
   }
 }
 
 TEST_F(LoginController, StopRequestEndsThePollWithinOneStep) {
   controller->StartQRLogin();
   ASSERT_TRUE(rec.WaitFor("OnQRCodeState"));
-  std::this_thread::sleep_for(200ms);  // inside the one-second pause
+  const testsupport::ManualClock::PendingPause pause = clock.WaitForPause();
+  ASSERT_TRUE(pause) << "the poll did not pause after its answer: " << pause.what;
+  clock.Advance(200ms);  // inside the one-second pause
   auto begin = Clock::now();
   controller->StopQRLogin();
   // Ends within a step: well before the rest of the pause (800 ms) and the worker's cut-off
   // wait (500 ms), with room for a loaded machine.
   EXPECT_LT(Clock::now() - begin, 400ms);
+  EXPECT_TRUE(controller->Idle());
   size_t polls = Polls();
-  std::this_thread::sleep_for(1200ms);
+  clock.Advance(2s);
   EXPECT_EQ(Polls(), polls);
 }
 

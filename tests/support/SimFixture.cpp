@@ -217,6 +217,57 @@ std::vector<SimEvent> SimFixture::Events(const std::string& endpoint) const {
   return events;
 }
 
+std::vector<SimArrival> SimFixture::Arrivals(const std::string& endpoint) const {
+  std::vector<SimArrival> arrivals;
+  rapidjson::Document doc;
+  const std::string text = Get("/sim/arrivals" + (endpoint.empty() ? std::string() : "?endpoint=" + Encode(endpoint)));
+  doc.Parse(text.c_str());
+  if (doc.HasParseError() || !doc.IsArray()) return arrivals;
+  for (const auto& a : doc.GetArray()) {
+    SimArrival arrival;
+    arrival.arrival = a.HasMember("arrival") && a["arrival"].IsInt64() ? a["arrival"].GetInt64() : 0;
+    arrival.endpoint = Str(a, "endpoint");
+    arrival.method = Str(a, "method");
+    arrival.target = Str(a, "target");
+    arrivals.push_back(std::move(arrival));
+  }
+  return arrivals;
+}
+
+::testing::AssertionResult SimFixture::WaitForEvent(const std::string& endpoint,
+                                                    const std::function<bool(const SimEvent&)>& matches,
+                                                    std::chrono::milliseconds limit, const std::string& what) const {
+  size_t seen = 0;
+  const bool came = WaitFor(
+      [&] {
+        const std::vector<SimEvent> events = Events(endpoint);
+        seen = events.size();
+        for (const SimEvent& e : events)
+          if (matches(e)) return true;
+        return false;
+      },
+      limit);
+  if (came) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << what << " did not come within " << limit.count() << " ms (events of \""
+                                       << endpoint << "\": " << seen << ")";
+}
+
+::testing::AssertionResult SimFixture::WaitForEvents(const std::string& endpoint, size_t count,
+                                                     std::chrono::milliseconds limit, const std::string& what) const {
+  size_t seen = 0;
+  if (WaitFor([&] { return (seen = Events(endpoint).size()) >= count; }, limit)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << what << " did not come within " << limit.count() << " ms (" << seen << " of "
+                                       << count << " events of \"" << endpoint << "\")";
+}
+
+::testing::AssertionResult SimFixture::WaitForArrivals(const std::string& endpoint, size_t count,
+                                                       std::chrono::milliseconds limit, const std::string& what) const {
+  size_t seen = 0;
+  if (WaitFor([&] { return (seen = Arrivals(endpoint).size()) >= count; }, limit)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << what << " did not arrive within " << limit.count() << " ms (" << seen
+                                       << " of " << count << " requests to \"" << endpoint << "\")";
+}
+
 bool SimFixture::ClearEvents() {
   int status = 0;
   Post("/sim/events/clear", "", &status);

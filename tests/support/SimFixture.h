@@ -11,7 +11,11 @@
 // Options.installDir writes a demo installation (settings.ini, conf_ini/) pointing at the
 // simulator there. Control requests go over plain HTTP with a small socket client, so the
 // fixture does not depend on the transport under test.
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +47,14 @@ struct SimEvent {
   std::string fault;     // fault mode applied, "" for none
   int status = 0;
   std::map<std::string, std::string> notes;    // what the endpoint found (e.g. "enc_ok")
+};
+
+// A request as the simulator read it, before any delay and before its answer.
+struct SimArrival {
+  int64_t arrival = 0;   // order of arrival, from 1
+  std::string endpoint;
+  std::string method;
+  std::string target;
 };
 
 struct SimFault {
@@ -83,7 +95,21 @@ class SimFixture {
   // Event log, optionally of one endpoint only.
   std::vector<SimEvent> Events(const std::string& endpoint = "") const;
   std::string EventsJson(const std::string& endpoint = "") const;
+  // Clears the arrivals too.
   bool ClearEvents();
+  // Requests that have arrived (answered or not), optionally of one endpoint, oldest first.
+  std::vector<SimArrival> Arrivals(const std::string& endpoint = "") const;
+
+  // Waits (real time, up to limit) until what the test needs has happened at the simulator; the
+  // failure says which step did not come, and what the log held.
+  //   ASSERT_TRUE(sim.WaitForArrivals("/login/account", 1, 5s, "the login request"));
+  ::testing::AssertionResult WaitForEvent(const std::string& endpoint,
+                                          const std::function<bool(const SimEvent&)>& matches,
+                                          std::chrono::milliseconds limit, const std::string& what) const;
+  ::testing::AssertionResult WaitForEvents(const std::string& endpoint, size_t count, std::chrono::milliseconds limit,
+                                           const std::string& what) const;
+  ::testing::AssertionResult WaitForArrivals(const std::string& endpoint, size_t count,
+                                             std::chrono::milliseconds limit, const std::string& what) const;
 
   bool SetFault(const std::string& endpoint, const SimFault& fault);
   bool ClearFault(const std::string& endpoint);

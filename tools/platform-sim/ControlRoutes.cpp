@@ -6,7 +6,9 @@
 //        target (raw), path, query (raw), params (decoded), headers, cookie, body_size,
 //        files [{name, filename, content_type, size, content (form fields only)}], fault,
 //        status and notes (what the endpoint itself found, e.g. enc_expected)
-//   POST /sim/events/clear
+//   GET  /sim/arrivals[?endpoint=P]     -> [{arrival, endpoint, method, target}, ...]: requests as
+//        they were read, before any fault delay or answer (an event comes only with the answer)
+//   POST /sim/events/clear              (the arrivals too)
 //   POST /sim/fault   {"endpoint":P,"mode":M,"status":S,"delay_ms":D,"hops":H,"size":B,"count":C,
 //                      "location":L}; mode "none" removes the fault of P
 //   POST /sim/faults/clear
@@ -52,6 +54,9 @@ void RegisterControlRoutes(Router& router) {
   router.Control("GET", "/sim/events", [&ctx](const httplib::Request& req, httplib::Response& res) {
     int64_t since = req.has_param("since") ? std::atoll(req.get_param_value("since").c_str()) : 0;
     res.set_content(ctx.EventsJson(req.get_param_value("endpoint"), since), "application/json");
+  });
+  router.Control("GET", "/sim/arrivals", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(ctx.ArrivalsJson(req.get_param_value("endpoint")), "application/json");
   });
   router.Control("POST", "/sim/events/clear", [&ctx](const httplib::Request&, httplib::Response& res) {
     ctx.ClearEvents();

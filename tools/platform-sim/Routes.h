@@ -66,8 +66,13 @@ class SimContext {
   // Event log. Each event is one JSON object (text); see ControlRoutes.cpp for its members.
   void Record(int64_t seq, const std::string& endpoint, std::string eventJson);
   std::string EventsJson(const std::string& endpoint, int64_t since) const;
+  // Clears the arrivals too.
   void ClearEvents();
   int64_t NextSeq() { return ++seq_; }
+  // Arrivals: a request is logged here as soon as it is read, before a fault's delay and before
+  // its handler (its event comes with the answer), so a test can wait until a call is in flight.
+  void Arrive(const std::string& endpoint, const httplib::Request& req);
+  std::string ArrivalsJson(const std::string& endpoint) const;
 
   // Fault modes per endpoint name (the route pattern unless a name was given).
   void SetFault(const std::string& endpoint, const Fault& fault);
@@ -110,6 +115,8 @@ class SimContext {
     std::string json;
   };
   std::vector<Event> events_;
+  std::vector<Event> arrivals_;
+  int64_t arrivalSeq_ = 0;  // under mutex_
   std::atomic<int64_t> seq_{0};
   std::map<std::string, Fault> faults_;
   std::multiset<std::string> allowances_;

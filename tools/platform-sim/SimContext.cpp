@@ -186,6 +186,31 @@ std::string SimContext::EventsJson(const std::string& endpoint, int64_t since) c
 void SimContext::ClearEvents() {
   std::lock_guard<std::mutex> lock(mutex_);
   events_.clear();
+  arrivals_.clear();
+}
+
+void SimContext::Arrive(const std::string& endpoint, const httplib::Request& req) {
+  rapidjson::StringBuffer sb;
+  JsonWriter w(sb);
+  std::lock_guard<std::mutex> lock(mutex_);
+  w.StartObject();
+  w.Key("arrival"); w.Int64(++arrivalSeq_);
+  w.Key("endpoint"); Str(w, endpoint);
+  w.Key("method"); Str(w, req.method);
+  w.Key("target"); Str(w, SafeText(req.target));
+  w.EndObject();
+  arrivals_.push_back(Event{arrivalSeq_, endpoint, sb.GetString()});
+}
+
+std::string SimContext::ArrivalsJson(const std::string& endpoint) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string out = "[";
+  for (const Event& a : arrivals_) {
+    if (!endpoint.empty() && endpoint != a.endpoint) continue;
+    if (out.size() > 1) out += ",";
+    out += a.json;
+  }
+  return out + "]";
 }
 
 void SimContext::SetFault(const std::string& endpoint, const Fault& fault) {
@@ -355,6 +380,7 @@ void Router::Add(const std::string& method, const std::string& path, Handler han
       handler(req, res);
       return;
     }
+    ctx->Arrive(path, req);
     std::map<std::string, std::string> notes;
     t_notes = &notes;
     std::string faultName;
