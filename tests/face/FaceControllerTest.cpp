@@ -90,8 +90,10 @@ class FaceController : public ::testing::Test {
                              const std::function<bool()>& held, const std::function<void()>& during) {
     sim().SetFault("/upload", {.mode = "delay", .delayMs = 2000, .count = 1});
     delegate_.Clear();
+    const size_t uploads = sim().Arrivals("/upload").size();
     controller->StartFaceMonitor(kUser);
-    for (int i = 0; i < 150 && !held(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(sim().WaitForArrivals("/upload", uploads + 1, std::chrono::seconds(10), "the held upload"));
+    ASSERT_TRUE(Within(std::chrono::milliseconds(1500), held)) << "the picture is not on disk during its upload";
     ASSERT_TRUE(delegate_.Calls("OnMonitorUploaded").empty()) << "the upload was not held";
     during();
     EXPECT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
@@ -136,9 +138,12 @@ TEST_F(FaceController, TwoTimeOutsInARowUploadAnywayWithCollectStatusZero) {
   for (int round = 1; round <= 2; ++round) {
     controller->StartFaceCollection(kUser);
     ASSERT_TRUE(delegate_.WaitFor("OnBlinkHint 1", round));
-    // The hint stays on while the face is lost again.
+    // The hint stays on while the face is lost again: over ten of the collection's looks at frames
+    // without it.
+    const int looks = libraries_.faceChecks;
     libraries_.face = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return libraries_.faceChecks >= looks + 10; }))
+        << "the collection stopped looking for the face";
     EXPECT_EQ(delegate_.Calls("OnBlinkHint 0").size(), static_cast<size_t>(round - 1));
     libraries_.face = true;
     controller->SetScanAnimationEnded();
@@ -257,10 +262,11 @@ TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicks
   controller->ParseFaceMonitor(R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"e1"}})");
   sim().SetFault("/upload", {.mode = "delay", .delayMs = 600, .count = 1});
   controller->StartFaceMonitor(kUser);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  controller->StartFaceMonitor(kUser);  // the first is still uploading: dropped
+  ASSERT_TRUE(sim().WaitForArrivals("/upload", 1, std::chrono::seconds(10), "the first photograph's upload"));
+  controller->StartFaceMonitor(kUser);  // the first is still uploading (held in the store): dropped
   ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A tick that was taken would have replaced the first worker and uploaded before its report.
+  EXPECT_EQ(sim().Arrivals("/upload").size(), 1u) << "the dropped tick uploaded a photograph";
   ASSERT_EQ(delegate_.Calls("OnMonitorUploaded").size(), 1u);
   EXPECT_EQ(sim().Events("/upload").size(), 1u);
   // The worker reports before it clears its busy flag: a tick right after the report can still be
@@ -301,14 +307,18 @@ TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicks
 
 TEST_F(FaceController, ScreenshotWithAndWithoutTheCamera) {
   auto controller = MakeController(1);
-  controller->ParseScreenCaptureByHand(R"({"enable":1,"funconfig":"by proctor"})");
+  // An order without monitoring carries a configuration of its own: had it started a capture, that
+  // capture's report (or a second one) would show below.
+  controller->ParseScreenCaptureByHand(R"({"enable":1,"funconfig":"order without monitoring"})");
   controller->CaptureNow(kUser);  // no monitoring (no monitor window): nothing
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(delegate_.Calls("OnScreenCaptureUploaded").empty());
   EXPECT_TRUE(sim().Events("/upload").empty());
+  controller->ParseScreenCaptureByHand(R"({"enable":1,"funconfig":"by proctor"})");
   controller->StartMonitorPreview(kUser);
   controller->CaptureNow(kUser);  // camera not started
   ASSERT_TRUE(delegate_.WaitFor("OnScreenCaptureUploaded"));
+  ASSERT_EQ(delegate_.Calls("OnScreenCaptureUploaded").size(), 1u);
+  EXPECT_EQ(sim().Arrivals("/upload").size(), 1u) << "one screenshot, no photograph (the camera is off)";
   std::string json = Payload(delegate_.Calls("OnScreenCaptureUploaded").back());
   EXPECT_EQ(JsonMember(json, "captureStatus"), "1");
   EXPECT_EQ(JsonMember(json, "collectStatus"), "0");
@@ -361,7 +371,11 @@ TEST_F(FaceController, PreviewPicturesCycleThroughTwentyFilesUntilStopAll) {
   }
   controller->StopAll();
   const size_t after = delegate_.Calls("OnMonitorImage").size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The loop has ended (its pictures go when it ends): nothing can come from it any more.
+  for (int n = 1; n <= 20; ++n) {
+    const std::string picture = Env().dir.path() + "appdata/tempImg/10001/cameraImg/face_collect_" + std::to_string(n) + ".jpg";
+    EXPECT_FALSE(std::filesystem::exists(picture)) << picture;
+  }
   EXPECT_EQ(delegate_.Calls("OnMonitorImage").size(), after);
   EXPECT_EQ(controller->GetCameraState(), CFaceDetectionController::kNotPrepared);
   EXPECT_EQ(controller->FaceMonitorConfig(), face::FunctionConfig{});
