@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "common/Paths.h"
@@ -15,18 +16,20 @@
 namespace {
 
 
-bool FirstRead() {
+bool FirstRead(store::COperateDb& db) {
   store::DbRows rows;
   std::string error;
-  return store::COperateDb::Instance().ExceSelectSql("SELECT count(*) FROM baseInfo", &rows, &error);
+  return db.ExceSelectSql("SELECT count(*) FROM baseInfo", &rows, &error);
 }
 
+// Each iteration a store of its own, opened as a start opens the process's.
 void BM_StoreStepCold(benchmark::State& state) {
   for (auto _ : state) {
+    std::unique_ptr<store::COperateDb> db = store::COperateDb::Open();
+    if (!FirstRead(*db)) state.SkipWithError("read failed");
     state.PauseTiming();
-    store::COperateDb::ResetInstanceForTesting();
+    db.reset();
     state.ResumeTiming();
-    if (!FirstRead()) state.SkipWithError("read failed");
   }
 }
 BENCHMARK(BM_StoreStepCold)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -34,12 +37,18 @@ BENCHMARK(BM_StoreStepCold)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_StoreStepAfterWarmUp(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    store::COperateDb::ResetInstanceForTesting();
-    store::StoreWarmUp warmUp;
+    std::unique_ptr<store::COperateDb> db;
+    store::StoreWarmUp warmUp([&db]() -> store::COperateDb& {
+      db = store::COperateDb::Open();
+      return *db;
+    });
     warmUp.Start();
     warmUp.Wait();
     state.ResumeTiming();
-    if (!FirstRead()) state.SkipWithError("read failed");
+    if (!db || !FirstRead(*db)) state.SkipWithError("read failed");
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_StoreStepAfterWarmUp)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -55,6 +64,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  store::COperateDb::ResetInstanceForTesting();
   return 0;
 }

@@ -40,27 +40,22 @@ std::string SqliteError(sqlite3* db, int rc, char* message) {
 
 COperateDb& COperateDb::Instance() {
   std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (!g_instance) {
-    std::string pass = common::Settings::Instance().GetUtf8(kPassPhraseSection, kPassPhraseKey,
-                                                           kDefaultPassPhrase);
-    // This account's own copy of the delivered file (DatabaseCopy.h); a copy that cannot be made
-    // is logged and leaves the store closed, which the start reports.
-    std::string error;
-    if (!RefreshDatabaseCopy(DatabasePath(), AccountCopyPath(), &error)) {
-      common::WriteLog(kLogName, common::FormatNarrow("fun:[%s],dbfile:[%s],err:[%s]\r\n",
-                                                      "COperateDb::RefreshDatabaseCopy",
-                                                      common::WideToAnsi(DatabasePath()).c_str(),
-                                                      Ansi(error).c_str()));
-      std::remove(common::NativePath(AccountCopyPath()).c_str());
-    }
-    g_instance = std::make_unique<COperateDb>(AccountCopyPath(), std::move(pass));
-  }
+  if (!g_instance) g_instance = Open();
   return *g_instance;
 }
 
-void COperateDb::ResetInstanceForTesting() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  g_instance.reset();
+std::unique_ptr<COperateDb> COperateDb::Open() {
+  std::string pass = common::Settings::Instance().GetUtf8(kPassPhraseSection, kPassPhraseKey, kDefaultPassPhrase);
+  // This account's own copy of the delivered file (DatabaseCopy.h); a copy that cannot be made
+  // is logged and leaves the store closed, which the start reports.
+  std::string error;
+  if (!RefreshDatabaseCopy(DatabasePath(), AccountCopyPath(), &error)) {
+    common::WriteLog(kLogName, common::FormatNarrow("fun:[%s],dbfile:[%s],err:[%s]\r\n",
+                                                    "COperateDb::RefreshDatabaseCopy",
+                                                    common::WideToAnsi(DatabasePath()).c_str(), Ansi(error).c_str()));
+    std::remove(common::NativePath(AccountCopyPath()).c_str());
+  }
+  return std::make_unique<COperateDb>(AccountCopyPath(), std::move(pass));
 }
 
 std::wstring COperateDb::DatabasePath() { return common::GetExeDir() + kDatabaseFileName; }

@@ -25,9 +25,9 @@ class COperateDb {
   // The process-wide instance at AccountCopyPath() (brought up to date with DatabasePath() first),
   // keyed with the pass phrase setting.
   static COperateDb& Instance();
-  // Tests only: closes and drops the instance so that the next Instance() opens afresh (at the
-  // then current executable folder and settings).
-  static void ResetInstanceForTesting();
+  // A store made as the instance is, at the current folders and settings (the instance is made
+  // by this on first use; tests make their own to open it afresh, as a later start would).
+  static std::unique_ptr<COperateDb> Open();
   // The delivered file: GetExeDir() + "UserExamInfo.db".
   static std::wstring DatabasePath();
   // This account's copy: GetCommonAppDataDir() + "UserExamInfo.db".

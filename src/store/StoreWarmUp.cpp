@@ -5,6 +5,8 @@
 
 namespace store {
 
+std::function<COperateDb&()> StoreWarmUp::DefaultStore() { return COperateDb::Instance; }
+
 StoreWarmUp::~StoreWarmUp() { Wait(); }
 
 void StoreWarmUp::Start() {
@@ -12,10 +14,10 @@ void StoreWarmUp::Start() {
   started_ = true;
   // The missing-file case is the load's to report, at its step.
   if (!common::FileExists(COperateDb::DatabasePath())) return;
-  running_ = std::async(std::launch::async, [] {
+  running_ = std::async(std::launch::async, [store = store_] {
     DbRows rows;
     std::string error;
-    return COperateDb::Instance().ExceSelectSql("SELECT count(*) FROM sqlite_master", &rows, &error);
+    return store().ExceSelectSql("SELECT count(*) FROM sqlite_master", &rows, &error);
   });
 }
 

@@ -5,13 +5,17 @@
 // thread. The warm-up decides nothing: it only reads (no row is written; a missing file is not
 // created and not reported; a read that fails is logged as every read of the store is), and
 // LoadUnitData still makes every check and write at its step, after Wait().
+#include <functional>
 #include <future>
 
 namespace store {
 
+class COperateDb;
+
 class StoreWarmUp {
  public:
-  StoreWarmUp() = default;
+  // store: the store to open (the process's by default); it outlives the warm-up.
+  explicit StoreWarmUp(std::function<COperateDb&()> store = DefaultStore()) : store_(std::move(store)) {}
   ~StoreWarmUp();
   StoreWarmUp(const StoreWarmUp&) = delete;
   StoreWarmUp& operator=(const StoreWarmUp&) = delete;
@@ -24,6 +28,9 @@ class StoreWarmUp {
   bool warmed() const { return warmed_; }
 
  private:
+  static std::function<COperateDb&()> DefaultStore();
+
+  std::function<COperateDb&()> store_;
   std::future<bool> running_;
   bool started_ = false;
   bool warmed_ = false;

@@ -10,6 +10,11 @@ namespace store {
 
 bool LoadUnitData(std::wstring* unitId, std::wstring* unitName, std::wstring* token,
                   bool* thirdLogin, std::wstring* error, std::wstring* notice) {
+  return LoadUnitData(COperateDb::Instance, unitId, unitName, token, thirdLogin, error, notice);
+}
+
+bool LoadUnitData(const std::function<COperateDb&()>& store, std::wstring* unitId, std::wstring* unitName,
+                  std::wstring* token, bool* thirdLogin, std::wstring* error, std::wstring* notice) {
   error->clear();
   if (notice) notice->clear();
   if (!common::FileExists(COperateDb::DatabasePath())) {
@@ -21,7 +26,7 @@ bool LoadUnitData(std::wstring* unitId, std::wstring* unitName, std::wstring* to
     *error = L"获取系统信息出错！";
     return false;
   }
-  COperateDb& db = COperateDb::Instance();
+  COperateDb& db = store();
   std::wstring stored;
   if (!db.GetMachineAddress(&stored)) {
     *error = L"访问数据库失败！";

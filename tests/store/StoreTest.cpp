@@ -59,10 +59,9 @@ class Store : public ::testing::Test {
     ::setenv("TAVRO_COMMON_APPDATA", dir_.File("appdata").c_str(), 1);
     common::SetExeDirForTesting(dir_.wpath());
     common::Settings::Instance().LoadFrom(dir_.wpath() + L"settings.ini");
-    COperateDb::ResetInstanceForTesting();
   }
   void TearDown() override {
-    COperateDb::ResetInstanceForTesting();
+    db_.reset();
     common::Settings::Instance().LoadFrom(L"");
     common::SetExeDirForTesting(L"");
     ::setenv("TAVRO_COMMON_APPDATA", savedAppData_.c_str(), 1);
@@ -95,9 +94,16 @@ class Store : public ::testing::Test {
   static std::string SqlcipherOn(const std::string& file, const std::string& sql, const std::string& pass) {
     return RunShell("sqlcipher '" + file + "' 2>&1", "PRAGMA key='" + pass + "';\n" + sql);
   }
+  // The store as a start opens it: at the folders and settings of the moment, once.
+  std::function<COperateDb&()> ThisStart() {
+    return [this]() -> COperateDb& {
+      if (!db_) db_ = COperateDb::Open();
+      return *db_;
+    };
+  }
   std::wstring Load() {
     std::wstring error, notice;
-    bool ok = store::LoadUnitData(&unitId_, &unitName_, &token_, &third_, &error, &notice);
+    bool ok = store::LoadUnitData(ThisStart(), &unitId_, &unitName_, &token_, &third_, &error, &notice);
     EXPECT_EQ(ok, error.empty());
     if (!notice.empty()) boxes_.push_back(notice);  // what the caller shows in a box
     return error;
@@ -105,6 +111,7 @@ class Store : public ::testing::Test {
   std::string LogText() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"operatedb.txt"))); }
 
   testsupport::TempDir dir_;
+  std::unique_ptr<COperateDb> db_;  // the store of the "start" under test; reset: the next start
   std::string savedAppData_;
   std::vector<std::wstring> boxes_;
   std::wstring unitId_, unitName_, token_;
@@ -140,7 +147,7 @@ TEST_F(Store, StoredIdentityIsLeftAsItIs) {
   MakeDb("--address " + stored, "Unit", "0");
   InstallLibrary();
   for (int start = 0; start < 2; ++start) {
-    COperateDb::ResetInstanceForTesting();
+    db_.reset();
     EXPECT_EQ(Load(), L"");
     EXPECT_FALSE(third_);
     EXPECT_EQ(Stored("select Address from macAddress;"), stored);
@@ -177,7 +184,7 @@ TEST_F(Store, RowCountsOtherThanOne) {
 
   // Two identity rows: the identity cannot be read.
   Sqlcipher("delete from baseInfo where schoolId = '2'; insert into macAddress values ('', '0');");
-  COperateDb::ResetInstanceForTesting();
+  db_.reset();
   EXPECT_EQ(Load(), L"访问数据库失败！");
   EXPECT_NE(LogText().find("select size"), std::string::npos);
 }
@@ -194,7 +201,7 @@ TEST_F(Store, PassPhraseComesFromTheSettingsAndAWrongOneFails) {
 
   testsupport::WriteFile(dir_.File("settings.ini"), "[store]\npass_phrase=otherphrase13\n");
   common::Settings::Instance().LoadFrom(dir_.wpath() + L"settings.ini");
-  COperateDb::ResetInstanceForTesting();
+  db_.reset();
   EXPECT_EQ(Load(), L"");
   EXPECT_EQ(unitName_, L"测试学校");
   EXPECT_EQ(Stored("select Address from macAddress;", "otherphrase13"),
@@ -217,7 +224,7 @@ TEST_F(Store, MissingOrBrokenDiskLibrary) {
     boxes_.clear();
     ::unlink(dir_.File("libHwStamp.so").c_str());
     if (c.library) InstallLibrary(c.library);
-    COperateDb::ResetInstanceForTesting();
+    db_.reset();
     EXPECT_EQ(Load(), L"获取系统信息出错！") << (c.library ? c.library : "none");
     EXPECT_EQ(boxes_, std::vector<std::wstring>{c.box}) << (c.library ? c.library : "none");
     EXPECT_EQ(Sqlcipher("select quote(Address) from macAddress;"), "''");
@@ -279,7 +286,7 @@ TEST_F(Store, OperationsReportTheirErrors) {
 // reported by it, and the load's answer is the same as without it.
 TEST_F(Store, WarmUpOnlyReadsAndTheLoadStillDecides) {
   {
-    store::StoreWarmUp warmUp;
+    store::StoreWarmUp warmUp(ThisStart());
     warmUp.Start();
     warmUp.Wait();
     EXPECT_FALSE(warmUp.warmed());
@@ -287,7 +294,7 @@ TEST_F(Store, WarmUpOnlyReadsAndTheLoadStillDecides) {
   }
   MakeDb();
   InstallLibrary();
-  store::StoreWarmUp warmUp;
+  store::StoreWarmUp warmUp(ThisStart());
   warmUp.Start();
   warmUp.Wait();
   EXPECT_TRUE(warmUp.warmed());
@@ -337,14 +344,14 @@ TEST_F(Store, TheAccountsCopyFollowsTheDeliveredFileWhichStaysUntouched) {
   // The same delivery again (another time stamp): the copy and what it holds stay.
   Stored("update macAddress set Flag = 'kept';");
   testsupport::WriteFile(DbPath(), delivered);
-  COperateDb::ResetInstanceForTesting();
+  db_.reset();
   EXPECT_EQ(Load(), L"");
   EXPECT_EQ(Stored("select Flag from macAddress;"), "kept");
 
   // A new delivery with the old time stamp: copied again, the identity written again.
   MakeDb("--force", "新学校");
   ASSERT_EQ(RunShell("touch -d @" + deliveredTime + " '" + DbPath() + "'"), "");
-  COperateDb::ResetInstanceForTesting();
+  db_.reset();
   EXPECT_EQ(Load(), L"");
   EXPECT_EQ(unitName_, L"新学校");
   EXPECT_EQ(Stored("select Address || '|' || Flag from macAddress;"), identity + "|0");
@@ -353,7 +360,7 @@ TEST_F(Store, TheAccountsCopyFollowsTheDeliveredFileWhichStaysUntouched) {
   // the delivered file is still not opened instead.
   testsupport::WriteFile(dir_.File("blocked"), "");
   ::setenv("TAVRO_COMMON_APPDATA", dir_.File("blocked/appdata").c_str(), 1);
-  COperateDb::ResetInstanceForTesting();
+  db_.reset();
   const std::string now = testsupport::ReadFile(DbPath());
   EXPECT_EQ(Load(), L"访问数据库失败！");
   EXPECT_NE(LogText().find("fun:[COperateDb::RefreshDatabaseCopy],dbfile:[" + DbPath() + "],err:[cannot create "),
