@@ -205,6 +205,7 @@ void CFaceDetection::FrameLoop(int index) {
       framePending_ = false;
       frameDoneAt_ = std::chrono::steady_clock::now();
     }
+    ++framesDone_;
     Pause(delay);
   }
   capture_->Release();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "FrameWaits.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
@@ -234,7 +235,7 @@ TEST_F(CameraTest, SwitchingLiveSamplingOffClearsTheRecordsOnce) {
   camera.SetLiveSamplingEnabled(false);
   ASSERT_TRUE(Eventually([&] { return libraries_.clears.load() == 1; }));
   const int samples = libraries_.samples.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // several more frames
+  ASSERT_TRUE(facetest::FramesLater(camera, 5));  // several more frames
   EXPECT_EQ(libraries_.clears.load(), 1);
   EXPECT_EQ(libraries_.samples.load(), samples);
   // On and off again: one more clear.
@@ -242,7 +243,7 @@ TEST_F(CameraTest, SwitchingLiveSamplingOffClearsTheRecordsOnce) {
   ASSERT_TRUE(Eventually([&] { return libraries_.samples.load() > samples; }));
   camera.SetLiveSamplingEnabled(false);
   ASSERT_TRUE(Eventually([&] { return libraries_.clears.load() == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(facetest::FramesLater(camera, 5));
   EXPECT_EQ(libraries_.clears.load(), 2);
   camera.Close();
   EXPECT_FALSE(camera.IsLiveSamplingEnabled());

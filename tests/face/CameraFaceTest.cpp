@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "FrameWaits.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "face/CDynamicLiveDetect.h"
@@ -82,7 +83,7 @@ TEST_F(CameraFaceTest, PhotoClipNeverPassesAndSamplingOffClearsOnce) {
   camera.SetLiveSamplingEnabled(false);
   ASSERT_TRUE(Eventually([&] { return liveness_.RecordCount() == 0; }));
   liveness_.AddRecord(CDynamicLiveDetect::EmptyRecord());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // several more frames
+  ASSERT_TRUE(facetest::FramesLater(camera, 5));  // several more frames
   EXPECT_EQ(liveness_.RecordCount(), 1u);
   camera.Close();
 }

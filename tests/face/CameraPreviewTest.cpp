@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "FrameWaits.h"
 #include "common/Paths.h"
 #include "face/CCameraPreviewUI.h"
 #include "face/CFaceDetection.h"
@@ -86,8 +87,8 @@ TEST_F(CameraPreviewTest, MirroredPictureInAWhiteFrame) {
   Start(camera);
   // Preview off: nothing reaches the control even with a target.
   preview_->AttachAsPreviewTarget();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_TRUE(facetest::FramesLater(camera, 5));
+  kit::ProcessPostedMessages();
   EXPECT_EQ(preview_->FramesShown(), 0u);
 
   camera.SetPreviewEnabled(true);
@@ -133,9 +134,9 @@ TEST_F(CameraPreviewTest, ABusyScreenGetsOneFrameNotAQueue) {
   const int before = static_cast<int>(testsupport::MeanBrightness(preview_->ShownFrame(), cv::Rect(0, 0, 159, 119)));
   const uint64_t shown = preview_->FramesShown();
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // ~20 frames, nothing delivered
+  ASSERT_TRUE(facetest::FramesLater(camera, 20));  // 20 frames, nothing delivered
   camera.SetPreviewEnabled(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(facetest::FramesLater(camera, 2));  // a frame that was being offered is through
   kit::ProcessPostedMessages();
   EXPECT_EQ(preview_->FramesShown(), shown + 1);
   const int after = static_cast<int>(testsupport::MeanBrightness(preview_->ShownFrame(), cv::Rect(0, 0, 159, 119)));
@@ -146,7 +147,8 @@ TEST_F(CameraPreviewTest, ABusyScreenGetsOneFrameNotAQueue) {
   // Detached: no more frames come, though preview is on again.
   preview_->DetachPreviewTarget();
   camera.SetPreviewEnabled(true);
-  testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_TRUE(facetest::FramesLater(camera, 5));
+  kit::ProcessPostedMessages();
   EXPECT_EQ(preview_->FramesShown(), shown + 1);
   camera.Close();
 }
