@@ -34,7 +34,7 @@ tavro_fuzz_target(input_method_lists src/ui/ProtectedNameList.cpp src/common/Pro
 tavro_fuzz_target(server_address src/common/ServerAddress.cpp ${common_files})
 tavro_fuzz_target(debug_switches src/common/DebugSwitches.cpp ${common_files})
 tavro_fuzz_target(crash_args src/platform/crash/CrashSender.cpp src/platform/crash/CrashUpload.cpp
-                  src/common/JsonMembers.cpp ${common_files} LIBS curl)
+                  src/net/HttpTransfer.cpp src/net/HeaderBlock.cpp src/common/JsonMembers.cpp ${common_files} LIBS curl)
 tavro_fuzz_target(device_tree src/platform/devices/VideoCaptureDevices.cpp src/platform/devices/NetworkAdapters.cpp
                   src/platform/devices/PresentDevices.cpp src/platform/devices/SysfsFile.cpp
                   src/checks/VirtualMachineProbe.cpp)

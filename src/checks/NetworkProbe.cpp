@@ -1,28 +1,13 @@
 #include "checks/NetworkProbe.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <mutex>
+
+#include "net/HttpTransfer.h"
 
 namespace checks {
 namespace {
 
 const char kUserAgent[] = "TavroWebExamSystem/1.0";
-
-size_t DiscardBody(char*, size_t, size_t, void*) {
-  return 0;  // the answer is enough: stop before the body
-}
-
-int StopWhenAsked(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* stop = static_cast<const std::atomic<bool>*>(flag);
-  return stop && stop->load() ? 1 : 0;
-}
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 }  // namespace
 
@@ -40,34 +25,21 @@ std::vector<devices::NetworkAdapter> UsableAdapters(const std::vector<devices::N
 
 bool OpenTestUrl(const std::string& url, const NetworkProbeOptions& options) {
   if (url.empty()) return false;
-  InitCurlOnce();
-  CURL* curl = curl_easy_init();
-  if (!curl) return false;
-  curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Cache-Control: no-cache");
-  headers = curl_slist_append(headers, "Pragma: no-cache");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.requestTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
-  // Progress calls for the stop flag; a progress function of its own replaces libcurl's meter, so
-  // nothing is drawn on stderr.
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.stop));
-  const CURLcode rc = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  // A site of the outside world: the system's CA store, the check's own time limits, no redirect
+  // followed, no body read.
+  net::HttpRequest request;
+  request.url = url;
+  request.headers = {"Cache-Control: no-cache", "Pragma: no-cache"};
+  request.userAgent = kUserAgent;
+  request.redirects = net::Redirects::None;
+  request.connectTimeoutMs = options.connectTimeoutMs;
+  request.timeoutMs = options.requestTimeoutMs;
+  request.statusOnly = true;
+  request.stop = options.stop;
+  const net::HttpResult result = net::PerformTransfer(request);
   // A status line is an answer: the request was opened, whatever happens to the body afterwards
-  // (DiscardBody stops it: CURLE_WRITE_ERROR; a server that drops it: a receive error).
-  return status > 0 && rc != CURLE_ABORTED_BY_CALLBACK;
+  // (the transfer stops at its first byte; a server that drops it: a receive error).
+  return result.status > 0 && !result.stopped;
 }
 
 bool NetworkProbe(const NetworkProbeOptions& options) {

@@ -1,5 +1,6 @@
 #include "common/Settings.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cwctype>
 #include <fstream>
@@ -25,7 +26,12 @@ std::wstring Trim(const std::wstring& s) {
   return s.substr(b, e - b);
 }
 
+// One counter for every instance, so two instances never share a value.
+std::atomic<unsigned long> g_loads{0};
+
 }  // namespace
+
+Settings::Settings() : loadCount_(++g_loads) {}
 
 Settings& Settings::Instance() {
   static Settings settings;
@@ -35,6 +41,7 @@ Settings& Settings::Instance() {
 void Settings::LoadFrom(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   path_ = path;
+  loadCount_ = ++g_loads;
   loaded_ = false;
   values_.clear();
 }
@@ -42,6 +49,11 @@ void Settings::LoadFrom(const std::wstring& path) {
 std::wstring Settings::Path() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return path_.empty() ? GetExeDir() + L"settings.ini" : path_;
+}
+
+unsigned long Settings::LoadCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return loadCount_;
 }
 
 void Settings::EnsureLoaded() const {

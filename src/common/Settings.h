@@ -25,14 +25,18 @@ class Settings {
   // settings.ini beside the executable at the next use.
   void LoadFrom(const std::wstring& path);
   std::wstring Path() const;
+  // Changes with every LoadFrom and differs between instances: what was read from the settings
+  // before is still valid while it stays the same.
+  unsigned long LoadCount() const;
 
  private:
-  Settings() = default;
+  Settings();
   void EnsureLoaded() const;
 
   mutable std::mutex mutex_;
   mutable bool loaded_ = false;
   std::wstring path_;
+  unsigned long loadCount_;
   mutable std::map<std::wstring, std::wstring> values_;  // "section\nkey" (lower case) -> value
 };
 

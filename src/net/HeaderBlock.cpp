@@ -1,4 +1,4 @@
-#include "net/CurlInterface.h"
+#include "net/HttpTransfer.h"
 
 namespace net {
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 #include "common/DebugSwitches.h"
 #include "common/Log.h"
@@ -25,19 +27,7 @@ constexpr const char* kDefaultEncKey = "Rk7dQw2Zp9LmX4vT8bNc";
 using common::FormatNarrow;
 
 std::string A(const std::wstring& text) { return common::WideToAnsi(text); }
-// A URL or an answer as it may be logged: in the log's encoding, without password values.
-std::string Logged(const std::string& utf8) { return common::RemovePasswords(common::Utf8ToAnsi(utf8)); }
 std::string Fn(const char* method) { return std::string("CServicesApi::") + method; }
-
-// An answer as it may be logged: at most kLoggedAnswerBytes of it (cut at a character boundary),
-// then how long it was, so a huge answer cannot flood the log.
-constexpr size_t kLoggedAnswerBytes = 4096;
-std::string LoggedAnswer(const std::string& utf8) {
-  if (utf8.size() <= kLoggedAnswerBytes) return Logged(utf8);
-  size_t cut = kLoggedAnswerBytes;
-  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
-  return Logged(utf8.substr(0, cut)) + FormatNarrow("...(%zu bytes)", utf8.size());
-}
 
 // A failure always carries a text: an answer that says "failed" without saying why gets this one.
 constexpr const wchar_t* kUnusableAnswer = L"服务器返回数据异常";
@@ -52,35 +42,6 @@ void LogErr(const char* method, const std::wstring& err) {
 void LogErrUid(const char* method, int uid, const std::wstring& err) {
   common::WriteLog(kLogFile, FormatNarrow("fun:[%s],uid:[%d],err:[%s]\r\n", Fn(method).c_str(), uid, A(err).c_str()));
 }
-void LogUrl(const char* method, const std::string& url, const std::string& err) {
-  common::WriteLog(kLogFile, FormatNarrow("fun:[%s],url:[%s],err:[%s]\r\n", Fn(method).c_str(),
-                                          Logged(url).c_str(), err.c_str()));
-}
-void LogUrlUid(const char* method, int uid, const std::string& url, const std::string& err) {
-  common::WriteLog(kLogFile, FormatNarrow("fun:[%s],uid:[%d],url:[%s],err:[%s]\r\n", Fn(method).c_str(), uid,
-                                          Logged(url).c_str(), err.c_str()));
-}
-void LogJson(const char* prefix, const char* method, const std::string& url, const std::string& json,
-             const std::wstring& err) {
-  common::WriteLog(kLogFile, std::string(prefix) +
-                                 FormatNarrow("fun:[%s],url:[%s],json:[%s],err:[%s]\r\n", Fn(method).c_str(),
-                                              Logged(url).c_str(), LoggedAnswer(json).c_str(), A(err).c_str()));
-}
-void LogJsonUid(const char* prefix, const char* method, int uid, const std::string& url,
-                const std::string& json, const std::wstring& err) {
-  common::WriteLog(kLogFile, std::string(prefix) +
-                                 FormatNarrow("fun:[%s],uid:[%d],url:[%s],json:[%s],err:[%s]\r\n",
-                                              Fn(method).c_str(), uid, Logged(url).c_str(),
-                                              LoggedAnswer(json).c_str(), A(err).c_str()));
-}
-
-// The answer on the debugger output, without password values; a huge answer only in part. Only
-// with the diagnostic echo switched on: answers carry cloud tokens and personal data, and the
-// debugger output of this platform is stderr, which terminals and journals keep.
-void EchoAnswer(const std::string& json) {
-  if (!common::g_debugOutputEcho.load()) return;
-  common::DebugEcho(common::Utf8ToAnsi(json.size() > 4096 ? json.substr(0, 4096) : json) + "\n");
-}
 
 std::string Enc(const std::string& utf8) { return common::UrlEncode(utf8); }
 
@@ -90,6 +51,70 @@ std::string Base(const wchar_t* key, const char* fallback) {
   while (!value.empty() && value.back() == '/') value.pop_back();
   return value;
 }
+
+CCurlInterface& Transport() { return CCurlInterface::Instance(); }
+
+// One endpoint's exchange with its server: the transfer, then the checks of its answer, each
+// failure written as one line of the endpoint's (with its user id when it has one) and turned into
+// the endpoint's error text.
+class Call {
+ public:
+  Call(const char* method, std::string url, std::wstring& error, std::optional<int> uid = std::nullopt)
+      : method_(method), url_(std::move(url)), error_(error), uid_(uid) {}
+
+  // send(url, answer, transportError) is the transfer. When it fails: the line with the address
+  // and the transport's text, and the error is accessText (when given) or the transport's text.
+  template <class Send>
+  bool Sent(Send&& send, const wchar_t* accessText = nullptr) {
+    std::string transportError;
+    if (send(url_, answer_, transportError)) return true;
+    error_ = accessText ? std::wstring(accessText) : common::AnsiToWide(transportError);
+    LogAddress(transportError);
+    return false;
+  }
+
+  const std::string& Answer() const { return answer_; }
+
+  // The answer on the debugger output, without password values; a huge answer only in part. Only
+  // with the diagnostic echo switched on: answers carry cloud tokens and personal data, and the
+  // debugger output of this platform is stderr, which terminals and journals keep.
+  void Echo() const {
+    if (!common::g_debugOutputEcho.load()) return;
+    common::DebugEcho(common::Utf8ToAnsi(answer_.size() > 4096 ? answer_.substr(0, 4096) : answer_) + "\n");
+  }
+
+  // The line with the address and err (a failure after the transfer).
+  void LogAddress(const std::string& err) const {
+    const std::string uid = uid_ ? FormatNarrow("uid:[%d],", *uid_) : std::string();
+    common::WriteLog(kLogFile, FormatNarrow("fun:[%s],%surl:[%s],err:[%s]\r\n", Fn(method_).c_str(), uid.c_str(),
+                                            LoggedUrl(url_).c_str(), err.c_str()));
+  }
+
+  // The line with the address, the answer (cut when long) and why, after prefix.
+  void LogAnswer(const std::wstring& why, const char* prefix = "") const {
+    const std::string uid = uid_ ? FormatNarrow("uid:[%d],", *uid_) : std::string();
+    common::WriteLog(kLogFile, std::string(prefix) +
+                                   FormatNarrow("fun:[%s],%surl:[%s],json:[%s],err:[%s]\r\n", Fn(method_).c_str(),
+                                                uid.c_str(), LoggedUrl(url_).c_str(), LoggedAnswer(answer_).c_str(),
+                                                A(why).c_str()));
+  }
+
+  // The answer cannot be used: its line with why, then the error is shown (when given), else the
+  // one set so far or the unusable-answer text. Always false.
+  bool Reject(const std::wstring& why, const wchar_t* shown = nullptr, const char* prefix = "") {
+    LogAnswer(why, prefix);
+    if (!shown) return Fail(error_);
+    error_ = shown;
+    return false;
+  }
+
+ private:
+  const char* method_;
+  std::string url_;
+  std::wstring& error_;
+  std::optional<int> uid_;
+  std::string answer_;
+};
 
 bool WriteFileBytes(const std::wstring& path, const char* mode, const char* data, size_t length) {
   FILE* f = std::fopen(common::NativePath(path).c_str(), mode);
@@ -128,17 +153,15 @@ bool CServicesApi::GetQRCodeDetail(const std::wstring& prompt, const std::string
     LogErr(fn, error);
     return false;
   }
-  std::string url = qrServer_ + "/api/qrlogincontent?mobiletip=" + Enc(common::WideToUtf8(prompt)) +
-                    "&clientid=" + clientId;
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequestForQR(url, formHeader_, userAgent_, response, transportError,
-                                                      kCookieNone, kCookieNone, false, nullptr)) {
-    error = common::AnsiToWide(transportError);
-    LogUrl(fn, url, transportError);
+  Call call(fn, qrServer_ + "/api/qrlogincontent?mobiletip=" + Enc(common::WideToUtf8(prompt)) + "&clientid=" + clientId,
+            error);
+  if (!call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
+        return Transport().CurlGetRequestForQR(url, formHeader_, userAgent_, answer, transportError, kCookieNone,
+                                               kCookieNone, false, nullptr);
+      }))
     return false;
-  }
-  bool ok = ParseQRCodeDetail(response, info, result, error);
-  LogJson("", fn, url, response, error.empty() ? result.message : error);
+  bool ok = ParseQRCodeDetail(call.Answer(), info, result, error);
+  call.LogAnswer(error.empty() ? result.message : error);
   if (!ok) {
     if (error.empty()) error = result.message;
     return Fail(error);
@@ -156,18 +179,13 @@ bool CServicesApi::QRCodeStatusListen(const std::string& qrid, const std::string
     LogErr(fn, error);
     return false;
   }
-  std::string url = qrServer_ + "/api/qrloginmonitor?qrid=" + qrid + "&enc=" + enc + "&clientid=" + clientId;
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequestForQR(url, formHeader_, userAgent_, response, transportError,
-                                                      kCookieNone, kCookieQR, false, nullptr)) {
-    error = common::AnsiToWide(transportError);
-    LogUrl(fn, url, transportError);
+  Call call(fn, qrServer_ + "/api/qrloginmonitor?qrid=" + qrid + "&enc=" + enc + "&clientid=" + clientId, error);
+  if (!call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
+        return Transport().CurlGetRequestForQR(url, formHeader_, userAgent_, answer, transportError, kCookieNone,
+                                               kCookieQR, false, nullptr);
+      }))
     return false;
-  }
-  if (!ParseQRCodeState(response, state, error)) {
-    LogJson("", fn, url, response, error);
-    return Fail(error);
-  }
+  if (!ParseQRCodeState(call.Answer(), state, error)) return call.Reject(error);
   return true;
 }
 
@@ -177,32 +195,22 @@ bool CServicesApi::AccountRequest(const char* fn, CookieFileSlot readFrom, bool 
   user = LoginUserRecord();
   result = StatusResult();
   error.clear();
-  std::string url = ssoServer_ + "/apis/login/userLogin4Uname.do";
-  std::string response, transportError;
+  Call call(fn, ssoServer_ + "/apis/login/userLogin4Uname.do", error);
   ResponseHeaders headers;
-  bool sent;
-  if (useCookieList) {
-    std::string cookie;
-    BuildCookieHeader(cookie);
-    sent = CCurlInterface::Instance().CurlGetRequest(url, formHeader_, userAgent_, response, transportError,
-                                                     cookie, true, false, nullptr);
-  } else {
-    sent = CCurlInterface::Instance().CurlGetRequestForQR(url, formHeader_, userAgent_, response, transportError,
-                                                          readFrom, kCookieMain, true, &headers);
-  }
-  if (!sent) {
-    error = common::AnsiToWide(transportError);
-    LogUrl(fn, url, transportError);
+  if (!call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
+        if (!useCookieList)
+          return Transport().CurlGetRequestForQR(url, formHeader_, userAgent_, answer, transportError, readFrom,
+                                                 kCookieMain, true, &headers);
+        std::string cookie;
+        BuildCookieHeader(cookie);
+        return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, cookie, true, false,
+                                          nullptr);
+      }))
     return false;
-  }
-  if (!ParseIMAccount(response, user, result, error)) {
-    LogJson("", fn, url, response, error);
-    return Fail(error);
-  }
+  if (!ParseIMAccount(call.Answer(), user, result, error)) return call.Reject(error);
   if (!result.ok) {
     error = result.message;
-    LogJson("", fn, url, response, error);
-    return Fail(error);
+    return call.Reject(error);
   }
   if (replaceCookies) ReplaceLoginCookies(headers);
   return true;
@@ -233,13 +241,13 @@ bool CServicesApi::HeadPicDownloadEx(const std::string& picUrl, const std::wstri
     LogErr(fn, error);
     return false;
   }
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequestForQR(picUrl, formHeader_, userAgent_, response, transportError,
-                                                      kCookieQR, kCookieNone, true, nullptr)) {
-    error = common::AnsiToWide(transportError);
-    LogUrl(fn, picUrl, transportError);
+  Call call(fn, picUrl, error);
+  if (!call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
+        return Transport().CurlGetRequestForQR(url, formHeader_, userAgent_, answer, transportError, kCookieQR,
+                                               kCookieNone, true, nullptr);
+      }))
     return false;
-  }
+  const std::string& response = call.Answer();
   common::MakeDirs(localPath);
   if (common::FileExists(localPath) && std::remove(common::NativePath(localPath).c_str()) != 0) {
     error = localPath + L",删除此文件失败！";
@@ -313,25 +321,19 @@ bool CServicesApi::OtherLogin(const std::string& name, const std::string& passwo
     LogErr(fn, error);
     return false;
   }
-  std::string url = A(address) + LoginQuery(name, password, code, schoolId, false);
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequest(url, "", userAgent_, response, transportError, !code.empty(),
-                                                 true, true, &headers)) {
-    error = L"登录时,访问失败";
-    LogUrl(fn, url, transportError);
+  Call call(fn, A(address) + LoginQuery(name, password, code, schoolId, false), error);
+  if (!call.Sent(
+          [&](const std::string& url, std::string& answer, std::string& transportError) {
+            return Transport().CurlGetRequest(url, "", userAgent_, answer, transportError, !code.empty(), true, true,
+                                              &headers);
+          },
+          L"登录时,访问失败"))
     return false;
-  }
-  EchoAnswer(response);
-  if (!ParseVerifyRequest(response, verify, error)) {
-    LogJson("登录时,验证json解析,", fn, url, response, error);
-    error = L"登录时,异常验证解析失败";
-    return false;
-  }
+  call.Echo();
+  if (!ParseVerifyRequest(call.Answer(), verify, error))
+    return call.Reject(error, L"登录时,异常验证解析失败", "登录时,验证json解析,");
   if (verify.needVerify) return true;
-  if (!ParseLoginResult(response, user, error)) {
-    LogJson("登录时,json解析失败,", fn, url, response, error);
-    return Fail(error);
-  }
+  if (!ParseLoginResult(call.Answer(), user, error)) return call.Reject(error, nullptr, "登录时,json解析失败,");
   return true;
 }
 
@@ -348,26 +350,20 @@ bool CServicesApi::ThirdFidLogin(const std::string& name, const std::string& pas
     LogErr(fn, error);
     return false;
   }
-  std::string url = A(address) + LoginQuery(name, password, code, schoolId, true);
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequest(url, formHeader_, userAgent_, response, transportError,
-                                                 !code.empty(), true, false, nullptr)) {
-    error = L"单位登录时,访问失败";
-    LogUrl(fn, url, transportError);
+  Call call(fn, A(address) + LoginQuery(name, password, code, schoolId, true), error);
+  if (!call.Sent(
+          [&](const std::string& url, std::string& answer, std::string& transportError) {
+            return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, !code.empty(),
+                                              true, false, nullptr);
+          },
+          L"单位登录时,访问失败"))
     return false;
-  }
-  EchoAnswer(response);
-  if (!ParseVerifyRequest(response, verify, error)) {
-    LogJson("第三方单位登录,验证json解析,", fn, url, response, error);
-    error = L"单位登录时,异常验证解析失败！";
-    return false;
-  }
+  call.Echo();
+  if (!ParseVerifyRequest(call.Answer(), verify, error))
+    return call.Reject(error, L"单位登录时,异常验证解析失败！", "第三方单位登录,验证json解析,");
   if (verify.needVerify) return true;
-  if (!ParseLoginResult(response, user, error)) {
-    LogJson("第三方单位登录,json解析,", fn, url, response, error);
-    error = L"单位登录时,用户信息解析失败！";
-    return false;
-  }
+  if (!ParseLoginResult(call.Answer(), user, error))
+    return call.Reject(error, L"单位登录时,用户信息解析失败！", "第三方单位登录,json解析,");
   std::wstring cookieError;
   if (!GetCookieInfo(schoolId, name, &headers, cookieError)) {
     error = L"单位登录时,cooki信息获取失败";
@@ -392,16 +388,12 @@ bool CServicesApi::GetCookieInfo(const std::string& schoolId, const std::string&
   std::tm tm {};
   localtime_r(&now, &tm);
   std::string enc = CookieInfoEnc(schoolId, name, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  std::string url = loginApiHttp_ + "/api/login?schoolid=" + schoolId + "&name=" + Enc(name) + "&enc=" + enc +
-                    "&ip=&verify=false";
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequest(url, formHeader_, userAgent_, response, transportError, true,
-                                                 true, true, headers)) {
-    error = common::AnsiToWide(transportError);
-    LogUrl(fn, url, transportError);
-    return false;
-  }
-  return true;
+  Call call(fn, loginApiHttp_ + "/api/login?schoolid=" + schoolId + "&name=" + Enc(name) + "&enc=" + enc +
+                    "&ip=&verify=false",
+            error);
+  return call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
+    return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, true, true, true, headers);
+  });
 }
 
 bool CServicesApi::VerifyDispose(int userId, const std::string& formAddress, const std::string& paramName,
@@ -419,53 +411,44 @@ bool CServicesApi::VerifyDispose(int userId, const std::string& formAddress, con
     LogErrUid(fn, userId, error);
     return false;
   }
-  std::string url = formAddress + "?" + paramName + "=" + Enc(common::WideToUtf8(code));
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequest(url, formHeader_, userAgent_, response, transportError, true,
-                                                 true, false, nullptr)) {
-    error = L"验证码验证,访问失败";
-    LogUrlUid(fn, userId, url, transportError);
+  Call call(fn, formAddress + "?" + paramName + "=" + Enc(common::WideToUtf8(code)), error, userId);
+  if (!call.Sent(
+          [&](const std::string& url, std::string& answer, std::string& transportError) {
+            return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, true, true,
+                                              false, nullptr);
+          },
+          L"验证码验证,访问失败"))
     return false;
-  }
   std::wstring parseError;
-  if (!ParseVerifyResult(response, result, parseError)) {
-    LogJsonUid("验证码验证,解析失败,", fn, userId, url, response, parseError);
-    error = L"验证码验证,解析失败";
-    return false;
-  }
-  if (!result.ok) LogJsonUid("验证码验证,解析结果,", fn, userId, url, response, result.message);
+  if (!ParseVerifyResult(call.Answer(), result, parseError))
+    return call.Reject(parseError, L"验证码验证,解析失败", "验证码验证,解析失败,");
+  if (!result.ok) call.LogAnswer(result.message, "验证码验证,解析结果,");
   return true;
 }
 
 bool CServicesApi::SavePicture(const char* fn, const int* userId, const std::string& url, const std::string& header,
                                bool readCookieFile, const std::wstring& localPath, std::wstring& error) {
   // GetVerifyPic logs with its user id, GetYzmInfo (which has none) without.
-  auto log = [&](const std::string& err) {
-    if (userId)
-      LogUrlUid(fn, *userId, url, err);
-    else
-      LogUrl(fn, url, err);
-  };
+  Call call(fn, url, error, userId ? std::optional<int>(*userId) : std::nullopt);
   char* data = nullptr;
   size_t length = 0;
-  long status = 0;
-  std::string transportError;
-  if (!CCurlInterface::Instance().GetPicByRequest(url, header, userAgent_, &data, &length, &status,
-                                                  transportError, readCookieFile, true)) {
+  if (!call.Sent([&](const std::string& address, std::string&, std::string& transportError) {
+        long status = 0;
+        return Transport().GetPicByRequest(address, header, userAgent_, &data, &length, &status, transportError,
+                                           readCookieFile, true);
+      })) {
     delete[] data;
-    error = common::AnsiToWide(transportError);
-    log(transportError);
     return false;
   }
   if (!data) {
     error = L"verify data is NULL";
-    log(A(error));
+    call.LogAddress(A(error));
     return false;
   }
   if (length < 1) {
     delete[] data;
     error = L"verify data length 小于0";
-    log(A(error));
+    call.LogAddress(A(error));
     return false;
   }
   size_t slash = localPath.find_last_of(L"/\\");
@@ -475,7 +458,7 @@ bool CServicesApi::SavePicture(const char* fn, const int* userId, const std::str
   if (!written) {
     // A picture that never reached the disk cannot be shown: report it instead of success.
     error = L"文件打开失败";
-    log(A(error));
+    call.LogAddress(A(error));
     return false;
   }
   return true;
@@ -513,24 +496,15 @@ bool CServicesApi::GetCloudToken(int userId, std::string& token, std::wstring& e
   const char* fn = "GetCloudToken";
   token.clear();
   error.clear();
-  std::string url = cloudServer_ + "/api/token/uservalid";
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequest(url, formHeader_, userAgent_, response, transportError, true,
-                                                 false, false, nullptr)) {
-    error = common::AnsiToWide(transportError);
-    LogUrlUid(fn, userId, url, transportError);
+  Call call(fn, cloudServer_ + "/api/token/uservalid", error, userId);
+  if (!call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
+        return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, true, false, false,
+                                          nullptr);
+      }))
     return false;
-  }
-  EchoAnswer(response);
-  if (!ParseCloudToken(response, token, error)) {
-    LogJsonUid("", fn, userId, url, response, error);
-    return Fail(error);
-  }
-  if (token.empty()) {
-    LogJsonUid("", fn, userId, url, response, L"cloud token is empty");
-    error = L"Get cloud token failure!";
-    return false;
-  }
+  call.Echo();
+  if (!ParseCloudToken(call.Answer(), token, error)) return call.Reject(error);
+  if (token.empty()) return call.Reject(L"cloud token is empty", L"Get cloud token failure!");
   return true;
 }
 
@@ -539,25 +513,15 @@ bool CServicesApi::UploadFaceImageInfo(int userId, const std::string& token, con
   const char* fn = "UploadFaceImageInfo";
   objectId.clear();
   error.clear();
-  std::string url = cloudServer_ + "/upload?uploadtype=examkeeper&_token=" + token;
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().UploadFileByCurlPostRequest(url, FormatNarrow("%d", userId), localPath, "",
-                                                              userAgent_, response, transportError, true,
-                                                              false)) {
-    error = common::AnsiToWide(transportError);
-    LogUrlUid(fn, userId, url, transportError);
+  Call call(fn, cloudServer_ + "/upload?uploadtype=examkeeper&_token=" + token, error, userId);
+  if (!call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
+        return Transport().UploadFileByCurlPostRequest(url, FormatNarrow("%d", userId), localPath, "", userAgent_,
+                                                       answer, transportError, true, false);
+      }))
     return false;
-  }
-  EchoAnswer(response);
-  if (!ParseObjectId(response, objectId, error)) {
-    LogJsonUid("", fn, userId, url, response, error);
-    return Fail(error);
-  }
-  if (objectId.empty()) {
-    LogJsonUid("", fn, userId, url, response, L"objectId is empty");
-    error = L"Get objectId failure!";
-    return false;
-  }
+  call.Echo();
+  if (!ParseObjectId(call.Answer(), objectId, error)) return call.Reject(error);
+  if (objectId.empty()) return call.Reject(L"objectId is empty", L"Get objectId failure!");
   return true;
 }
 
@@ -565,24 +529,16 @@ bool CServicesApi::GetNewLoginUrl(const std::wstring& fid, std::wstring& loginUr
   const char* fn = "GetNewLoginUrl";
   loginUrl.clear();
   error.clear();
-  std::string url = examSite_ + "/cflogin/kskhdunit?fid=" + A(fid);
-  std::string response, transportError;
-  if (!CCurlInterface::Instance().CurlGetRequest(url, formHeader_, userAgent_, response, transportError, false,
-                                                 false, false, nullptr)) {
-    error = common::AnsiToWide(transportError);
-    LogUrlUid(fn, -1, url, transportError);
+  // This endpoint's lines carry the user id -1.
+  Call call(fn, examSite_ + "/cflogin/kskhdunit?fid=" + A(fid), error, -1);
+  if (!call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
+        return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, false, false, false,
+                                          nullptr);
+      }))
     return false;
-  }
-  EchoAnswer(response);
-  if (!ParseLoginUrl(response, loginUrl, error)) {
-    LogJsonUid("", fn, -1, url, response, error);
-    return Fail(error);
-  }
-  if (loginUrl.empty()) {
-    error = L"user login url is empty";
-    LogJsonUid("", fn, -1, url, response, error);
-    return false;
-  }
+  call.Echo();
+  if (!ParseLoginUrl(call.Answer(), loginUrl, error)) return call.Reject(error);
+  if (loginUrl.empty()) return call.Reject(L"user login url is empty", L"user login url is empty");
   return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The version service's one HTTP operation: a blocking GET over libcurl with a fresh handle per
-// call. Redirects are followed (at most 10, http and https only) only on the address's own host,
-// and only to https when the address is https (another target fails the request, logged);
-// certificate and host-name checks stay on ([net] ca_bundle names an extra CA file). The limits are the transport's:
-// [net] timeout_ms and connect_timeout_ms (20 s each by default), max_answer_bytes (4 MiB).
+// The version service's one HTTP operation: a blocking GET over the one HTTP path
+// (net/HttpTransfer.h). Redirects are followed (at most 10, http and https only) only on the
+// address's own host, and only to https when the address is https (another target fails the
+// request, logged); certificate and host-name checks stay on ([net] ca_bundle names an extra CA
+// file). The limits are the transport's: [net] timeout_ms and connect_timeout_ms (20 s each by
+// default), the low-speed floor, max_answer_bytes (4 MiB).
 // A failure is logged to updateInfo.txt; a 200 answer logs nothing. Any thread.
 #include <string>
 

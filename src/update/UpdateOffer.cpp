@@ -42,35 +42,6 @@ bool VersionParses(const std::wstring& version) {
 
 }  // namespace
 
-std::string HostOfAddress(const std::string& address, std::string* scheme) {
-  const size_t colon = address.find("://");
-  if (colon == std::string::npos) return std::string();
-  const std::string s = Lower(address.substr(0, colon));
-  if (s != "http" && s != "https") return std::string();
-  const size_t begin = colon + 3;
-  const size_t end = address.find_first_of("/?#\\", begin);
-  const std::string authority = address.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-  if (authority.empty() || authority.find('@') != std::string::npos) return std::string();
-  std::string host;
-  if (authority[0] == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string::npos) return std::string();
-    host = authority.substr(0, close + 1);
-    if (close + 1 < authority.size() && authority[close + 1] != ':') return std::string();
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
-  const size_t portAt = authority.find(':', host.size());
-  if (portAt != std::string::npos) {
-    const std::string port = authority.substr(portAt + 1);
-    if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); })) return std::string();
-  }
-  if (host.empty() || std::any_of(host.begin(), host.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; }))
-    return std::string();
-  if (scheme) *scheme = s;
-  return Lower(host);
-}
-
 bool CheckUpdateOffer(const UpdateRecord& record, const std::string& serverAddress, const std::string& allowedHosts,
                       std::string* reason) {
   const struct {

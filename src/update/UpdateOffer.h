@@ -5,14 +5,13 @@
 // Stateless; any thread; never throws.
 #include <string>
 
+#include "net/HttpTransfer.h"
 #include "update/UpdateRecord.h"
 
 namespace update {
 
-// The host of an http(s) address, lower case ("" when the address is not http(s), has no host,
-// or carries user information: "https://a@b/" names b to some readers and a to others).
-// *scheme (when given) gets "http" or "https".
-std::string HostOfAddress(const std::string& address, std::string* scheme = nullptr);
+// The host of an http(s) address: the transfer's own reading of it (its same-host redirect rule).
+using net::HostOfAddress;
 
 // True when the record may go to the updater: name, version and download address are not empty
 // and hold neither the separator "|" nor control characters; the version is one to four
