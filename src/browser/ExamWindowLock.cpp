@@ -1,8 +1,20 @@
 #include "browser/ExamWindowLock.h"
 
+#include "browser/CMultiTabPageWebBrowserUI.h"
+#include "common/Strings.h"
+#include "platform/desktop/LockLog.h"
+#include "platform/kit/SkinWindow.h"
+
 namespace browser {
 
-ExamWindowLock::~ExamWindowLock() { kit::StopWatchingNativeWindow(watch_); }
+ExamWindowLock::ExamWindowLock(desktop::Desktop& desktop) : desktop_(desktop) {
+  desktop_.SetWindowLockLost([this](desktop::WindowId nativeId) { Lost(nativeId); });
+}
+
+ExamWindowLock::~ExamWindowLock() {
+  desktop_.SetWindowLockLost(nullptr);
+  kit::StopWatchingNativeWindow(watch_);
+}
 
 void ExamWindowLock::Set(kit::Handle window, bool on) {
   if (!kit::WidgetFromHandle(window)) return;
@@ -17,6 +29,7 @@ void ExamWindowLock::Set(kit::Handle window, bool on) {
   if (window != window_) {
     kit::StopWatchingNativeWindow(watch_);
     window_ = window;
+    remakes_.clear();
     watch_ = kit::WatchNativeWindow(window, [this](std::uintptr_t nativeId) { Hold(nativeId); });
   }
   Hold(kit::NativeWindowId(window));
@@ -24,6 +37,28 @@ void ExamWindowLock::Set(kit::Handle window, bool on) {
 
 void ExamWindowLock::Hold(std::uintptr_t nativeId) {
   if (nativeId) desktop_.HoldWindowLock(static_cast<desktop::WindowId>(nativeId));
+}
+
+void ExamWindowLock::Lost(desktop::WindowId nativeId) {
+  if (!window_ || static_cast<desktop::WindowId>(kit::NativeWindowId(window_)) != nativeId) return;
+  desktop::LockLog& log = desktop::LockLog::Instance();
+  const auto now = std::chrono::steady_clock::now();
+  while (!remakes_.empty() && now - remakes_.front() > std::chrono::seconds(kRemakeSeconds)) remakes_.pop_front();
+  if (static_cast<int>(remakes_.size()) >= kMaxRemakes) {
+    log.Flush();  // the line is written whatever the rate limit held back: the exam ends with it
+    log.Write("end-exam", common::FormatNarrow("fun:[browser::ExamWindowLock::Lost],err:[考试窗口被其他程序反复销毁,考试结束],"
+                                               "window:[0x%x],measure:[end-exam],remakes:[%d],seconds:[%d]",
+                                               nativeId, kMaxRemakes, kRemakeSeconds));
+    remakes_.clear();
+    kit::PostMessage(window_, kit::WM_CLOSE, exam::kCloseProgram);
+    return;
+  }
+  remakes_.push_back(now);
+  // The new native window is reported by the watch, which takes the lock onto it.
+  const bool remade = kit::RemakeNativeWindowOf(kit::WidgetFromHandle(window_));
+  log.Write("remake", common::FormatNarrow("fun:[browser::ExamWindowLock::Lost],window:[0x%x],measure:[remake],"
+                                           "new:[0x%x],ok:[%d]",
+                                           nativeId, static_cast<unsigned>(kit::NativeWindowId(window_)), remade));
 }
 
 }  // namespace browser

@@ -3,7 +3,18 @@
 // window while its lock mode is on. The lock is on the window's native (X) window, which Qt
 // replaces when the window's flags change (top-most on and off): the lock follows it (the kit's
 // native-window watch). A window replaced by a reopen goes after its successor took the lock: its
-// "off" is ignored. GUI thread.
+// "off" is ignored.
+//
+// Another client that destroys the exam window's native window (XDestroyWindow on it or on its
+// frame, or a client that took it into a window of its own and exits) would leave the program
+// running, online to the proctor, with no exam window and no lock: the window gets a new native
+// window at once, with the same page and the same lock, and hook.txt says so. A window destroyed
+// more than kMaxRemakes times within kRemakeSeconds is being taken away on purpose: the exam then
+// ends through the program's exit procedure (the close the window manager's close asks for), with
+// a line saying why. GUI thread.
+#include <chrono>
+#include <deque>
+
 #include "platform/desktop/Desktop.h"
 #include "platform/kit/Window.h"
 
@@ -11,8 +22,11 @@ namespace browser {
 
 class ExamWindowLock {
  public:
+  static constexpr int kMaxRemakes = 3;
+  static constexpr int kRemakeSeconds = 60;
+
   // desktop outlives this object.
-  explicit ExamWindowLock(desktop::Desktop& desktop) : desktop_(desktop) {}
+  explicit ExamWindowLock(desktop::Desktop& desktop);
   ~ExamWindowLock();
   ExamWindowLock(const ExamWindowLock&) = delete;
   ExamWindowLock& operator=(const ExamWindowLock&) = delete;
@@ -22,10 +36,12 @@ class ExamWindowLock {
 
  private:
   void Hold(std::uintptr_t nativeId);
+  void Lost(desktop::WindowId nativeId);
 
   desktop::Desktop& desktop_;
   kit::Handle window_ = 0;
   int watch_ = 0;
+  std::deque<std::chrono::steady_clock::time_point> remakes_;
 };
 
 }  // namespace browser

@@ -134,11 +134,13 @@ TEST_F(ExamLockTest, TheWindowStaysFullScreenAndOnTopWhateverItIsAsked) {
   for (const Request& r : requests) {
     ASSERT_EQ(XvfbFixture::Run(r.argv), 0) << r.what;
     // The lock answers within a tick of its 1 s timer; the limit leaves room for a loaded machine.
-    // After a hide, openbox now and then drops the above state on the way back, and the window's
-    // own timer cannot see that (Qt keeps its on-top flag and only raises): stating it again is
-    // the desktop lock's guard's work, which the program holds on this window (escape tests).
-    // Here the window must be back, full screen and shown.
-    const bool aboveIsTheGuards = std::string(r.what) == "hide (wmctrl)";
+    // After a hide or an unmap, openbox now and then drops the above state on the way back (an
+    // unmap: openbox withdraws the window and deletes its states after the window had already
+    // stated them again for its new map), and the window's own timer cannot see that (Qt keeps
+    // its on-top flag and only raises): stating it again is the desktop lock's guard's work,
+    // which the program holds on this window (escape tests). Here the window must be back, full
+    // screen and shown.
+    const bool aboveIsTheGuards = std::string(r.what) == "hide (wmctrl)" || std::string(r.what) == "unmap (xdotool)";
     EXPECT_TRUE(WaitUntil([&] {
       XState s = StateOf(id), want = Locked();
       if (aboveIsTheGuards) s.above = want.above;

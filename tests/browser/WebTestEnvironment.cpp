@@ -40,13 +40,19 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   if (condition()) return true;
   QEventLoop loop;
   QTimer poll;
+  // True once the condition was seen: a state that holds and changes again right after (a
+  // window mapped again and then remapped) was still reached.
+  bool met = false;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (condition()) loop.quit();
+    if (condition()) {
+      met = true;
+      loop.quit();
+    }
   });
   QTimer::singleShot(limit, &loop, &QEventLoop::quit);
   poll.start(5);
   loop.exec();
-  return condition();
+  return met || condition();
 }
 
 void Spin(std::chrono::milliseconds time) {

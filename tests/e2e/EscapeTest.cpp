@@ -490,6 +490,40 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
         << Look(e2e().ProgramPid()).Describe();
     ASSERT_TRUE(e2e().ProgramRunning());
   }
+  // Another client destroys the exam window (its own, its frame, or by taking it into a window
+  // of its own and exiting): the program makes a new one at once, with the same page, locked.
+  for (const char* how : {"the exam window", "its frame", "its adopter exiting"}) {
+    SCOPED_TRACE(std::string("destroyed: ") + how);
+    const Desk before = Look(e2e().ProgramPid());
+    XLook x;
+    xcb_window_t target = std::strtoul(before.exam.c_str(), nullptr, 16);
+    if (std::string(how) == "its frame") {
+      for (xcb_window_t p = x.Parent(target); p && p != x.root(); p = x.Parent(p)) target = p;
+    }
+    const size_t remakes = Count(e2e().ProgramLog("hook.txt"), "measure:[remake]");
+    std::string acted;
+    pid_t pid = e2e().StartClient({"x-intruder", std::string(how) == "its adopter exiting" ? "adopt" : "destroy", Hex(target)}, &acted);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(acted.rfind("0x", 0), 0u) << "the intruder did not act";
+    EXPECT_TRUE(e2e().WaitUntil(std::string("the exam window back after ") + how, [&] {
+      Desk d = Look(e2e().ProgramPid());
+      return d.Holds();
+    }, 5s)) << Look(e2e().ProgramPid()).Describe();
+    const std::string hook = e2e().ProgramLog("hook.txt");
+    // Taken into the adopter, the window may be back at the root before the adopter is gone (the
+    // guard pulls it back; openbox puts a client taken from its frame back itself), and then it
+    // is not destroyed.
+    if (std::string(how) != "its adopter exiting") {
+      EXPECT_EQ(Count(hook, "measure:[remake]"), remakes + 1) << hook;
+      EXPECT_NE(Look(e2e().ProgramPid()).exam, before.exam) << "a new window";
+    }
+    EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window after it";
+    e2e().StopClient(pid);
+    ASSERT_TRUE(e2e().ProgramRunning());
+  }
+  // The same page, still working: it answers a press of one of its buttons.
+  ASSERT_TRUE(e2e().PagePress("main", "ShowClientTitle"));
+  EXPECT_TRUE(e2e().WaitPageResult("action", "ShowClientTitle", 10s, "main")) << "the exam page after its window was made again";
   // The window manager killed: nobody answers the guard's requests, the focus falls to the
   // pointer's window; the program raises and focuses its window itself. Then a manager started
   // while the exam runs manages it again.
@@ -568,6 +602,31 @@ TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
   std::printf("keys openbox acted on without the active grab:%s\n", lost.c_str());
   // openbox holds Alt+F4 as a passive grab, so without the active grab it closes the exam.
   EXPECT_NE(lost.find("alt+F4(closed the exam)"), std::string::npos) << lost;
+}
+
+// A client that destroys the exam window again each time it is made again: the fourth time within
+// a minute the exam ends through the exit procedure, with a line that says why.
+TEST_F(Escape, AnExamWindowDestroyedAgainAndAgainEndsTheExam) {
+  ASSERT_NO_FATAL_FAILURE(StartLocked());
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE("destroyed " + std::to_string(round) + " times");
+    std::string exam = Look(e2e().ProgramPid()).exam;
+    ASSERT_FALSE(exam.empty());
+    std::string acted;
+    ASSERT_GT(e2e().StartClient({"x-intruder", "destroy", exam}, &acted), 0);
+    if (round < 4) {
+      ASSERT_TRUE(e2e().WaitUntil("the exam window made again", [&] {
+        Desk d = Look(e2e().ProgramPid());
+        return d.Holds() && d.exam != exam;
+      }, 5s)) << Look(e2e().ProgramPid()).Describe();
+    }
+  }
+  int status = 0;
+  ASSERT_TRUE(e2e().WaitProgramExit(60s, &status)) << e2e().LastWait() << "\n" << e2e().ProgramLog("hook.txt");
+  EXPECT_NE(status, -1) << "ended by a signal, not by its exit procedure";
+  const std::string hook = e2e().ProgramLog("hook.txt");
+  EXPECT_EQ(Count(hook, "measure:[remake]"), 3u) << hook;
+  EXPECT_EQ(Count(hook, "measure:[end-exam]"), 1u) << hook;
 }
 
 // The float button switches the lock off: the window manager has its keys again (a desktop

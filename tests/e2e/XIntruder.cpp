@@ -11,7 +11,9 @@
 //   around-leader EXAM   an override-redirect window over the whole screen with the program's own
 //                        (unmapped) client leader window reparented into it
 //   reparent-into EXAM   a window of its own reparented into the exam window
-//   destroy EXAM         destroys the exam window (XDestroyWindow) and exits
+//   destroy WINDOW       destroys the window (XDestroyWindow: the exam window or its frame) and exits
+//   adopt EXAM           reparents the exam window into a window of its own and exits (the server
+//                        destroys its windows, and what is inside them)
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -152,6 +154,15 @@ int main(int argc, char** argv) {
     xcb_reparent_window(c, w, exam, 50, 50);
     Announce(w);
     return Run(-1, 0, nothing);
+  }
+  if (mode == "adopt" && exam) {
+    xcb_window_t w = Make(0, 0, sw, sh, true, "adopter");
+    xcb_map_window(c, w);
+    xcb_reparent_window(c, exam, w, 0, 0);
+    Announce(w);
+    xcb_get_input_focus_reply_t* sync = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    std::free(sync);
+    return 0;
   }
   if (mode == "destroy" && exam) {
     xcb_destroy_window(c, exam);

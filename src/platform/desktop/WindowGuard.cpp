@@ -50,6 +50,7 @@ struct WindowGuard::State {
   std::vector<Monitor> monitors;
   std::function<void(const std::string&)> observer;
   std::function<void()> afterMeasures;
+  std::function<void(WindowId)> lost;
   bool measured = false;  // a counter-measure in this check
   std::chrono::steady_clock::time_point lastNoneActivation{};
   struct Persistence {
@@ -61,7 +62,7 @@ struct WindowGuard::State {
 
   struct Atoms {
     xcb_atom_t activeWindow, showingDesktop, currentDesktop, clientListStacking, wmState,
-        netWmState, fullscreen, above, below, hidden, wmDesktop, restack, moveResize, supportingCheck;
+        netWmState, fullscreen, above, below, hidden, wmDesktop, restack, moveResize, supportingCheck, wmSelection;
   } a{};
 
   State() {
@@ -101,6 +102,7 @@ struct WindowGuard::State {
     a.restack = x->Atom("_NET_RESTACK_WINDOW");
     a.moveResize = x->Atom("_NET_MOVERESIZE_WINDOW");
     a.supportingCheck = x->Atom("_NET_SUPPORTING_WM_CHECK");
+    a.wmSelection = x->Atom(common::FormatNarrow("WM_S%d", x->screenNumber()).c_str());
   }
 
   uint32_t Cardinal(xcb_window_t w, xcb_atom_t property, uint32_t missing) {
@@ -235,13 +237,18 @@ struct WindowGuard::State {
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
     if (!attributes) {  // the window is gone
-      Stop();
+      Lost();
       return;
     }
     bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
     everViewable = everViewable || viewable;
     if (!everViewable) return;
+    if (PullBackFromForeignParent()) {
+      x->Flush();
+      ReadEvents();
+      return;
+    }
 
     // First the desktop-wide states: while they last the window manager keeps the window hidden.
     if (wm) {
@@ -450,6 +457,43 @@ struct WindowGuard::State {
     }
   }
 
+  // Destroyed under the program (it never destroys the window while guarding it: the lock is
+  // released first).
+  void Lost() {
+    const xcb_window_t gone = window;
+    Measure("window-destroyed");
+    Stop();
+    if (lost) QTimer::singleShot(0, QCoreApplication::instance(), [callback = lost, gone] { callback(gone); });
+  }
+
+  // The client window's parent must be the root or a frame of the window manager's: another
+  // client's window as its parent takes the exam window down with it when that client exits, and
+  // shows it where that client wants.
+  bool PullBackFromForeignParent() {
+    xcb_connection_t* c = x->conn();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) return false;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == x->root() || parent == 0 || IsQtWindow(parent) || SameClient(parent, manager) ||
+        SameClient(parent, SelectionOwner())) {
+      return false;
+    }
+    xcb_reparent_window(c, window, x->root(), 0, 0);
+    xcb_map_window(c, window);
+    Measure("foreign-parent", parent);
+    return true;
+  }
+
+  // The window manager by its ICCCM selection (some start framing before their check window).
+  xcb_window_t SelectionOwner() {
+    xcb_connection_t* c = x->conn();
+    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a.wmSelection), nullptr);
+    xcb_window_t owner = r ? r->owner : 0;
+    std::free(r);
+    return owner;
+  }
+
   void CheckSoon() {
     if (!soon.isActive()) soon.start();
   }
@@ -473,7 +517,7 @@ struct WindowGuard::State {
       } else if (type == XCB_DESTROY_NOTIFY) {
         if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == window) {
           std::free(event);
-          Stop();
+          Lost();
           return;
         }
       } else if (type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY ||
@@ -541,6 +585,8 @@ bool WindowGuard::Guarding() const { return state_->Guarding(); }
 void WindowGuard::SetAfterMeasures(std::function<void()> afterMeasures) {
   state_->afterMeasures = std::move(afterMeasures);
 }
+
+void WindowGuard::SetWindowLost(std::function<void(WindowId)> lost) { state_->lost = std::move(lost); }
 
 void WindowGuard::SetMeasureObserver(std::function<void(const std::string& measure)> observer) {
   state_->observer = std::move(observer);

@@ -17,6 +17,9 @@
 //   moved or resized off its monitor  -> full screen again (_NET_WM_STATE, _NET_MOVERESIZE_WINDOW)
 //   another program's window above it -> that window restacked below it (_NET_RESTACK_WINDOW;
 //                                         an override-redirect one directly)
+//   reparented into another client's   -> back to the root (before that client can take it
+//   window                                 down with it when it exits)
+//   destroyed by another client        -> the window-lost callback (the program makes a new one)
 //
 // Without a window manager the guard maps, raises and focuses the window itself. Windows of this
 // program (prompts, the login window, dialogs) are never lowered and may hold the focus: they are
@@ -52,6 +55,9 @@ class WindowGuard {
   // Called after every check that took a counter-measure (the lock's keyboard grab is asked for
   // again then: an unmap or a reparent may have ended it).
   void SetAfterMeasures(std::function<void()> afterMeasures);
+  // Called (on the GUI thread's next turn, the guard stopped) when another client destroyed the
+  // guarded window; the program makes a new one and guards that.
+  void SetWindowLost(std::function<void(WindowId window)> lost);
 
  private:
   struct State;

@@ -39,6 +39,18 @@ void X11Desktop::ReleaseWindowLock() {
   guard_.Stop();
 }
 
+void X11Desktop::SetWindowLockLost(std::function<void(WindowId)> lost) {
+  if (!lost) {
+    guard_.SetWindowLost(nullptr);
+    return;
+  }
+  // A grab on a window that is gone is no grab: it is asked for again on the new window.
+  guard_.SetWindowLost([this, lost = std::move(lost)](WindowId window) {
+    grab_.Release();
+    lost(window);
+  });
+}
+
 void X11Desktop::PauseWindowLock(bool paused) {
   grab_.Suspend(paused);
   guard_.Pause(paused);

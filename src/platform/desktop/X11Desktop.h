@@ -34,6 +34,7 @@ class X11Desktop : public Desktop {
   bool HoldWindowLock(WindowId window) override;
   void ReleaseWindowLock() override;
   void PauseWindowLock(bool paused) override;
+  void SetWindowLockLost(std::function<void(WindowId)> lost) override;
   bool WindowLockHeld() const override { return grab_.Wanted() || guard_.Guarding(); }
   bool KeyboardGrabbed() const override { return grab_.Held(); }
   std::vector<Monitor> Monitors() override;

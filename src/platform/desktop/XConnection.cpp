@@ -27,8 +27,18 @@ std::unique_ptr<XConnection> XConnection::Open() {
   x->root_ = it.data->root;
   x->width_ = it.data->width_in_pixels;
   x->height_ = it.data->height_in_pixels;
+  x->screenNumber_ = screenNumber;
   x->display_ = display;
   return x;
+}
+
+bool XConnection::RefreshScreenSize() {
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, root_), nullptr);
+  if (!g) return false;
+  width_ = g->width;
+  height_ = g->height;
+  std::free(g);
+  return true;
 }
 
 XConnection::~XConnection() {

@@ -24,6 +24,9 @@ class XConnection {
   const std::string& display() const { return display_; }
   int screenWidth() const { return width_; }
   int screenHeight() const { return height_; }
+  int screenNumber() const { return screenNumber_; }
+  // Reads the root window's size again (RandR changed it); false when the server does not answer.
+  bool RefreshScreenSize();
   // False once the server closed the connection or a protocol error broke it.
   bool Healthy() const;
 
@@ -53,6 +56,7 @@ class XConnection {
   xcb_window_t root_ = 0;
   int width_ = 0;
   int height_ = 0;
+  int screenNumber_ = 0;
   std::string display_;
   std::map<std::string, xcb_atom_t> atoms_;
 };

@@ -65,6 +65,21 @@ void SkinHostWidget::paintEvent(QPaintEvent*) {
   if (bk_.isValid() && bk_.alpha() > 0) p.fillRect(rect(), bk_);
 }
 
+void SkinHostWidget::RemakeNative() {
+  // Widgets drawn through the window's graphics context (the web view's) keep it until told that
+  // their window changes, as a reparenting tells them; a new window without that crashes them.
+  const auto tell = [this](QEvent::Type type) {
+    for (QWidget* child : findChildren<QWidget*>()) {
+      QEvent e(type);
+      QCoreApplication::sendEvent(child, &e);
+    }
+  };
+  tell(QEvent::WindowAboutToChangeInternal);
+  destroy(true, true);
+  create();
+  tell(QEvent::WindowChangeInternal);
+}
+
 bool SkinHostWidget::event(QEvent* e) {
   // A control's picture changed (the window is about to be painted again): the shape follows,
   // also where the present shape leaves no room to paint.

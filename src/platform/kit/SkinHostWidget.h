@@ -27,6 +27,8 @@ class SkinHostWidget : public QWidget {
   void Hidden() {
     if (backdrop_) backdrop_->Hidden();
   }
+  // Drops the native window (another client destroyed it on the server) and makes a new one.
+  void RemakeNative();
   // A key press somewhere in this window (virtual key, Alt held): true when the window's message
   // filter or its default keys consumed it.
   bool KeyPressed(unsigned vk, bool alt);

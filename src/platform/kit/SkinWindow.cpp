@@ -1,5 +1,6 @@
 #include "platform/kit/SkinWindow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -207,6 +208,14 @@ bool SkinWindow::SetWindowPos(ZOrder insertAfter, int x, int y, int cx, int cy, 
 void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
   if (!(pos.flags & SWP_NOMOVE)) host_->move(pos.x, pos.y);
   if (!(pos.flags & SWP_NOSIZE)) host_->resize(std::max(0, pos.cx), std::max(0, pos.cy));
+  // Qt's widget takes its own last request as granted: when the window manager answered it with
+  // the geometry it had reported before (a size below the minimum, a move it refused), Qt reports
+  // no change and the widget keeps the requested one. A request for that same geometry then does
+  // nothing at the widget; the native window is asked directly.
+  if (!(pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) && IsTopLevel() && host_->isVisible()) {
+    QWindow* w = host_->windowHandle();
+    if (w && w->handle() && w->geometry() != host_->geometry()) w->setGeometry(host_->geometry());
+  }
   if (!(pos.flags & SWP_NOZORDER)) {
     switch (pos.insertAfter) {
       case ZOrder::TopMost: SetTopMost(true); break;
@@ -318,10 +327,52 @@ void SkinWindow::Remap(bool newMap) {
   host_->show();
 }
 
+bool RemakeNativeWindowOf(QWidget* widget) {
+  auto* host = dynamic_cast<SkinHostWidget*>(widget);
+  return host && host->owner() && host->owner()->RemakeNativeWindow();
+}
+
+bool SkinWindow::RemakeNativeWindow() {
+  if (!IsTopLevel()) return false;
+  const QRect geometry = GetWindowRect();
+  const bool visible = host_->isVisible();
+  // The server destroyed the children's native windows with it.
+  std::vector<SkinWindow*> surfaces;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* child = dynamic_cast<SkinHostWidget*>(w);
+    SkinWindow* owner = child ? child->owner() : nullptr;
+    if (owner && owner != this && owner->surfaceChild_ && owner->parent_ == handle()) surfaces.push_back(owner);
+  }
+  host_->hide();
+  host_->RemakeNative();
+  host_->setGeometry(geometry);
+  if (visible) {
+    host_->show();
+    Raise(host_);
+    host_->activateWindow();
+  }
+  for (SkinWindow* child : surfaces) {
+    if (!child->host_) continue;
+    const bool shown = child->host_->isVisible();
+    child->host_->hide();
+    child->host_->RemakeNative();
+    child->surfaceChild_ = false;
+    child->MakeSurfaceChildOf(handle());
+    if (shown) child->host_->show();
+  }
+  return true;
+}
+
 QRect SkinWindow::GetWindowRect() const {
   if (!host_) return QRect();
   if (IsTopLevel()) return host_->geometry();
   return QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size());
+}
+
+QRect SkinWindow::GetPlacedRect() const {
+  if (!host_) return QRect();
+  QWindow* w = IsTopLevel() && host_->isVisible() ? host_->windowHandle() : nullptr;
+  return w && w->handle() ? w->geometry() : GetWindowRect();
 }
 
 QRect SkinWindow::GetClientRect() const { return host_ ? QRect(QPoint(0, 0), host_->size()) : QRect(); }

@@ -79,6 +79,8 @@ int GetMainMonitorDPI();
 QRect PrimaryScreenRect();
 
 class SkinHostWidget;
+// SkinWindow::RemakeNativeWindow for the skinned window whose widget this is; false for any other.
+bool RemakeNativeWindowOf(QWidget* widget);
 
 class SkinWindow : public Window {
  public:
@@ -110,7 +112,15 @@ class SkinWindow : public Window {
   // Brings such a window back, not minimised: by asking for its activation (an iconified window
   // keeps its states), or with newMap by mapping it anew (a window another client unmapped).
   void Remap(bool newMap);
+  // A top-level window whose native window another client destroyed gets a new one, shown where
+  // the old one was with the same states (its widgets, pages and children are kept; the window
+  // system id changes, QEvent::WinIdChange). Surface children go into the new window. False for a
+  // child window.
+  bool RemakeNativeWindow();
   QRect GetWindowRect() const;  // screen coordinates
+  // Where the window system last said a shown top-level window is (or was last asked to be): the
+  // widget's own geometry can keep a request the window manager answered otherwise.
+  QRect GetPlacedRect() const;
   QRect GetClientRect() const;  // 0,0,width,height
   std::wstring GetTitle() const { return title_; }
   std::uint32_t GetStyle() const { return style_; }
