@@ -53,6 +53,7 @@ struct WindowGuard::State {
   std::function<void(WindowId)> lost;
   bool measured = false;  // a counter-measure in this check
   std::chrono::steady_clock::time_point lastNoneActivation{};
+  std::chrono::steady_clock::time_point unmanagedSince{};
   struct Persistence {
     std::chrono::steady_clock::time_point first;
     int restacks = 0;
@@ -241,6 +242,7 @@ struct WindowGuard::State {
       return;
     }
     bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    bool unmapped = attributes->map_state == XCB_MAP_STATE_UNMAPPED;
     std::free(attributes);
     everViewable = everViewable || viewable;
     if (!everViewable) return;
@@ -248,6 +250,25 @@ struct WindowGuard::State {
       x->Flush();
       ReadEvents();
       return;
+    }
+    // Mapped at the root but not managed while a manager runs (icewm forgets a client taken out
+    // of its frame and does not take it back when it comes back mapped): withdrawn and mapped
+    // again below, which the manager manages. Only after a moment: a map of our own is managed
+    // within a round trip of the manager.
+    if (wm && viewable && wmState.empty() && TopLevelOf(window) == window) {
+      auto now = std::chrono::steady_clock::now();
+      if (unmanagedSince == std::chrono::steady_clock::time_point{}) {
+        unmanagedSince = now;
+      } else if (now - unmanagedSince > std::chrono::milliseconds(300)) {
+        unmanagedSince = {};
+        xcb_unmap_window(c, window);
+        Measure("unmanaged");
+        x->Flush();
+        ReadEvents();
+        return;
+      }
+    } else {
+      unmanagedSince = {};
     }
 
     // First the desktop-wide states: while they last the window manager keeps the window hidden.
@@ -299,7 +320,9 @@ struct WindowGuard::State {
       if (!viewable) {
         // Iconified (or still on another desktop): mapping asks for the normal state, the
         // activation brings it to the front.
-        if (wmState[0] == kWmStateIconic) {
+        // Unmapped itself while the manager's WM_STATE still says normal (icewm leaves it so
+        // for a client taken out of its frame and put back at the root): a new map too.
+        if (wmState[0] == kWmStateIconic || unmapped) {
           xcb_map_window(c, window);
           Measure("map");
         }
