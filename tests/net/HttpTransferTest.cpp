@@ -19,15 +19,8 @@ namespace {
 using nettest::Env;
 using Clock = std::chrono::steady_clock;
 
-class HttpTransfer : public ::testing::Test {
+class HttpTransfer : public nettest::SimTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(Env().sim->Running()) << Env().sim->Error();
-    sim().ClearFaults();
-    sim().ClearEvents();
-  }
-  void TearDown() override { sim().ClearFaults(); }
-  testsupport::SimFixture& sim() { return *Env().sim; }
   HttpRequest Request(const std::string& url) {
     return NetRequest(url, ReadNetSettings(common::Settings::Instance()));
   }

@@ -15,16 +15,14 @@ namespace {
 
 using nettest::Env;
 
-class Services : public ::testing::Test {
+class Services : public nettest::SimTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Env().sim->Running()) << Env().sim->Error();
-    sim().ClearFaults();
-    sim().ClearEvents();
+    nettest::SimTest::SetUp();
+    if (HasFatalFailure()) return;
     sim().Configure("login.verify_demand", "");
     sim().Configure("cloud.empty_token", "");
   }
-  testsupport::SimFixture& sim() { return *Env().sim; }
   CServicesApi& api() { return CServicesApi::Instance(); }
 
   bool Login(const std::wstring& name, const std::wstring& pwd, const std::wstring& school = L"") {

@@ -25,16 +25,7 @@ namespace {
 using nettest::Env;
 using Clock = std::chrono::steady_clock;
 
-class TransportLimits : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(Env().sim->Running()) << Env().sim->Error();
-    sim().ClearFaults();
-    sim().ClearEvents();
-  }
-  void TearDown() override { sim().ClearFaults(); }
-  testsupport::SimFixture& sim() { return *Env().sim; }
-};
+using TransportLimits = nettest::SimTest;
 
 std::string PerformError(CURLcode code) { return std::string("curl_easy_perform failure! ") + curl_easy_strerror(code); }
 

@@ -14,14 +14,8 @@ namespace {
 
 using nettest::Env;
 
-class Transport : public ::testing::Test {
+class Transport : public nettest::SimTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(Env().sim->Running()) << Env().sim->Error();
-    sim().ClearFaults();
-    sim().ClearEvents();
-  }
-  testsupport::SimFixture& sim() { return *Env().sim; }
   CCurlInterface& curl() { return CCurlInterface::Instance(); }
 };
 
