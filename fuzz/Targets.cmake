@@ -40,3 +40,5 @@ tavro_fuzz_target(device_tree src/platform/devices/VideoCaptureDevices.cpp src/p
                   src/checks/VirtualMachineProbe.cpp)
 tavro_fuzz_target(x_replies src/platform/desktop/XReplies.cpp)
 tavro_fuzz_target(cookie_handover ${net_cookies})
+tavro_fuzz_target(update_offer src/update/UpdateOffer.cpp src/update/UpdaterLaunch.cpp src/common/Paths.cpp
+                  src/common/Strings.cpp src/platform/os/Os.cpp LIBS curl)
