@@ -1,7 +1,7 @@
 # The fuzz targets, one line each: the name (its TAVRO_FUZZ_TARGET entry in a fuzz/*.cpp file and
 # its seed folder seeds/<name>/), the program sources the entry needs, relative to the source
-# root, and after LIBS the system libraries it links. Sources named by several targets are
-# compiled once.
+# root, after LIBS the system libraries it links and after QT the Qt 6 modules (Core, Gui, Network)
+# it links. Sources named by several targets are compiled once.
 set(net_parsers src/common/JsonMembers.cpp src/net/ResponseParsers.cpp src/common/Strings.cpp src/platform/os/Os.cpp)
 set(net_cookies src/net/LoginCookies.cpp src/net/HeaderBlock.cpp src/common/Strings.cpp src/platform/os/Os.cpp)
 set(common_files src/common/IniFile.cpp src/common/Settings.cpp src/common/Log.cpp src/common/Paths.cpp
@@ -40,5 +40,9 @@ tavro_fuzz_target(device_tree src/platform/devices/VideoCaptureDevices.cpp src/p
                   src/checks/VirtualMachineProbe.cpp)
 tavro_fuzz_target(x_replies src/platform/desktop/XReplies.cpp)
 tavro_fuzz_target(cookie_handover ${net_cookies})
-tavro_fuzz_target(update_offer src/update/UpdateOffer.cpp src/update/UpdaterLaunch.cpp src/common/Paths.cpp
-                  src/common/Strings.cpp src/platform/os/Os.cpp LIBS curl)
+tavro_fuzz_target(update_offer src/update/UpdateOffer.cpp src/update/UpdaterLaunch.cpp src/net/HttpTransfer.cpp
+                  src/net/HeaderBlock.cpp ${common_files} LIBS curl)
+tavro_fuzz_target(picture_header src/net/PictureHeader.cpp src/common/Strings.cpp src/platform/os/Os.cpp QT Gui)
+tavro_fuzz_target(page_api_query src/platform/web/PageApiQuery.cpp QT Core)
+tavro_fuzz_target(cookie_visitor src/platform/web/CookieRules.cpp src/browser/CCookieVisitorEx.cpp ${net_cookies}
+                  QT Core Network)

@@ -276,9 +276,11 @@ std::string HostOfAddress(const std::string& address, std::string* scheme) {
   const std::string s = lower(address.substr(0, colon));
   if (s != "http" && s != "https") return std::string();
   const size_t begin = colon + 3;
-  const size_t end = address.find_first_of("/?#\\", begin);
+  const size_t end = address.find_first_of("/?#", begin);
   const std::string authority = address.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-  if (authority.empty() || authority.find('@') != std::string::npos) return std::string();
+  // A backslash ends the host for a browser but not for libcurl ("https://a\\@b/" is a's to one
+  // and b's to the other): an address that reads two ways names no host.
+  if (authority.empty() || authority.find_first_of("@\\") != std::string::npos) return std::string();
   std::string host;
   if (authority[0] == '[') {
     const size_t close = authority.find(']');

@@ -136,7 +136,8 @@ void CleanupCurlGlobal();
 void SplitHeaderBlock(const std::string& block, ResponseHeaders& headers);
 
 // The host of an http(s) address, lower case ("" when the address is not http(s), has no host,
-// or carries user information: "https://a@b/" names b to some readers and a to others).
+// or carries user information or a backslash before its path: "https://a@b/" and
+// "https://a\\@b/" name b to some readers and a to others).
 // *scheme (when given) gets "http" or "https".
 std::string HostOfAddress(const std::string& address, std::string* scheme = nullptr);
 

@@ -16,6 +16,7 @@
 #include "common/Strings.h"
 #include "common/Version.h"
 #include "net/LoginCookies.h"
+#include "net/PictureHeader.h"
 #include "net/ResponseParsers.h"
 
 namespace net {
@@ -448,6 +449,15 @@ bool CServicesApi::SavePicture(const char* fn, const int* userId, const std::str
   if (length < 1) {
     delete[] data;
     error = L"verify data length 小于0";
+    call.LogAddress(A(error));
+    return false;
+  }
+  // Refused before it reaches the disk, where the window's decoder would make room for whatever
+  // size its header declares. An earlier picture at the path stays.
+  const std::string refusal = PictureRefusal(std::string_view(data, length));
+  if (!refusal.empty()) {
+    delete[] data;
+    error = common::Utf8ToWide("verify picture refused: " + refusal);
     call.LogAddress(A(error));
     return false;
   }

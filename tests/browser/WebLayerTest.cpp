@@ -157,6 +157,31 @@ TEST_F(WebLayer, FramesOfTheExamSiteReachTheApiOthersAreRefused) {
   EXPECT_TRUE(WaitUntil([&] { return handler.Has("OpenFaceCheck"); }));
 }
 
+// A sub-frame's call travels as a request of the page-API scheme; its argument arrives as the
+// page sent it, whatever it holds: the query's own separators, "%" and "+", a character outside
+// the first plane, the Unicode noncharacters (which Qt's query decoder replaces). The main frame's
+// channel delivers the same text.
+TEST_F(WebLayer, ASubFramesArgumentArrivesAsThePageSentIt) {
+  const std::string text = "考试 a+b&a=c&n=ExamEnd %25 \xF0\x9F\x98\x80 \xEF\xBF\xBE\xEF\xB7\x90\xF4\x8F\xBF\xBF end";
+  const std::string script = "'考试 a+b&a=c&n=ExamEnd %25 \\uD83D\\uDE00 \\uFFFE\\uFDD0\\uDBFF\\uDFFF end'";
+  Open(Site("/exam/pages/api.html?frame=" + common::UrlEncode(Site("/exam/pages/api.html"))));
+  ASSERT_TRUE(WaitUntil([&] {
+    return Eval(B(), "var f = document.querySelector('iframe'); !!(f && f.contentWindow.cef && 1)") == "true";
+  })) << "the sub-frame's page object did not come";
+  Eval(B(), "document.querySelector('iframe').contentWindow.cef.ShowClientTitle(" + script + "); 1");
+  ASSERT_TRUE(WaitUntil([&] { return handler.Has("ShowClientTitle"); })) << "the sub-frame's call did not arrive";
+  EXPECT_FALSE(handler.calls.back().frame.isMain);
+  ASSERT_EQ(handler.calls.back().args.size(), 1u);
+  EXPECT_EQ(handler.calls.back().args[0].text, text);
+  EXPECT_FALSE(handler.Has("ExamEnd"));
+
+  handler.calls.clear();
+  Eval(B(), "cef.ShowClientTitle(" + script + "); 1");
+  ASSERT_TRUE(WaitUntil([&] { return handler.Has("ShowClientTitle"); })) << "the main frame's call did not arrive";
+  EXPECT_TRUE(handler.calls.back().frame.isMain);
+  EXPECT_EQ(handler.calls.back().args.at(0).text, text);
+}
+
 // The main frame is judged by its own origin too: a page of another site, or one without a
 // site (data:), has the object but is never heard.
 TEST_F(WebLayer, AMainFrameOfAnotherOriginIsRefused) {

@@ -82,6 +82,7 @@ std::vector<Row> Rows() {
   const Outcome loginCheck = L"登录时,异常验证解析失败", unitCheck = L"单位登录时,异常验证解析失败！";
   const Outcome verifyParse = L"验证码验证,解析失败";
   const Outcome noPicture = L"verify data length 小于0";
+  const Outcome notPicture = L"verify picture refused: not a PNG, JPEG, GIF or BMP picture";
 
   // A crash report as the fatal-signal handler leaves it, outside the installation.
   static testsupport::TempDir reportDir;
@@ -156,12 +157,12 @@ std::vector<Row> Rows() {
          return Api().VerifyDispose(7, http + "/verify/submit", "ucode", L"1234", result, e);
        },
        L"验证码验证,访问失败", verifyParse, verifyParse, verifyParse, verifyParse},
-      // Pictures are bytes: any non-empty body is stored as it came.
+      // A code picture is stored only when it is one whose size its header tells.
       {"GetVerifyPic", "/verify/pic.png",
        [http](const Cell& c, std::wstring& e) { return Api().GetVerifyPic(7, http + "/verify/pic.png", c.pictureFile, e); },
-       L"", noPicture, kSucceeds, kSucceeds, kSucceeds, true},
+       L"", noPicture, notPicture, notPicture, notPicture, true},
       {"GetYzmInfo", "/num/code", [](const Cell& c, std::wstring& e) { return Api().GetYzmInfo(c.pictureFile, e); }, L"",
-       noPicture, kSucceeds, kSucceeds, kSucceeds, true},
+       noPicture, notPicture, notPicture, notPicture, true},
       {"GetCloudToken", "/api/token/uservalid",
        [](const Cell&, std::wstring& e) {
          std::string token;

@@ -422,6 +422,47 @@ TEST_F(Services, EmptyArgumentsAndPictureFiles) {
 
 std::string ServicesLog() { return testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(L"exam_services.txt"))); }
 
+// A code or verification picture whose header declares more than the caps is refused before it is
+// stored (the window's decoder would make room for it), with its line in the log; an earlier
+// picture at the path stays. One within the caps, of any of the four formats, is stored.
+TEST_F(Services, ACodePictureDeclaringAHugeSizeIsRefusedBeforeItIsStored) {
+  const std::wstring pic = Env().dir.wpath() + L"pics/declared.png";
+  const struct {
+    const char* format;
+    int64_t width, height;
+    bool taken;
+  } cases[] = {
+      {"png", 30000, 1000, false}, {"png", 100000, 100000, false}, {"png", 4097, 10, false},
+      {"jpeg", 30000, 1000, false}, {"jpeg", 65535, 65535, false},
+      {"gif", 30000, 1000, false}, {"gif", 10, 5000, false},
+      {"bmp", 30000, 1000, false}, {"bmp", 3000, -3000, false},
+      {"png", 100, 40, true}, {"jpeg", 4096, 1024, true}, {"gif", 120, 50, true}, {"bmp", 64, -64, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string target = ++n % 2 ? "/num/code" : "/verify/pic.png";
+    ASSERT_TRUE(sim().SetFault(target, {.mode = "picture", .format = c.format, .width = c.width, .height = c.height}));
+    // What the previous fetch left: a refusal must not touch it.
+    testsupport::WriteFile(common::WideToUtf8(pic), "earlier");
+    std::wstring error;
+    const bool ok = target == "/num/code" ? api().GetYzmInfo(pic, error)
+                                          : api().GetVerifyPic(7, sim().HttpBase() + target, pic, error);
+    const std::string stored = testsupport::ReadFile(common::WideToUtf8(pic));
+    if (c.taken) {
+      EXPECT_TRUE(ok) << common::WideToUtf8(error);
+      EXPECT_NE(stored, "earlier");
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(stored, "earlier");
+    EXPECT_EQ(error.rfind(L"verify picture refused: the ", 0), 0u) << common::WideToUtf8(error);
+    const std::string line = "url:[" + (target == "/num/code" ? sim().HttpsBase() : sim().HttpBase()) + target +
+                             "],err:[" + common::WideToUtf8(error) + "]\r\n";
+    EXPECT_NE(ServicesLog().find(line), std::string::npos) << line;
+  }
+}
+
 // The exact lines of exam_services.txt: plain and "uid" variants, the prefixed verification lines.
 TEST_F(Services, LogLineFormats) {
   ASSERT_TRUE(Login(L"student1", L"Passw0rd!"));

@@ -280,6 +280,9 @@ bool SimFixture::SetFault(const std::string& endpoint, const SimFault& f) {
                      ",\"hops\":" + std::to_string(f.hops) + ",\"count\":" + std::to_string(f.count);
   if (f.size > 0) body += ",\"size\":" + std::to_string(f.size);
   if (!f.location.empty()) body += ",\"location\":\"" + JsonEscape(f.location) + "\"";
+  if (!f.format.empty())
+    body += ",\"format\":\"" + JsonEscape(f.format) + "\",\"width\":" + std::to_string(f.width) +
+            ",\"height\":" + std::to_string(f.height);
   body += "}";
   int status = 0;
   Post("/sim/fault", body, &status);

@@ -59,13 +59,15 @@ struct SimArrival {
 
 struct SimFault {
   std::string mode;  // delay, status, redirect, loop, location, empty, malformed, null, huge,
-                     // stream (huge, chunked), drop, trickle, none
+                     // stream (huge, chunked), drop, trickle, picture, none
   int status = 500;
   int delayMs = 0;   // delay: before the answer; trickle: between two bytes
   int hops = 1;      // redirect: length of the 302 chain
   size_t size = 0;   // huge, stream, trickle: body bytes (0: simulator default)
   int count = -1;    // next count requests only; -1 every request
   std::string location{};  // location: where the 302 points (any scheme)
+  std::string format{};    // picture: png, jpeg, gif or bmp, its header declaring width x height
+  int64_t width = 0, height = 0;
 };
 
 class SimFixture {

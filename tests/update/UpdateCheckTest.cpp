@@ -128,6 +128,9 @@ TEST(CheckUpdateOffer, Table) {
       {"https on another host", L"N", L"4.1", L"https://evil.example/setup", false},
       {"user information naming the server", L"N", L"4.1", L"https://updates.example@evil.example/setup", false},
       {"a backslash before the host ends", L"N", L"4.1", L"https://evil.example\\@updates.example/", false},
+      // Some readers end the host at the backslash, libcurl reads user information before evil.example.
+      {"the server's host, a backslash and another host", L"N", L"4.1", L"https://updates.example\\@evil.example/", false},
+      {"a backslash after the server's host", L"N", L"4.1", L"https://updates.example\\setup", false},
       {"a line break in the name", L"N\nx", L"4.1", L"https://updates.example/setup", false},
       {"a control character in the version", L"N", L"4.1\x01", L"https://updates.example/setup", false},
       {"a version with letters", L"N", L"4.1beta", L"https://updates.example/setup", false},

@@ -10,7 +10,7 @@
 //        they were read, before any fault delay or answer (an event comes only with the answer)
 //   POST /sim/events/clear              (the arrivals too)
 //   POST /sim/fault   {"endpoint":P,"mode":M,"status":S,"delay_ms":D,"hops":H,"size":B,"count":C,
-//                      "location":L}; mode "none" removes the fault of P
+//                      "location":L,"format":F,"width":W,"height":H}; mode "none" removes the fault of P
 //   POST /sim/faults/clear
 //   POST /sim/config  {"key":"value", ...} (numbers and booleans as text; "" removes)
 //   POST /sim/users   {"name","password","phone","uid","realname","schoolid","im_user","im_password"}
@@ -79,6 +79,9 @@ void RegisterControlRoutes(Router& router) {
     if (doc.HasMember("size") && doc["size"].IsUint64()) f.size = doc["size"].GetUint64();
     if (doc.HasMember("count") && doc["count"].IsInt()) f.count = doc["count"].GetInt();
     if (doc.HasMember("location") && doc["location"].IsString()) f.location = doc["location"].GetString();
+    if (doc.HasMember("format") && doc["format"].IsString()) f.format = doc["format"].GetString();
+    if (doc.HasMember("width") && doc["width"].IsInt64()) f.width = doc["width"].GetInt64();
+    if (doc.HasMember("height") && doc["height"].IsInt64()) f.height = doc["height"].GetInt64();
     if (f.mode == "delay" && f.delayMs <= 0) f.delayMs = 1000;
     if (f.mode == "none") {
       ctx.RemoveFault(doc["endpoint"].GetString());

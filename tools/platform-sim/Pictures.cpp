@@ -66,3 +66,50 @@ std::string PortraitPng(int seed) {
 }
 
 }  // namespace sim
+
+namespace sim {
+namespace {
+
+std::string Be(uint64_t v, int bytes) {
+  std::string s;
+  for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+std::string Le(uint64_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  return Be(data.size(), 4) + type + data + Be(Crc32(type + data), 4);
+}
+
+}  // namespace
+
+std::string DeclaredSizePicture(const std::string& format, int64_t width, int64_t height) {
+  if (format == "png")
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           PngChunk("IHDR", Be(width, 4) + Be(height, 4) + std::string("\x08\x02\x00\x00\x00", 5)) + PngChunk("IEND", "");
+  if (format == "jpeg")
+    return std::string("\xFF\xD8\xFF\xE0", 4) + Be(16, 2) + std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14) +
+           std::string("\xFF\xC0", 2) + Be(11, 2) + '\x08' + Be(height, 2) + Be(width, 2) +
+           std::string("\x01\x01\x11\x00", 4) + std::string("\xFF\xD9", 2);
+  if (format == "gif")
+    return "GIF89a" + Le(width, 2) + Le(height, 2) + std::string("\0\0\0", 3) + ',' + Le(0, 4) + Le(width, 2) +
+           Le(height, 2) + std::string("\0\x02\x00;", 4);
+  // bmp: file header, then the 40-byte information header of a 24-bit picture.
+  return "BM" + Le(54, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(width, 4) + Le(height, 4) + Le(1, 2) + Le(24, 2) +
+         Le(0, 24);
+}
+
+}  // namespace sim

@@ -29,7 +29,9 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 // scheme), "empty", "malformed", "null", "huge" (size bytes of JSON), "stream" (the same, chunked,
 // without a length), "drop" (headers, then the
 // connection is closed mid-body), "trickle" (size bytes of JSON, one byte every delayMs, instead
-// of a delay before the answer). count < 0: every request; otherwise the next count requests.
+// of a delay before the answer), "picture" (a picture of format png/jpeg/gif/bmp whose header
+// declares width x height, with no pixel data). count < 0: every request; otherwise the next
+// count requests.
 struct Fault {
   std::string mode;
   int status = 500;
@@ -38,6 +40,8 @@ struct Fault {
   size_t size = 8 * 1024 * 1024;
   int count = -1;
   std::string location{};
+  std::string format{};
+  int64_t width = 0, height = 0;
 };
 
 struct User {
@@ -186,5 +190,8 @@ void ContributeCheckInstall(InstallWriter& install, const SimContext& ctx);
 std::string CodePicturePng(const std::string& digits);
 // A small PNG portrait (head picture of a QR scanner).
 std::string PortraitPng(int seed);
+// A picture of format (png, jpeg, gif, bmp) whose header declares width x height and which holds
+// no pixel data: what a server whose picture would make the decoder allocate sends.
+std::string DeclaredSizePicture(const std::string& format, int64_t width, int64_t height);
 
 }  // namespace sim

@@ -157,6 +157,8 @@ void ApplyFault(SimContext& ctx, const Fault& f, const httplib::Request& req, ht
       if (*sent == size) sink.done();
       return true;
     });
+  } else if (f.mode == "picture") {
+    res.set_content(DeclaredSizePicture(f.format, f.width, f.height), "image/" + f.format);
   } else if (f.mode == "drop") {
     res.set_content_provider(4096, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
   }

@@ -11,6 +11,7 @@
 #include "platform/os/Os.h"
 #include "platform/web/Browser.h"
 #include "platform/web/BrowserHandler.h"
+#include "platform/web/PageApiQuery.h"
 #include "platform/web/PageApiSchemeHandler.h"
 #include "platform/web/Runtime.h"
 
@@ -114,10 +115,8 @@ QString PageApi::ScriptSource(int browserId) {
 }
 
 int PageApi::BrowserOfToken(const std::string& token) {
-  size_t dash = token.find('-');
-  if (dash == std::string::npos || token.substr(dash + 1) != RunNonce()) return 0;
-  int id = std::atoi(token.substr(0, dash).c_str());
-  return Runtime::FromId(id) ? id : 0;
+  const int id = BrowserIdOfToken(token, RunNonce());
+  return id != 0 && Runtime::FromId(id) ? id : 0;
 }
 
 void PageApi::Deliver(int browserId, const Frame& frame, const std::string& name,

@@ -1,24 +1,23 @@
 #include "platform/web/PageApiSchemeHandler.h"
 
 #include <QBuffer>
-#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
 #include "platform/web/PageApi.h"
+#include "platform/web/PageApiQuery.h"
 #include "platform/web/Runtime.h"
 
 namespace web {
 
 void PageApiSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  QUrlQuery query(job->requestUrl());
-  int browserId = PageApi::BrowserOfToken(query.queryItemValue("b", QUrl::FullyDecoded).toStdString());
-  std::string name = query.queryItemValue("n", QUrl::FullyDecoded).toStdString();
-  if (browserId == 0 || name.empty()) {
+  PageApiQuery query;
+  const int browserId = ReadPageApiQuery(job->requestUrl(), query) ? PageApi::BrowserOfToken(query.token) : 0;
+  if (browserId == 0) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
   std::vector<ProcessValue> args;
-  for (const QString& a : query.allQueryItemValues("a", QUrl::FullyDecoded)) args.push_back({true, a.toStdString()});
+  for (std::string& a : query.args) args.push_back({true, std::move(a)});
   Frame frame;
   frame.isMain = false;
   frame.origin = Runtime::OriginOf(job->initiator().toString().toStdString());
@@ -26,7 +25,7 @@ void PageApiSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   auto* body = new QBuffer(job);
   body->setData("ok");
   job->reply("text/plain", body);
-  PageApi::Deliver(browserId, frame, name, args);
+  PageApi::Deliver(browserId, frame, query.name, args);
 }
 
 }  // namespace web
