@@ -248,6 +248,21 @@ TEST_F(LoginController, RefusedPasswordReportsTheServersText) {
   EXPECT_EQ(rec.Last("OnPasswordLoginResult").status.message, L"用户名或密码错误");
 }
 
+// A code picture whose header declares a size the window's decoder would build (26 bytes of GIF
+// for 30000 x 1000 px) is no picture: the window is given none and keeps its refresh button.
+TEST_F(LoginController, ACodePictureDeclaringAHugeSizeReachesTheWindowAsNone) {
+  controller->RefreshCaptcha();
+  ASSERT_TRUE(rec.WaitFor("OnCaptchaImage")) << "no first code picture";
+  const std::wstring picture = rec.Last("OnCaptchaImage").path;
+  ASSERT_FALSE(picture.empty());
+  const std::string earlier = testsupport::ReadFile(common::NativePath(picture));
+  sim().SetFault("/num/code", {.mode = "picture", .format = "gif", .width = 30000, .height = 1000});
+  controller->RefreshCaptcha();
+  ASSERT_TRUE(rec.WaitFor("OnCaptchaImage", 2)) << "no answer to the second request";
+  EXPECT_EQ(rec.Last("OnCaptchaImage").path, L"");
+  EXPECT_EQ(testsupport::ReadFile(common::NativePath(picture)), earlier);
+}
+
 TEST_F(LoginController, SecondCaptchaRequestWhileOneRunsDoesNothing) {
   sim().SetFault("/num/code", {.mode = "delay", .delayMs = 400, .count = 1});
   controller->RefreshCaptcha();

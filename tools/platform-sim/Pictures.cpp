@@ -109,7 +109,7 @@ std::string DeclaredSizePicture(const std::string& format, int64_t width, int64_
            Le(height, 2) + std::string("\0\x02\x00;", 4);
   // bmp: file header, then the 40-byte information header of a 24-bit picture.
   return "BM" + Le(54, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(width, 4) + Le(height, 4) + Le(1, 2) + Le(24, 2) +
-         Le(0, 24);
+         std::string(24, '\0');
 }
 
 }  // namespace sim
