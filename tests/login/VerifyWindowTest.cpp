@@ -37,6 +37,7 @@ class StandIn : public Window, public CFirewallVerifyUIDelegate, public CFirewal
     controller.FetchVerifyImage(key, 10001, url);
   }
   void OnSubmitVerifyCode(int key, const std::string& url, const std::string& param, const std::wstring& code) override {
+    ++submits;
     controller.SubmitVerifyCode(key, 10001, url, param, code);
   }
   void OnVerifyClosed(int key, bool passed) override {
@@ -54,6 +55,7 @@ class StandIn : public Window, public CFirewallVerifyUIDelegate, public CFirewal
   const Window* view = nullptr;
   std::atomic<Handle> window{0};
   std::atomic<int> images{0};
+  int submits = 0;  // codes the window handed over (GUI thread)
   std::vector<std::intptr_t> destroyedKeys;
   std::vector<std::pair<int, bool>> outcomes;
 };
@@ -120,7 +122,8 @@ TEST_F(VerifyWindow, EmptyCodeAsksForItAndSendsNothing) {
   PromptAnswerer prompts;
   Submit("");
   EXPECT_EQ(prompts.texts, std::vector<std::wstring>{L"请输入验证码"});
-  std::this_thread::sleep_for(200ms);
+  // The window hands a code to its delegate on the click itself: none handed, none sent.
+  EXPECT_EQ(coordinator.submits, 0);
   EXPECT_TRUE(sim().Events("/verify/submit").empty());
   EXPECT_TRUE(w->IsAlive());
 }
