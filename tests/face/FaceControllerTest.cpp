@@ -262,7 +262,9 @@ TEST_F(FaceController, MonitoringPhotographJsonWithTheStoresObjectIdAndBusyTicks
   controller->ParseFaceMonitor(R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"e1"}})");
   sim().SetFault("/upload", {.mode = "delay", .delayMs = 600, .count = 1});
   controller->StartFaceMonitor(kUser);
-  ASSERT_TRUE(sim().WaitForArrivals("/upload", 1, std::chrono::seconds(10), "the first photograph's upload"));
+  // (A camera that gave no current frame meanwhile makes no upload: its log says so.)
+  ASSERT_TRUE(sim().WaitForArrivals("/upload", 1, std::chrono::seconds(10), "the first photograph's upload"))
+      << delegate_.Calls("OnMonitorUploaded").size() << " reports; " << Env().Log(L"face_monitor.txt");
   controller->StartFaceMonitor(kUser);  // the first is still uploading (held in the store): dropped
   ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded"));
   // A tick that was taken would have replaced the first worker and uploaded before its report.
