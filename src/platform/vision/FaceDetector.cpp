@@ -29,6 +29,9 @@ constexpr double kStepSizeHigh = 1.25;
 constexpr int kFullEvery = 25;
 constexpr double kChangeLimit = 6.0;
 const cv::Size kThumb(40, 30);
+// Faces up to this many times the smallest are looked for again on a half-size copy when none
+// was found on the quarter-size one.
+constexpr double kSmallFaceRange = 1.6;
 
 cv::Rect Scaled(const cv::Rect& r, double f) {
   return cv::Rect(cvRound(r.x * f), cvRound(r.y * f), cvRound(r.width * f), cvRound(r.height * f));
@@ -55,19 +58,24 @@ bool FaceDetector::Load(const std::string& modelDir, std::string* error) {
     if (error) *error = "cascade module: " + CascadeModule::Process().Error();
     return false;
   }
-  std::unique_ptr<ModuleCascade> cascade = module->CreateCascade();
-  if (!cascade || !cascade->Load(path.c_str()) || cascade->Empty()) {
-    if (error) *error = "not a cascade: " + path;
-    return false;
+  std::vector<std::unique_ptr<ModuleCascade>> cascades;
+  for (const std::string& file : {path, dir + kSecondCascadeFile}) {
+    if (!cascades.empty() && !std::filesystem::is_regular_file(file)) break;  // the second is optional
+    std::unique_ptr<ModuleCascade> cascade = module->CreateCascade();
+    if (!cascade || !cascade->Load(file.c_str()) || cascade->Empty()) {
+      if (error) *error = "not a cascade: " + file;
+      return false;
+    }
+    cascades.push_back(std::move(cascade));
   }
-  cascade_ = std::move(cascade);
+  cascades_ = std::move(cascades);
   faces_.clear();
   return true;
 }
 
 bool FaceDetector::IsLoaded() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return cascade_ && !cascade_->Empty();
+  return !cascades_.empty();
 }
 
 void FaceDetector::SetFaceSizes(int minFace, int maxFace) {
@@ -83,26 +91,28 @@ FaceDetector::Source FaceDetector::LastSource() const {
 
 std::vector<cv::Rect> FaceDetector::Detect(const cv::Mat& grey) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!cascade_ || cascade_->Empty() || grey.empty()) return {};
+  if (cascades_.empty() || grey.empty()) return {};
   const uint64_t search = (static_cast<uint64_t>(minFace_) << 32) | static_cast<uint32_t>(maxFace_);
-  std::vector<cv::Rect> found;
-  if (FrameFaceCache::Process().Find(grey, search, &found)) {
+  std::vector<cv::Rect> boxes;
+  if (FrameFaceCache::Process().Find(grey, search, &boxes)) {
     lastSource_ = Source::Cached;
-    faces_ = found;
-    return found;
+    faces_.clear();
+    for (const cv::Rect& b : boxes) faces_.push_back({b, 0});
+    return boxes;
   }
   cv::Mat thumb;
   cv::resize(grey, thumb, kThumb, 0, 0, cv::INTER_AREA);
 
+  std::vector<Face> found;
   bool full = faces_.empty() || framesSinceFull_ >= kFullEvery || grey.size() != lastSize_ || SceneChanged(thumb);
   if (!full) {
-    for (const cv::Rect& previous : faces_) {
-      cv::Rect box = previous;
-      if (!Follow(grey, &box)) {
+    for (const Face& previous : faces_) {
+      Face face = previous;
+      if (!Follow(grey, &face)) {
         full = true;
         break;
       }
-      found.push_back(box);
+      found.push_back(face);
     }
   }
   if (full) {
@@ -110,22 +120,40 @@ std::vector<cv::Rect> FaceDetector::Detect(const cv::Mat& grey) {
     lastThumb_ = thumb;
     thumbMask_.clear();
     const double toThumb = static_cast<double>(kThumb.width) / grey.cols;
-    for (const cv::Rect& f : found) thumbMask_.push_back(Scaled(f, toThumb));
+    for (const Face& f : found) thumbMask_.push_back(Scaled(f.box, toThumb));
     framesSinceFull_ = 0;
   } else {
     ++framesSinceFull_;
   }
   lastSource_ = full ? Source::FullSearch : Source::Followed;
   lastSize_ = grey.size();
-  std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
+  std::sort(found.begin(), found.end(), [](const Face& a, const Face& b) { return a.box.x < b.box.x; });
   faces_ = found;
-  FrameFaceCache::Process().Store(grey, search, found);
-  return found;
+  for (const Face& f : found) boxes.push_back(f.box);
+  FrameFaceCache::Process().Store(grey, search, boxes);
+  return boxes;
 }
 
-std::vector<cv::Rect> FaceDetector::FullSearch(const cv::Mat& grey) {
+std::vector<FaceDetector::Face> FaceDetector::FullSearch(const cv::Mat& grey) {
+  const double quarter = std::min(1.0, static_cast<double>(kSearchWidth) / grey.cols);
+  for (int c = 0; c < static_cast<int>(cascades_.size()); ++c) {
+    std::vector<Face> faces = Search(grey, quarter, c, maxFace_);
+    if (!faces.empty()) return faces;
+  }
+  // Small faces, which the quarter-size copy leaves near the cascades' smallest window.
+  if (quarter < 0.5) {
+    const int smallFaces = std::min(maxFace_, cvRound(minFace_ * kSmallFaceRange));
+    for (int c = 0; c < static_cast<int>(cascades_.size()); ++c) {
+      std::vector<Face> faces = Search(grey, 2 * quarter, c, smallFaces);
+      if (!faces.empty()) return faces;
+    }
+  }
+  return {};
+}
+
+std::vector<FaceDetector::Face> FaceDetector::Search(const cv::Mat& grey, double toSmall, int cascade, int maxFace) {
   // Coarse on a small copy, then each box refined on the frame itself.
-  const double toSmall = std::min(1.0, static_cast<double>(kSearchWidth) / grey.cols);
+  ModuleCascade& classifier = *cascades_[cascade];
   cv::Mat small;
   if (toSmall < 1.0) {
     cv::resize(grey, small, cv::Size(), toSmall, toSmall, cv::INTER_AREA);
@@ -133,11 +161,11 @@ std::vector<cv::Rect> FaceDetector::FullSearch(const cv::Mat& grey) {
     small = grey;
   }
   const int minSide = std::max(20, cvRound(minFace_ * toSmall));
-  const int maxSide = std::max(minSide, cvRound(maxFace_ * toSmall));
+  const int maxSide = std::max(minSide, cvRound(maxFace * toSmall));
   std::vector<cv::Rect> coarse;
-  cascade_->Detect(small, coarse, kFullScaleFactor, kFullNeighbours, cv::Size(minSide, minSide),
-                   cv::Size(maxSide, maxSide));
-  if (coarse.empty()) return coarse;
+  classifier.Detect(small, coarse, kFullScaleFactor, kFullNeighbours, cv::Size(minSide, minSide),
+                    cv::Size(maxSide, maxSide));
+  if (coarse.empty()) return {};
   // Refined on the whole frame for faces of about the coarse sizes: the window grid and the size
   // range of a search of every size, so the boxes are those of one (a window cut out of the frame
   // samples it on another grid, and its boxes move by a few pixels).
@@ -150,17 +178,33 @@ std::vector<cv::Rect> FaceDetector::FullSearch(const cv::Mat& grey) {
   }
   low = std::max(20, low);
   high = std::max(low, std::min(high, std::min(grey.cols, grey.rows)));
-  std::vector<cv::Rect> faces;
-  cascade_->Detect(grey, faces, kFollowScaleFactor, kFollowNeighbours, cv::Size(low, low), cv::Size(high, high));
+  std::vector<cv::Rect> refined;
+  classifier.Detect(grey, refined, kFollowScaleFactor, kFollowNeighbours, cv::Size(low, low), cv::Size(high, high));
   // A coarse face the finer search did not confirm stays as it was found.
   for (const cv::Rect& c : coarse) {
-    const bool confirmed = std::any_of(faces.begin(), faces.end(), [&](const cv::Rect& f) { return (f & c).area() > 0; });
-    if (!confirmed) faces.push_back(c);
+    const bool confirmed =
+        std::any_of(refined.begin(), refined.end(), [&](const cv::Rect& f) { return (f & c).area() > 0; });
+    if (!confirmed) refined.push_back(c);
   }
+  std::vector<Face> faces;
+  for (const cv::Rect& r : refined) faces.push_back({r, cascade});
   return faces;
 }
 
-bool FaceDetector::Follow(const cv::Mat& grey, cv::Rect* box) {
+bool FaceDetector::Follow(const cv::Mat& grey, Face* face) {
+  if (FollowWith(grey, face->cascade, &face->box)) return true;
+  // The other cascade before the face counts as lost (thick frames, a turn: one of them loses it
+  // for a few frames, where a new full search would cost several times as much).
+  for (int c = 0; c < static_cast<int>(cascades_.size()); ++c) {
+    if (c != face->cascade && FollowWith(grey, c, &face->box)) {
+      face->cascade = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FaceDetector::FollowWith(const cv::Mat& grey, int cascade, cv::Rect* box) {
   const int margin = cvRound(box->width * kFollowMargin);
   const cv::Rect area = cv::Rect(box->x - margin, box->y - margin, box->width + 2 * margin, box->height + 2 * margin) &
                         cv::Rect(0, 0, grey.cols, grey.rows);
@@ -168,8 +212,8 @@ bool FaceDetector::Follow(const cv::Mat& grey, cv::Rect* box) {
   const int high = std::min(std::min(area.width, area.height), cvRound(box->width * kStepSizeHigh));
   if (high < low) return false;
   std::vector<cv::Rect> candidates;
-  cascade_->Detect(grey(area), candidates, kFollowScaleFactor, kFollowNeighbours, cv::Size(low, low),
-                   cv::Size(high, high));
+  cascades_[cascade]->Detect(grey(area), candidates, kFollowScaleFactor, kFollowNeighbours, cv::Size(low, low),
+                             cv::Size(high, high));
   if (candidates.empty()) return false;
   const cv::Point centre(box->x + box->width / 2, box->y + box->height / 2);
   auto distance = [&](const cv::Rect& r) {

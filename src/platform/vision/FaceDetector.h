@@ -1,7 +1,17 @@
 #pragma once
 // Frontal faces in grey frames: OpenCV's Haar cascade haarcascade_frontalface_alt2 (opencv-data,
 // copied into models/ of the installation), searched on a downscaled frame and followed from
-// frame to frame.
+// frame to frame, with haarcascade_frontalface_alt beside it as the second opinion.
+//
+// Why a second cascade: behind thick dark glasses frames alt2 misses the face in most frames
+// (the drawn frames of the face evaluation: no face at all at 100 px, lost at 168 px turned or
+// tilted), where alt finds it in every one; alt alone finds a few more false boxes. So alt2
+// searches first and alt only where alt2 found nothing; a face is followed with the cascade that
+// found it (the other one tried before the face counts as lost). When neither finds a face on
+// the quarter-size copy, faces of up to 1.6 x minFace are searched on a half-size copy (a 100 px
+// face is only 25 px on the quarter copy, near the cascades' 20 px window). These extra searches
+// run only on frames where no face was found, so a followed face costs what it did. The second
+// file is optional (an installation delivering only alt2 works as before).
 //
 // Why this cascade and these parameters (measured on the test scenes from the face photograph,
 // 640 x 480, face box 100..300 px, JPEG 60, brightness x0.8 / x1.2, rotation -5 / +5 degrees,
@@ -51,10 +61,11 @@ namespace vision {
 class FaceDetector {
  public:
   static constexpr const char* kCascadeFile = "haarcascade_frontalface_alt2.xml";
+  static constexpr const char* kSecondCascadeFile = "haarcascade_frontalface_alt.xml";
 
-  // Loads modelDir + kCascadeFile. False with the reason when the file is missing or not a
-  // cascade, or the cascade module cannot be loaded; OpenCV may throw cv::Exception for a
-  // malformed file.
+  // Loads modelDir + kCascadeFile (and kSecondCascadeFile when it is there). False with the
+  // reason when the first file is missing, either is not a cascade, or the cascade module cannot
+  // be loaded; OpenCV may throw cv::Exception for a malformed file.
   bool Load(const std::string& modelDir, std::string* error);
   bool IsLoaded() const;
   // Face box widths searched for, in full-frame pixels.
@@ -66,15 +77,21 @@ class FaceDetector {
   Source LastSource() const;
 
  private:
-  std::vector<cv::Rect> FullSearch(const cv::Mat& grey);
-  bool Follow(const cv::Mat& grey, cv::Rect* box);
+  struct Face {
+    cv::Rect box;
+    int cascade = 0;  // which of cascades_ found it
+  };
+  std::vector<Face> FullSearch(const cv::Mat& grey);
+  std::vector<Face> Search(const cv::Mat& grey, double toSmall, int cascade, int maxFace);
+  bool Follow(const cv::Mat& grey, Face* face);
+  bool FollowWith(const cv::Mat& grey, int cascade, cv::Rect* box);
   bool SceneChanged(const cv::Mat& thumb) const;
 
   mutable std::mutex lock_;
-  std::unique_ptr<ModuleCascade> cascade_;  // null until a Load succeeded
+  std::vector<std::unique_ptr<ModuleCascade>> cascades_;  // empty until a Load succeeded; alt2 first
   int minFace_ = 80;
   int maxFace_ = 400;
-  std::vector<cv::Rect> faces_;   // followed
+  std::vector<Face> faces_;       // followed
   cv::Mat lastThumb_;             // of the last full search
   std::vector<cv::Rect> thumbMask_;
   cv::Size lastSize_;
