@@ -10,9 +10,13 @@
 //
 // Both are real frontal faces; hopper wears real glasses (thick frames, lenses with reflections).
 // No other frontal human portrait large enough for the eye measure was found in the sample data
-// of Debian 12's imaging and scientific packages (opencv-doc's samples, imageio, pillow, cimg,
-// GIMP's manual, ImageMagick's docs, the desktop avatars: objects, animals, or faces of 40-76 px
-// of unknown licence), so the other looks are synthetic variants of these two: glasses of thick
+// of Debian 12's imaging and scientific packages: opencv-doc's samples, imageio, pillow, cimg
+// (cimg-examples' img/milla.bmp is a toy cow), GIMP's manual, ImageMagick's docs, the desktop
+// avatars (objects, animals, or faces of 40-76 px of unknown licence), libdlib-dev (no sample
+// pictures), python-skimage-doc (gallery renders of the astronaut and of skimage's 25 x 25 px
+// face subset), tuxpaint-stamps-default (drawings; its one photograph of a person has no frontal
+// face the cascade finds); gcompris-qt-data keeps its pictures inside Qt resource bundles and was
+// not searched further. So the other looks are synthetic variants of these two: glasses of thick
 // dark frames and of thin metal frames with glare on the lenses, and a darker skin.
 //
 // Scenes are 640 x 480 BGR in the program's view (after the camera thread's mirroring); a camera
