@@ -10,6 +10,7 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "coordinator/CTavroWebExamSystemDlg.h"
+#include "support/kit/ModalWindowWatch.h"
 #include "support/kit/SkinTestDriver.h"
 #include "platform/os/Os.h"
 #include "common/Strings.h"
@@ -160,8 +161,8 @@ TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
   std::vector<std::wstring> prompts;
   int retryPrompts = 0;
   // The candidate answers the retry prompt "是" once, then "否", which leaves the program.
-  kit::SkinWindow::SetCreatedHookForTesting([&](kit::SkinWindow* w) {
-    auto* hint = dynamic_cast<CHintUI*>(w);
+  auto answer = std::make_unique<testsupport::ModalWindowWatch>([&](kit::SkinWindow& w) {
+    auto* hint = dynamic_cast<CHintUI*>(&w);
     if (!hint) return;
     auto* label = hint->FindControl(L"HintContentInfo");
     prompts.push_back(label ? label->GetText() : L"");
@@ -175,7 +176,7 @@ TEST(StartSequence, StartWindowWithoutAnAddressOffersRetryOrExit) {
   auto driver = DriveCandidate(dlg, [](const std::wstring&) -> const wchar_t* { return nullptr; });
   testsupport::ModalGuard guard(std::chrono::seconds(30));
   dlg.DoModal();
-  kit::SkinWindow::SetCreatedHookForTesting(nullptr);
+  answer.reset();
   EXPECT_FALSE(guard.Fired());
   EXPECT_EQ(retryPrompts, 2);
   ASSERT_GE(prompts.size(), 2u);

@@ -13,6 +13,7 @@
 #include "platform/web/Browser.h"
 #include "platform/web/CookieManager.h"
 #include "platform/web/Runtime.h"
+#include "support/kit/ModalWindowWatch.h"
 #include "support/TestSupport.h"
 #include "support/kit/ModalGuard.h"
 #include "support/kit/SkinTestDriver.h"
@@ -51,7 +52,7 @@ class ExamWindow : public CMultiTabPageWebBrowserUI {
 class ExamWindowTest : public ::testing::Test {
  protected:
   ~ExamWindowTest() override {
-    kit::SkinWindow::SetCreatedHookForTesting(nullptr);
+    promptWatch.reset();
     if (w && w->IsAlive()) {
       kit::PostMessage(w->handle(), kit::WM_CLOSE, kCloseProgram);
       WaitUntil([&] { return !w->IsAlive(); });
@@ -105,6 +106,7 @@ class ExamWindowTest : public ::testing::Test {
   HostWindow coordinator;
   Owner owner;
   std::unique_ptr<ExamWindow> w;
+  std::unique_ptr<testsupport::ModalWindowWatch> promptWatch;  // answers the prompts of a case
 };
 
 TEST_F(ExamWindowTest, FirstPageAndTheLockedWindow) {
@@ -272,10 +274,10 @@ TEST_F(ExamWindowTest, TheExitPromptAnsweredNoKeepsTheWindowAndYesEndsIt) {
   ASSERT_NE(Loaded(kMainTabTag), nullptr);
   std::wstring asked;
   const wchar_t* answer = L"HintCancleBtn";
-  kit::SkinWindow::SetCreatedHookForTesting([&](kit::SkinWindow* s) {
-    if (s->GetWindowClassName() != L"HintUI") return;
-    if (kit::Control* c = s->FindControl(L"HintContentInfo")) asked = c->GetText();
-    kit::SimulateClick(*s, answer);
+  promptWatch = std::make_unique<testsupport::ModalWindowWatch>([&](kit::SkinWindow& s) {
+    if (s.GetWindowClassName() != L"HintUI") return;
+    if (kit::Control* c = s.FindControl(L"HintContentInfo")) asked = c->GetText();
+    kit::SimulateClick(s, answer);
   });
   {
     testsupport::ModalGuard guard(std::chrono::seconds(20));

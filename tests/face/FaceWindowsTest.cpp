@@ -15,6 +15,7 @@
 #include "face/CameraPreviewTarget.h"
 #include "common/Paths.h"
 #include "platform/kit/Controls.h"
+#include "support/kit/ModalWindowWatch.h"
 #include "support/FakeDesktop.h"
 #include "support/TestSupport.h"
 #include "support/kit/ModalGuard.h"
@@ -148,14 +149,15 @@ TEST(FaceHintWindows, CameraListChoosesOnceUntilTheResultAndKeepsTheListAfterAFa
   std::wstring prompt;
   {
     testsupport::ModalGuard guard(std::chrono::seconds(20));
-    kit::SkinWindow::SetCreatedHookForTesting([&](kit::SkinWindow* hint) {
-      if (hint->GetWindowClassName() != L"HintUI") return;
-      kit::Control* content = hint->FindControl(L"HintContentInfo");
-      prompt = content ? content->GetText() : L"";
-      SimulateClick(*hint, L"HintOnlyOkBtn");
-    });
-    kit::SendMessage(w.handle(), WM_CAMERA_LIST_RESULT, 0);
-    kit::SkinWindow::SetCreatedHookForTesting(nullptr);
+    {
+      testsupport::ModalWindowWatch answer([&](kit::SkinWindow& hint) {
+        if (hint.GetWindowClassName() != L"HintUI") return;
+        kit::Control* content = hint.FindControl(L"HintContentInfo");
+        prompt = content ? content->GetText() : L"";
+        SimulateClick(hint, L"HintOnlyOkBtn");
+      });
+      kit::SendMessage(w.handle(), WM_CAMERA_LIST_RESULT, 0);
+    }
     EXPECT_FALSE(guard.Fired());
   }
   EXPECT_EQ(prompt, L"摄像头打开失败");

@@ -11,6 +11,7 @@
 #include "common/Strings.h"
 #include "login/CFirewallVerifyController.h"
 #include "login/CFirewallVerifyUI.h"
+#include "support/kit/ModalWindowWatch.h"
 #include "support/kit/SkinTestDriver.h"
 #include "ui/CHintUI.h"
 #include "ui/WindowIds.h"
@@ -63,15 +64,16 @@ class StandIn : public Window, public CFirewallVerifyUIDelegate, public CFirewal
 // Answers every prompt with its only button and records its text.
 class PromptAnswerer {
  public:
-  PromptAnswerer() {
-    SkinWindow::SetCreatedHookForTesting([this](SkinWindow* w) {
-      if (w->GetWindowClassName() != L"HintUI") return;
-      texts.push_back(w->FindControl(L"HintContentInfo")->GetText());
-      SimulateClick(*w, L"HintOnlyOkBtn");
-    });
-  }
-  ~PromptAnswerer() { SkinWindow::SetCreatedHookForTesting(nullptr); }
+  PromptAnswerer()
+      : watch_([this](SkinWindow& w) {
+          if (w.GetWindowClassName() != L"HintUI") return;
+          texts.push_back(w.FindControl(L"HintContentInfo")->GetText());
+          SimulateClick(w, L"HintOnlyOkBtn");
+        }) {}
   std::vector<std::wstring> texts;
+
+ private:
+  testsupport::ModalWindowWatch watch_;
 };
 
 class VerifyWindow : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/kit/ModalWindowWatch.h"
 #include "support/kit/ModalGuard.h"
 #include "support/kit/SkinTestDriver.h"
 #include "support/TestSupport.h"
@@ -26,15 +27,14 @@ using namespace ui;
 // action fails to end (or a failed check in it) ends at once through the guard.
 class PromptAnswerer {
  public:
-  explicit PromptAnswerer(std::function<void(SkinWindow&)> action) {
-    SkinWindow::SetCreatedHookForTesting([action](SkinWindow* w) {
-      if (w->GetWindowClassName() == L"HintUI" || w->GetWindowClassName() == L"HintExUI") action(*w);
-    });
-  }
-  ~PromptAnswerer() { SkinWindow::SetCreatedHookForTesting(nullptr); }
+  explicit PromptAnswerer(std::function<void(SkinWindow&)> action)
+      : watch_([action](SkinWindow& w) {
+          if (w.GetWindowClassName() == L"HintUI" || w.GetWindowClassName() == L"HintExUI") action(w);
+        }) {}
 
  private:
   testsupport::ModalGuard guard_{std::chrono::seconds(20)};
+  testsupport::ModalWindowWatch watch_;
 };
 
 bool Shown(SkinWindow& w, const wchar_t* name) {

@@ -17,11 +17,6 @@ namespace {
 // Kit-private messages (outside the program's WM_USER ranges).
 enum : unsigned { kMsgWindowInit = 0x7F01, kMsgAsyncNotify = 0x7F02 };
 
-std::function<void(SkinWindow*)>& CreatedHook() {
-  static std::function<void(SkinWindow*)> hook;
-  return hook;
-}
-
 // Raising a top-level window is a platform call the offscreen platform (tests) lacks.
 void Raise(QWidget* w) {
   if (!w->isWindow() || QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
@@ -238,7 +233,6 @@ void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
     HandleMessage(m);
     if (!IsAlive()) return;
     if (!initSent_) PostMessage(handle(), kMsgWindowInit);
-    RunCreatedHook();
   } else if ((pos.flags & SWP_HIDEWINDOW) && host_->isVisible()) {
     host_->hide();
     host_->Hidden();
@@ -247,19 +241,6 @@ void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
     m.wParam = 0;
     HandleMessage(m);
   }
-}
-
-void SkinWindow::RunCreatedHook() {
-  if (hookRun_ || !CreatedHook()) return;
-  hookRun_ = true;
-  Handle h = handle();
-  QTimer::singleShot(0, host_, [this, h] {
-    if (IsWindow(h) && CreatedHook()) CreatedHook()(this);
-  });
-}
-
-void SkinWindow::SetCreatedHookForTesting(std::function<void(SkinWindow*)> hook) {
-  CreatedHook() = std::move(hook);
 }
 
 void SkinWindow::CenterWindow() {

@@ -183,10 +183,6 @@ class SkinWindow : public Window {
 
   std::intptr_t HandleMessage(Message& msg) override;
 
-  // Tests: called after every skinned window has run InitWindow and been shown for the first
-  // time (or after CreateSkinWindow when it stays hidden). Null removes the hook.
-  static void SetCreatedHookForTesting(std::function<void(SkinWindow*)> hook);
-
  protected:
   // Called by CreateSkinWindow with the window created but hidden. Default: OnCreateDefault().
   virtual void OnCreate();
@@ -229,7 +225,6 @@ class SkinWindow : public Window {
 
   void ApplyWindowPos(const WindowPos& pos);
   void ApplyInitSize();
-  void RunCreatedHook();
   std::shared_ptr<SkinArchive> archive_;
   std::unique_ptr<Control> root_;
   SkinHostWidget* host_ = nullptr;
@@ -252,7 +247,6 @@ class SkinWindow : public Window {
   int fontSize_ = 14;
   bool layoutQueued_ = false;
   bool initSent_ = false;
-  bool hookRun_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;
   int modalCode_ = 0;
