@@ -24,6 +24,7 @@
 #include "platform/web/CookieManager.h"
 #include "platform/web/Runtime.h"
 #include "support/TestSupport.h"
+#include "support/kit/MessageBoxWatch.h"
 
 using namespace webtest;
 namespace fs = std::filesystem;
@@ -76,14 +77,16 @@ class Reports : public CBrowserClientExDelegate {
 };
 
 struct Dialogs {
-  std::vector<std::wstring> boxes;
+  // The message boxes shown so far, "caption|text".
+  std::vector<std::wstring> Boxes() const {
+    std::vector<std::wstring> boxes;
+    for (const auto& box : watch.Boxes()) boxes.push_back(box.caption + L"|" + box.text);
+    return boxes;
+  }
+  testsupport::MessageBoxWatch watch;
   std::wstring nextSavePath;  // empty: the candidate cancels
   int saveAsked = 0;
   Dialogs() {
-    kit::SetMessageBoxHandlerForTesting([this](const std::wstring& text, const std::wstring& caption, kit::MessageBoxIcon) {
-      boxes.push_back(caption + L"|" + text);
-      return 1;
-    });
     kit::SetSaveFileDialogHandlerForTesting([this](const std::wstring&, std::wstring* path) {
       ++saveAsked;
       if (nextSavePath.empty()) return false;
@@ -92,7 +95,6 @@ struct Dialogs {
     });
   }
   ~Dialogs() {
-    kit::SetMessageBoxHandlerForTesting(nullptr);
     kit::SetSaveFileDialogHandlerForTesting(nullptr);
   }
 };
@@ -353,8 +355,8 @@ TEST_F(Client, DownloadsGoThroughTheTemporaryFile) {
 
   // A second download to the same target is refused while the first runs.
   Eval(B(id), "document.getElementById('pdf').click(); 1");
-  ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }));
-  EXPECT_EQ(dialogs.boxes.front(), L"提示|正在下载中");
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.Boxes().empty(); }));
+  EXPECT_EQ(dialogs.Boxes().front(), L"提示|正在下载中");
 
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir.File("report.pdf")); }, std::chrono::seconds(15)));
   EXPECT_EQ(testsupport::ReadFile(dir.File("report.pdf")).rfind("%PDF-1.4", 0), 0u);
@@ -362,7 +364,7 @@ TEST_F(Client, DownloadsGoThroughTheTemporaryFile) {
   EXPECT_EQ(names(), std::vector<std::string>{"report.pdf"});
   ASSERT_TRUE(WaitUntil([&] { return !opened.empty(); }));
   EXPECT_EQ(opened, std::vector<std::string>{dir.File("report.pdf")});
-  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes().size(), 1u);
 }
 
 // A page of another site never gets a save dialog over the exam: its download is refused and logged.
@@ -420,7 +422,7 @@ TEST_F(Client, ClosingTheTabEndsItsDownload) {
   ASSERT_NE(next, 0);
   Eval(B(next), "document.getElementById('pdf').click(); 1");
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir.File("report.pdf")); }));
-  EXPECT_TRUE(dialogs.boxes.empty()) << common::WideToUtf8(dialogs.boxes.front());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << common::WideToUtf8(dialogs.Boxes().front());
   EXPECT_FALSE(fs::exists(dir.File("report.qvdownload")));
 }
 
@@ -655,12 +657,12 @@ TEST_F(Client, ABrokenDownloadFailsAndFreesItsTarget) {
   int id = Open(Site("/exam/pages/downloads.html"));
   ASSERT_NE(id, 0);
   Eval(B(id), "document.getElementById('cut').click(); 1");  // the server stops halfway
-  ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }));
-  EXPECT_EQ(dialogs.boxes.front(), L"提示|" + common::Utf8ToWide(dir.File("report.pdf")) + L"\r\n下载失败");
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.Boxes().empty(); }));
+  EXPECT_EQ(dialogs.Boxes().front(), L"提示|" + common::Utf8ToWide(dir.File("report.pdf")) + L"\r\n下载失败");
   EXPECT_TRUE(opened.empty());
   // Given up: nothing of it stays, and the same target can be downloaded again.
   EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(dir.path()); })) << fs::directory_iterator(dir.path())->path();
   Eval(B(id), "document.getElementById('pdf').click(); 1");
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir.File("report.pdf")); }));
-  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes().size(), 1u);
 }

@@ -1,5 +1,7 @@
 // The window base: creation forms, end report, refusal to hide, keys and double clicks that do
 // nothing, caption dragging by class, and the two failure rows of the skin load.
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -190,10 +192,18 @@ TEST(WindowBaseDeathTest, BrokenLayoutEndsTheProgramWithCode1) {
   testsupport::WriteFile(dir.File("Broken.xml"), "<Window size=\"10,10\"><VerticalLayout><Label></Window>");
   EXPECT_EXIT(
       {
-        SetMessageBoxHandlerForTesting([](const std::wstring& text, const std::wstring& caption, MessageBoxIcon icon) {
-          std::fprintf(stderr, "box:%ls|%ls|%d\n", text.c_str(), caption.c_str(), icon == MessageBoxIcon::Error);
-          return 1;
+        // The box the candidate would see, printed as it is answered (the process ends after it).
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [] {
+          for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible()) continue;
+            std::fprintf(stderr, "box:%ls|%ls|%d\n", box->text().toStdWString().c_str(),
+                         box->windowTitle().toStdWString().c_str(), box->icon() == QMessageBox::Critical);
+            box->done(QMessageBox::Ok);
+          }
         });
+        look.start(5);
         SetResourceType(kResourceFile);
         SetResourcePath(dir.wpath());
         SkinArchive::ResetDefault();

@@ -20,6 +20,7 @@
 #include "support/SimFixture.h"
 #include "support/TestSupport.h"
 #include "support/kit/ModalGuard.h"
+#include "support/kit/MessageBoxWatch.h"
 #include "support/kit/SkinTestDriver.h"
 #include "ui/WindowIds.h"
 
@@ -38,7 +39,6 @@ struct UpdateInstall {
   ~UpdateInstall() {
     common::Settings::Instance().LoadFrom(L"");
     common::SetExeDirForTesting(L"");
-    kit::SetMessageBoxHandlerForTesting(nullptr);
   }
   // The updater stand-in: records the argument vector it was given, one argument a line.
   void AddUpdater() {
@@ -125,15 +125,11 @@ TEST(UpdateStart, UpdateStartsTheUpdaterWithOneArgumentAndEnds) {
   UpdateInstall install;
   ASSERT_TRUE(install.sim.Running()) << install.sim.Error();
   install.AddUpdater();
-  std::vector<std::wstring> boxes;
-  kit::SetMessageBoxHandlerForTesting([&](const std::wstring& text, const std::wstring&, kit::MessageBoxIcon) {
-    boxes.push_back(text);
-    return 1;
-  });
+  testsupport::MessageBoxWatch boxes;
   Seen seen = RunStart(L"update_btn");
   ExpectOffer(seen);
   EXPECT_FALSE(seen.inputCheckAfterChoice);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
   ASSERT_TRUE(testsupport::WaitFor([&] { return !install.UpdaterArgs().empty(); }));
   EXPECT_EQ(install.UpdaterArgs(), "TavroWebExamSystem|4.1|" + install.sim.HttpsBase() +
                                        "/download/TavroWebExamSystemSetup.exe|" + os::ModulePath() + "\n");
@@ -157,13 +153,11 @@ TEST(UpdateStart, AnAnswerThatWouldSteerTheUpdaterIsNoUpdate) {
 TEST(UpdateStart, MissingUpdaterIsReportedAndTheProgramStillEnds) {
   UpdateInstall install;
   ASSERT_TRUE(install.sim.Running()) << install.sim.Error();
-  std::vector<std::wstring> boxes;
-  kit::SetMessageBoxHandlerForTesting([&](const std::wstring& text, const std::wstring& caption, kit::MessageBoxIcon) {
-    boxes.push_back(text + L"/" + caption);
-    return 1;
-  });
+  testsupport::MessageBoxWatch watch;
   Seen seen = RunStart(L"update_btn");
   EXPECT_FALSE(seen.inputCheckAfterChoice);
+  std::vector<std::wstring> boxes;
+  for (const auto& box : watch.Boxes()) boxes.push_back(box.text + L"/" + box.caption);
   EXPECT_EQ(boxes, std::vector<std::wstring>{L"启动更新程序失败/提示"});
 }
 
