@@ -1,6 +1,7 @@
 #include "browser/ExamWindowLock.h"
 
 #include "browser/CMultiTabPageWebBrowserUI.h"
+#include "browser/LockCover.h"
 #include "common/Strings.h"
 #include "platform/desktop/LockLog.h"
 #include "platform/kit/SkinWindow.h"
@@ -9,11 +10,48 @@ namespace browser {
 
 ExamWindowLock::ExamWindowLock(desktop::Desktop& desktop) : desktop_(desktop) {
   desktop_.SetWindowLockLost([this](desktop::WindowId nativeId) { Lost(nativeId); });
+  desktop_.SetLockCoverObserver([this](bool covered, const std::string& reason) { Covered(covered, reason); });
 }
 
 ExamWindowLock::~ExamWindowLock() {
   desktop_.SetWindowLockLost(nullptr);
+  desktop_.SetLockCoverObserver(nullptr);
   kit::StopWatchingNativeWindow(watch_);
+  DropCover();
+}
+
+void ExamWindowLock::Covered(bool covered, const std::string& reason) {
+  if (covered) {
+    coverReason_ = reason;
+    ShowCover();
+    return;
+  }
+  if (!coverShown_) return;
+  coverShown_ = false;
+  if (cover_) cover_->Uncover();
+  desktop::LockLog::Instance().Write("uncover", common::FormatNarrow("fun:[browser::ExamWindowLock::Covered],window:[0x%x],"
+                                                                     "measure:[uncover]",
+                                                                     static_cast<unsigned>(kit::NativeWindowId(window_))));
+}
+
+void ExamWindowLock::ShowCover() {
+  if (!kit::IsWindow(window_)) return;
+  if (!cover_) cover_ = std::make_unique<LockCover>();
+  const bool fresh = !coverShown_;
+  coverShown_ = cover_->Cover(window_, coverReason_);
+  if (coverShown_ && fresh) {
+    desktop::LockLog::Instance().Write("cover", common::FormatNarrow("fun:[browser::ExamWindowLock::Covered],window:[0x%x],"
+                                                                     "measure:[cover],reason:[%s]",
+                                                                     static_cast<unsigned>(kit::NativeWindowId(window_)),
+                                                                     coverReason_.c_str()));
+  }
+}
+
+// The cover belongs to one exam window: it goes when that window's lock ends.
+void ExamWindowLock::DropCover() {
+  coverShown_ = false;
+  if (cover_ && kit::IsWindow(cover_->handle())) cover_->Destroy();
+  cover_.reset();
 }
 
 void ExamWindowLock::Set(kit::Handle window, bool on) {
@@ -24,10 +62,12 @@ void ExamWindowLock::Set(kit::Handle window, bool on) {
     watch_ = 0;
     window_ = 0;
     desktop_.ReleaseWindowLock();
+    DropCover();
     return;
   }
   if (window != window_) {
     kit::StopWatchingNativeWindow(watch_);
+    DropCover();
     window_ = window;
     remakes_.clear();
     watch_ = kit::WatchNativeWindow(window, [this](std::uintptr_t nativeId) { Hold(nativeId); });

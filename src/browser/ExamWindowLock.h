@@ -11,14 +11,22 @@
 // window at once, with the same page and the same lock, and hook.txt says so. A window destroyed
 // more than kMaxRemakes times within kRemakeSeconds is being taken away on purpose: the exam then
 // ends through the program's exit procedure (the close the window manager's close asks for), with
-// a line saying why. GUI thread.
+// a line saying why.
+//
+// While the lock does not hold (another client took the keyboard in a gap, the window is unmapped
+// or being framed by a window manager that just started) the exam page is covered (LockCover)
+// until the grab is the window's again; hook.txt has a line at each cover and uncover. GUI thread.
 #include <chrono>
 #include <deque>
+#include <memory>
+#include <string>
 
 #include "platform/desktop/Desktop.h"
 #include "platform/kit/Window.h"
 
 namespace browser {
+
+class LockCover;
 
 class ExamWindowLock {
  public:
@@ -37,11 +45,17 @@ class ExamWindowLock {
  private:
   void Hold(std::uintptr_t nativeId);
   void Lost(desktop::WindowId nativeId);
+  void Covered(bool covered, const std::string& reason);
+  void ShowCover();
+  void DropCover();
 
   desktop::Desktop& desktop_;
   kit::Handle window_ = 0;
   int watch_ = 0;
   std::deque<std::chrono::steady_clock::time_point> remakes_;
+  std::unique_ptr<LockCover> cover_;
+  bool coverShown_ = false;
+  std::string coverReason_;
 };
 
 }  // namespace browser

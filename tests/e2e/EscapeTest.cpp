@@ -226,6 +226,22 @@ Desk Look(pid_t program) {
   return d;
 }
 
+// The program's cover over the exam page: a viewable child window of the program's own inside the
+// exam window, over all of it.
+bool Covered(const Desk& d) {
+  if (d.exam.empty()) return false;
+  XLook x;
+  const xcb_window_t exam = std::strtoul(d.exam.c_str(), nullptr, 16);
+  std::vector<int> whole = x.Geometry(exam);
+  for (xcb_window_t child : x.Children(exam)) {
+    if (!x.SameClient(child, exam) || !x.Viewable(child)) continue;
+    std::vector<int> g = x.Geometry(child);
+    if (g.size() == 4 && whole.size() == 4 && g[0] <= whole[0] && g[1] <= whole[1] && g[2] >= whole[2] && g[3] >= whole[3])
+      return true;
+  }
+  return false;
+}
+
 // Without a window manager: the program's full-screen window is the top of the root's viewable
 // children (the program's own windows aside) and holds the input focus. "" when it holds, else
 // what was seen.
@@ -522,6 +538,35 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     ASSERT_TRUE(e2e().ProgramRunning());
   }
   // The same page, still working: it answers a press of one of its buttons.
+  // Another client unmaps the exam window and takes the keyboard in that gap: the program maps
+  // its window again and covers the page while that client holds the keyboard; once it lets go,
+  // the program has the keyboard back, the page is uncovered and no key reaches that client.
+  {
+    SCOPED_TRACE("the keyboard taken in a gap");
+    const std::string grabbed = e2e().OutputDir() + "gap-grabber.txt";
+    const size_t covers = Count(e2e().ProgramLog("hook.txt"), "measure:[cover],reason:[keyboard]");
+    std::string acted;
+    pid_t pid = e2e().StartClient({"x-intruder", "unmap-grab", Look(e2e().ProgramPid()).exam, grabbed}, &acted);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(acted.rfind("0x", 0), 0u) << "the intruder did not get the keyboard";
+    // Seen on the screen: the cover's colour where the page is blank.
+    constexpr long kCoverColour = 0x1F2A44;
+    EXPECT_TRUE(e2e().WaitUntil("the exam window back and covered", [&] {
+      Desk d = Look(e2e().ProgramPid());
+      return d.examViewable && d.examFullScreen && Covered(d) && e2e().ScreenPixel(640, 650) == kCoverColour;
+    }, 5s)) << Look(e2e().ProgramPid()).Describe() << " pixel " << std::hex << e2e().ScreenPixel(640, 650);
+    EXPECT_EQ(Count(e2e().ProgramLog("hook.txt"), "measure:[cover],reason:[keyboard]"), covers + 1)
+        << e2e().ProgramLog("hook.txt");
+    e2e().Screenshot("covered-keyboard-taken");
+    e2e().StopClient(pid);
+    EXPECT_TRUE(e2e().WaitUntil("the page uncovered with the keyboard back", [&] {
+      Desk d = Look(e2e().ProgramPid());
+      return d.Holds() && !Covered(d) && KeyboardTaken();
+    }, 5s)) << Look(e2e().ProgramPid()).Describe();
+    EXPECT_GT(Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]"), 0u);
+    EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window after the keyboard came back";
+    EXPECT_EQ(testsupport::ReadFile(grabbed), "grabbed\n") << "keys reached the client that had taken the keyboard";
+  }
   ASSERT_TRUE(e2e().PagePress("main", "ShowClientTitle"));
   EXPECT_TRUE(e2e().WaitPageResult("action", "ShowClientTitle", 10s, "main")) << "the exam page after its window was made again";
   // The window manager killed: nobody answers the guard's requests, the focus falls to the
@@ -542,7 +587,15 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
   }
   {
     SCOPED_TRACE("a window manager started while the exam runs");
+    // Keys typed while the manager frames the exam window (the server ends the grab with the
+    // unmap): they reach no other client.
+    const size_t typedBefore = testsupport::ReadFile(keylogFile_).size();
+    XvfbFixture::Run({"xdotool", "windowfocus", keylog_});
+    pid_t typist = Spawn({"xdotool", "type", "--delay", "8", std::string(160, 'q')});
     ASSERT_TRUE(e2e().xvfb().StartWindowManager()) << e2e().xvfb().error();
+    ASSERT_GT(typist, 0);
+    ::waitpid(typist, nullptr, 0);
+    EXPECT_EQ(testsupport::ReadFile(keylogFile_).size(), typedBefore) << "keys typed while the manager started reached another client";
     EXPECT_TRUE(e2e().WaitUntil("the exam window managed and locked again", [&] { return Look(e2e().ProgramPid()).Holds(); }, 10s))
         << Look(e2e().ProgramPid()).Describe();
     EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window";

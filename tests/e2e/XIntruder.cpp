@@ -5,6 +5,8 @@
 //   keylog FILE          a normal window that appends each key it gets to FILE ("key N\n")
 //   grab FILE            takes the keyboard (XGrabKeyboard on a window of its own), retrying every
 //                        5 ms until the server grants it; then appends each key to FILE
+//   unmap-grab EXAM FILE unmaps the exam window (which ends the program's grab) and takes the
+//                        keyboard in that gap, before the program can take it back; keys to FILE
 //   transient EXAM       a normal window WM_TRANSIENT_FOR the exam window
 //   group EXAM           a normal window in the exam window's group (its client leader)
 //   override             an override-redirect window over the whole screen, raised again every 50 ms
@@ -120,6 +122,21 @@ int main(int argc, char** argv) {
       std::free(r);
       if (held) Append(fd, "grabbed\n");
     });
+  }
+  if (mode == "unmap-grab" && exam && argc > 3) {
+    int fd = ::open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    xcb_window_t w = Make(0, 0, 10, 10, true, "gap-grabber");
+    xcb_map_window(c, w);
+    xcb_unmap_window(c, exam);
+    // The server handles one client's requests in order: the grab comes right after the unmap.
+    xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    bool held = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(r);
+    if (!held) return 4;
+    Append(fd, "grabbed\n");
+    Announce(w);
+    return Run(fd, 0, nothing);
   }
   if ((mode == "transient" || mode == "group") && exam) {
     xcb_window_t w = Make(200, 150, 500, 400, false, mode.c_str());

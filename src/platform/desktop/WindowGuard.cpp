@@ -543,6 +543,13 @@ struct WindowGuard::State {
           Lost();
           return;
         }
+      } else if (type == XCB_CONFIGURE_NOTIFY &&
+                 reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == x->root()) {
+        // The screen changed size: the window must cover the new one (and its monitors).
+        x->RefreshScreenSize();
+        monitors = ReadMonitors();
+        Measure("screen-size");
+        CheckSoon();
       } else if (type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY ||
                  type == XCB_REPARENT_NOTIFY || type == XCB_CREATE_NOTIFY) {
         CheckSoon();
@@ -561,7 +568,9 @@ struct WindowGuard::State {
     ReadAtoms();
     monitors = ReadMonitors();
     homeDesktop = Cardinal(x->root(), a.currentDesktop, 0);
-    const uint32_t rootMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    // Structure: the root's own ConfigureNotify when RandR changes the screen's size.
+    const uint32_t rootMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                 XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_change_window_attributes(x->conn(), x->root(), XCB_CW_EVENT_MASK, rootMask);
     // Substructure: another client's window reparented into it.
     const uint32_t windowMask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |

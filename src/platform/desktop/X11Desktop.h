@@ -35,6 +35,9 @@ class X11Desktop : public Desktop {
   void ReleaseWindowLock() override;
   void PauseWindowLock(bool paused) override;
   void SetWindowLockLost(std::function<void(WindowId)> lost) override;
+  void SetLockCoverObserver(std::function<void(bool, const std::string&)> observer) override {
+    grab_.SetCoverObserver(std::move(observer));
+  }
   bool WindowLockHeld() const override { return grab_.Wanted() || guard_.Guarding(); }
   bool KeyboardGrabbed() const override { return grab_.Held(); }
   std::vector<Monitor> Monitors() override;
