@@ -549,15 +549,20 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     pid_t pid = e2e().StartClient({"x-intruder", "unmap-grab", Look(e2e().ProgramPid()).exam, grabbed}, &acted);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(acted.rfind("0x", 0), 0u) << "the intruder did not get the keyboard";
-    // Seen on the screen: the cover's colour where the page is blank.
+    // Seen on the screen: the cover's colour where the page is blank. The guard may end the
+    // other client's grab first (its window kept coming back above the exam window and was
+    // unmapped, which ends a grab): then the cover has come and gone.
     constexpr long kCoverColour = 0x1F2A44;
+    const size_t uncovers = Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]");
+    bool seen = false;
     EXPECT_TRUE(e2e().WaitUntil("the exam window back and covered", [&] {
       Desk d = Look(e2e().ProgramPid());
-      return d.examViewable && d.examFullScreen && Covered(d) && e2e().ScreenPixel(640, 650) == kCoverColour;
+      seen = d.examViewable && d.examFullScreen && Covered(d) && e2e().ScreenPixel(640, 650) == kCoverColour;
+      return seen || Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]") > uncovers;
     }, 5s)) << Look(e2e().ProgramPid()).Describe() << " pixel " << std::hex << e2e().ScreenPixel(640, 650);
     EXPECT_EQ(Count(e2e().ProgramLog("hook.txt"), "measure:[cover],reason:[keyboard]"), covers + 1)
         << e2e().ProgramLog("hook.txt");
-    e2e().Screenshot("covered-keyboard-taken");
+    if (seen) e2e().Screenshot("covered-keyboard-taken");
     e2e().StopClient(pid);
     EXPECT_TRUE(e2e().WaitUntil("the page uncovered with the keyboard back", [&] {
       Desk d = Look(e2e().ProgramPid());

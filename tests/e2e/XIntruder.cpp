@@ -127,12 +127,17 @@ int main(int argc, char** argv) {
     int fd = ::open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     xcb_window_t w = Make(0, 0, 10, 10, true, "gap-grabber");
     xcb_map_window(c, w);
-    xcb_unmap_window(c, exam);
     // The server handles one client's requests in order: the grab comes right after the unmap.
-    xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    bool held = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-    std::free(r);
+    // Tried again for a while: a program whose window is not viewable holds its grab elsewhere.
+    bool held = false;
+    for (int attempt = 0; attempt < 40 && !held; ++attempt) {
+      if (attempt > 0) ::usleep(50000);
+      xcb_unmap_window(c, exam);
+      xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(
+          c, xcb_grab_keyboard(c, 0, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+      held = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+      std::free(r);
+    }
     if (!held) return 4;
     Append(fd, "grabbed\n");
     Announce(w);
