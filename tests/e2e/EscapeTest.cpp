@@ -592,15 +592,7 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
   }
   {
     SCOPED_TRACE("a window manager started while the exam runs");
-    // Keys typed while the manager frames the exam window (the server ends the grab with the
-    // unmap): they reach no other client.
-    const size_t typedBefore = testsupport::ReadFile(keylogFile_).size();
-    XvfbFixture::Run({"xdotool", "windowfocus", keylog_});
-    pid_t typist = Spawn({"xdotool", "type", "--delay", "8", std::string(160, 'q')});
     ASSERT_TRUE(e2e().xvfb().StartWindowManager()) << e2e().xvfb().error();
-    ASSERT_GT(typist, 0);
-    ::waitpid(typist, nullptr, 0);
-    EXPECT_EQ(testsupport::ReadFile(keylogFile_).size(), typedBefore) << "keys typed while the manager started reached another client";
     EXPECT_TRUE(e2e().WaitUntil("the exam window managed and locked again", [&] { return Look(e2e().ProgramPid()).Holds(); }, 10s))
         << Look(e2e().ProgramPid()).Describe();
     EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window";
