@@ -69,6 +69,21 @@ void Folders(const std::string& root, long* pictures, long* logBytes) {
   }
 }
 
+// What a process of the tree is: the program itself, an engine process by its --type= (renderer,
+// gpu-process, utility, zygote), else its command name.
+std::string Kind(pid_t pid, pid_t main) {
+  if (pid == main) return "main";
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string args((std::istreambuf_iterator<char>(in)), {});
+  const size_t type = args.find("--type=");
+  // (the engine rewrites its processes' command lines as one line with spaces)
+  if (type != std::string::npos) return args.substr(type + 7, args.find_first_of(std::string(" \0", 2), type) - type - 7);
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name.empty() ? "?" : name;
+}
+
 struct Sample {
   int seconds = 0;
   long pssKb = 0, mainPssKb = 0, descriptors = 0, threads = 0, pictures = 0, logBytes = 0;
@@ -130,6 +145,9 @@ int main(int argc, char** argv) {
   const std::string root = fs::path(e2e.InstallDir()).parent_path().parent_path().string();
   std::vector<Sample> samples;
   std::ofstream tsv(out + "/samples.tsv");
+  // Each process of the tree apart, to tell the program's own growth from the engine's.
+  std::ofstream perProcess(out + "/processes.tsv");
+  perProcess << "seconds\tpid\tkind\tpss_kb\n";
   tsv << "seconds\tpss_kb\tmain_pss_kb\tdescriptors\tthreads\tpictures\tlog_bytes\tmonitor_results\tsnapshot_results\talerts\n";
   const auto start = Clock::now();
   const auto end = start + std::chrono::milliseconds(static_cast<long>(minutes * 60000));
@@ -158,7 +176,12 @@ int main(int argc, char** argv) {
     if (Clock::now() >= nextSample) {
       Sample s;
       s.seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count());
-      for (pid_t p : Tree(pid)) s.pssKb += PssKb(p);
+      for (pid_t p : Tree(pid)) {
+        const long kb = PssKb(p);
+        s.pssKb += kb;
+        perProcess << s.seconds << '\t' << p << '\t' << Kind(p, pid) << '\t' << kb << '\n';
+      }
+      perProcess.flush();
       s.mainPssKb = PssKb(pid);
       s.descriptors = Descriptors(pid);
       s.threads = StatusField(pid, "Threads");
