@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -237,6 +238,16 @@ struct Figures {
   bool monitor = false;  // the monitor window came up
 };
 
+// The start trace (--start-trace): the bench's own two stamps in the program's trace file, on the
+// programs' clock (CLOCK_MONOTONIC, which steady_clock is): the exec and the page's beacon.
+void TraceAt(Clock::time_point at, const char* step) {
+  const char* path = std::getenv("TAVRO_START_TRACE");
+  if (!path || !*path) return;
+  std::ofstream out(path, std::ios::app);
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
+  out << us / 1000000 << '.' << std::setw(6) << std::setfill('0') << us % 1000000 << ' ' << step << '\n';
+}
+
 const std::string kMonitorConfig =
     R"({"enable":1,"internalTime":600000,"funconfig":{"examId":"examcode","uid":10001,"type":"faceMonitor"}})";
 
@@ -287,6 +298,7 @@ Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory)
   e2e.PageLogin();
   const auto start = Clock::now();
   if (!e2e.StartProgram()) return g_error = "client: " + e2e.error(), f;
+  TraceAt(start, "exec");
   const pid_t pid = e2e.ProgramPid();
   Poll([&] {
     if (f.window < 0 && probe.Count(pid) > 0) f.window = bench::MillisSince(start);
@@ -294,6 +306,8 @@ Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory)
     return f.window >= 0 && f.page >= 0;
   }, 90s);
   if (f.window < 0 || f.page < 0) return g_error = "client: no window or no exam page within 90 s", Figures{};
+  TraceAt(start + std::chrono::microseconds(static_cast<long>(f.window * 1000)), "a window viewable (seen by the bench)");
+  TraceAt(start + std::chrono::microseconds(static_cast<long>(f.page * 1000)), "the page's beacon (seen by the bench)");
   if (!memory) return f;
   // The monitor window opens only with the camera open: the page's face check first (as the e2e
   // face run does: after the candidate's IM login, which brings the page's session to the client),
@@ -327,9 +341,11 @@ Figures BareWebRun(testsupport::E2eFixture& e2e, const std::string& home, bool m
   const auto start = Clock::now();
   if (!StartBare(bare, {g_bin + "bench-bare-web", e2e.sim().HttpBase() + "/exam/login?fid=1001"}, e2e, home))
     return g_error = "bench-bare-web does not start", f;
+  TraceAt(start, "exec");
   if (!Poll([&] { return LoadedMains(e2e) > before; }, 90s))
     return g_error = "bench-bare-web: no exam page within 90 s", f;
   f.page = bench::MillisSince(start);
+  TraceAt(start + std::chrono::microseconds(static_cast<long>(f.page * 1000)), "the page's beacon (seen by the bench)");
   if (memory) {
     // The reference for the page plus the monitor window: the bare view and the bare camera loop.
     Bare localPreview;
@@ -434,6 +450,101 @@ int ProfileBare(const std::string& dir) {
   return 0;
 }
 
+// Steps of one trace file as ms after its exec, in time order (a step seen twice: its first time).
+std::vector<std::pair<std::string, double>> TraceSteps(const std::string& file) {
+  std::vector<std::pair<double, std::string>> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) lines.emplace_back(std::atof(line.c_str()), line.substr(space + 1));
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  double exec = -1;
+  for (const auto& [t, step] : lines)
+    if (step == "exec") exec = t;
+  std::vector<std::pair<std::string, double>> steps;
+  for (const auto& [t, step] : lines) {
+    if (exec < 0 || step == "exec") continue;
+    if (std::none_of(steps.begin(), steps.end(), [&](const auto& s) { return s.first == step; }))
+      steps.emplace_back(step, (t - exec) * 1000);
+  }
+  return steps;
+}
+
+const char* WindowName(const std::string& step) {
+  static const std::map<std::string, const char*> names = {
+      {"window 1014", "window 1014 (start window)"},   {"window 1015", "window 1015 (exam window, unit address)"},
+      {"window 1016", "window 1016 (input check)"},    {"window 1003", "window 1003 (file check)"},
+      {"window 1018", "window 1018 (top bar)"},        {"window 1019", "window 1019 (environment check)"},
+      {"window 1010", "window 1010 (waiting)"},        {"window 1009", "window 1009 (float button)"},
+      {"window 1004", "window 1004 (exam window)"}};
+  const auto it = names.find(step);
+  return it == names.end() ? step.c_str() : it->second;
+}
+
+// bench-processes --start-trace DIR: BENCH_ROUNDS (5) launches of each program to the exam page
+// with TAVRO_START_TRACE set (alternating, as the launch rows), then one table of the medians:
+// each step in ms after the exec, the client's and bench-bare-web's side by side.
+int StartTraceTable(const std::string& dir, const std::string& workDir) {
+  std::filesystem::create_directories(dir);
+  const int rounds = bench::Rounds(5);
+  std::vector<std::string> clientFiles, bareFiles;
+  for (int i = 0; i < rounds; ++i) {
+    testsupport::E2eFixture e2e(ClientOptions());
+    if (!e2e.ok()) return std::printf("desktop: %s\n", e2e.error().c_str()), 1;
+    WindowProbe probe(e2e.display());
+    const std::string clientFile = dir + "/client-" + std::to_string(i + 1) + ".txt";
+    const std::string bareFile = dir + "/bare-" + std::to_string(i + 1) + ".txt";
+    std::filesystem::remove(clientFile);
+    std::filesystem::remove(bareFile);
+    auto client = [&] {
+      ::setenv("TAVRO_START_TRACE", clientFile.c_str(), 1);
+      const bool ok = ClientRun(e2e, probe, false).page >= 0;
+      ::kill(e2e.ProgramPid(), SIGTERM);
+      e2e.WaitProgramExit(30s);
+      return ok;
+    };
+    auto bare = [&] {
+      ::setenv("TAVRO_START_TRACE", bareFile.c_str(), 1);
+      return BareWebRun(e2e, workDir + "trace" + std::to_string(i) + "/", false).page >= 0;
+    };
+    const bool ok = i % 2 == 0 ? bare() && client() : client() && bare();
+    ::unsetenv("TAVRO_START_TRACE");
+    if (!ok) return std::printf("start trace: %s\n", g_error.c_str()), 1;
+    clientFiles.push_back(clientFile);
+    bareFiles.push_back(bareFile);
+    std::fprintf(stderr, "start trace: round %d of %d\n", i + 1, rounds);
+  }
+  // The medians of each step over the rounds, in the order of the first round's steps.
+  auto medians = [](const std::vector<std::string>& files) {
+    std::vector<std::pair<std::string, double>> order = TraceSteps(files.front()), result;
+    for (const auto& [step, first] : order) {
+      std::vector<double> values;
+      for (const std::string& f : files)
+        for (const auto& [s, ms] : TraceSteps(f))
+          if (s == step) values.push_back(ms);
+      result.emplace_back(step, bench::Median(values));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return result;
+  };
+  const auto c = medians(clientFiles), b = medians(bareFiles);
+  std::printf("| step (ms after exec, median of %d) | client | since its previous step | bench-bare-web |\n", rounds);
+  std::printf("|---|---|---|---|\n");
+  double previous = 0;
+  for (const auto& [step, ms] : c) {
+    std::string bare = "";
+    for (const auto& [s, bms] : b)
+      if (s == step) bare = std::to_string(static_cast<long>(bms + 0.5));
+    std::printf("| %s | %.0f | %+.0f | %s |\n", WindowName(step), ms, ms - previous, bare.c_str());
+    previous = ms;
+  }
+  for (const auto& [s, bms] : b)
+    if (std::none_of(c.begin(), c.end(), [&](const auto& x) { return x.first == s; }))
+      std::printf("| %s (bare view only) | | | %.0f |\n", s.c_str(), bms);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   g_bin = testsupport::BinDir();
   testsupport::TempDir work;
@@ -446,6 +557,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::string(argv[1]) == "--profile") return Profile(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--profile-bare") return ProfileBare(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--start-trace") return StartTraceTable(argv[2], work.path());
   const int rounds = bench::Rounds(5);
   // BENCH_LAUNCH_ONLY=1: the two launch rows alone (no monitor window, memory or CPU rows), each
   // round's figures on stderr; quick enough for many rounds while working on the start.

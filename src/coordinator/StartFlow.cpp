@@ -1,12 +1,15 @@
 #include "coordinator/StartFlow.h"
 
+#include "common/StartTrace.h"
 #include "ui/CHintUI.h"
 
 using namespace ui;
 
 void StartFlow::Begin() {
   std::wstring version, message;
-  if (uses_.updater.CheckForUpdate(&version, &message)) {
+  const bool update = uses_.updater.CheckForUpdate(&version, &message);
+  common::StartStep("update check");
+  if (update) {
     context_.OpenWindow(IDW_UPDATE, 0, kit::MakePayload(UpdateWindowRecord{version, message}));
     return;
   }
@@ -100,6 +103,7 @@ void StartFlow::OnFileCheckFinished(int failedCount) {
 }
 
 void StartFlow::OnStartWindowReady() {
+  common::StartStep("unit address asked");
   if (uses_.login.RequestUnitLoginUrl(context_.unit().unitId)) return;
   // Nobody can fetch the address in this build: the start window shows its failure prompt, so
   // the candidate can retry or leave instead of facing a waiting screen that never ends.

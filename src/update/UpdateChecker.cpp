@@ -50,7 +50,16 @@ bool UpdateChecker::FetchVersionInfo(const std::string& address, UpdateRecord& r
   return ParseVersionInfo(body, record, error);
 }
 
+void UpdateChecker::BeginCheck() {
+  if (!begun_.valid()) begun_ = std::async(std::launch::async, [this] { return Check(); });
+}
+
 bool UpdateChecker::CheckForUpdate() {
+  if (begun_.valid()) return begun_.get();
+  return Check();
+}
+
+bool UpdateChecker::Check() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     newer_ = false;

@@ -1,8 +1,10 @@
 #pragma once
 // The version check: asks the application-information service for this client's package
 // description and compares its version with the installed one. The process's one instance is
-// made on first use (thread-safe) and lives until exit; the check runs once per start on the GUI
-// thread and blocks for at most the transfer limit. Every failure counts as "no update": its
+// made on first use (thread-safe) and lives until exit; the check runs once per start, begun on a
+// thread of its own at the program's start (BeginCheck) so that its round trip overlaps the Qt
+// and desktop set-up, and CheckForUpdate on the GUI thread then waits for at most the transfer
+// limit. Every failure counts as "no update": its
 // text goes to the debug output (a transport failure also to updateInfo.txt), the candidate sees
 // nothing.
 //
@@ -12,6 +14,7 @@
 // character in name, version and download address, a version that parses, a download address
 // that is https on the server's host or on one of [update] download_hosts); a refused offer is
 // "no update" with a line in updateInfo.txt.
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -27,7 +30,11 @@ class UpdateChecker {
   // file version; an empty one makes every announced version newer).
   explicit UpdateChecker(std::wstring installedVersion);
 
-  // Synchronous: true when the service announces a newer version than the installed one.
+  // The next CheckForUpdate's query, begun now on a thread of its own (a second call before that
+  // CheckForUpdate does nothing).
+  void BeginCheck();
+  // True when the service announces a newer version than the installed one: the begun query's
+  // answer, waited for, else a query made here.
   bool CheckForUpdate();
   UpdateRecord GetUpdateRecord() const;
   const std::wstring& InstalledVersion() const { return installedVersion_; }
@@ -42,7 +49,10 @@ class UpdateChecker {
   static std::string VersionQueryAddress();
 
  private:
+  bool Check();
+
   const std::wstring installedVersion_;
+  std::future<bool> begun_;  // GUI thread only
   mutable std::mutex mutex_;
   UpdateRecord record_;
   bool newer_ = false;

@@ -209,6 +209,26 @@ TEST(UpdateChecker, AnswersOfTheServiceDecide) {
   EXPECT_TRUE(UpdateChecker(L"").CheckForUpdate());
 }
 
+// The check begun at the program's start: its one request goes out at once, on its own thread,
+// and the next CheckForUpdate takes that answer; a check after it asks again.
+TEST(UpdateChecker, ABegunCheckIsAnsweredByItsOwnRequest) {
+  VersionService service;
+  ASSERT_TRUE(service.sim.Running()) << service.sim.Error();
+  ASSERT_TRUE(service.sim.Configure("version.answer", "newer"));
+  UpdateChecker checker(L"4.0.0.24651");
+  checker.BeginCheck();
+  checker.BeginCheck();  // one query only
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !service.sim.Events("/apis/apk/apkInfos.jspx").empty(); },
+                                   std::chrono::seconds(10)))
+      << "the begun check's request did not reach the service";
+  ASSERT_TRUE(service.sim.Configure("version.answer", "older"));
+  EXPECT_TRUE(checker.CheckForUpdate());
+  EXPECT_EQ(checker.GetUpdateRecord().version, L"4.1");
+  EXPECT_EQ(service.sim.Events("/apis/apk/apkInfos.jspx").size(), 1u);
+  EXPECT_FALSE(checker.CheckForUpdate());
+  EXPECT_EQ(service.sim.Events("/apis/apk/apkInfos.jspx").size(), 2u);
+}
+
 TEST(UpdateChecker, RedirectToTheAnswerCountsAsSuccess) {
   VersionService service;
   ASSERT_TRUE(service.sim.Running()) << service.sim.Error();

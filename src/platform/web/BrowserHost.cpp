@@ -17,6 +17,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 
+#include "common/StartTrace.h"
 #include "platform/web/Browser.h"
 #include "platform/web/BrowserHandler.h"
 #include "platform/web/BrowserPage.h"
@@ -222,6 +223,9 @@ bool BrowserHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BrowserHost::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+    common::StartStep(((info.status() == QWebEngineLoadingInfo::LoadStartedStatus ? "page load started " : "page loaded ") +
+                       info.url().path().toStdString()).c_str());
   BrowserHandler* h = owner_.handler();
   if (!h || closing_ || !page_) return;
   int id = owner_.GetIdentifier();

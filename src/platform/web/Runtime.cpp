@@ -19,6 +19,7 @@
 
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/StartTrace.h"
 #include "common/Strings.h"
 #include "platform/kit/Window.h"
 #include "platform/os/Os.h"
@@ -254,6 +255,7 @@ bool Runtime::CreateBrowser(const CreateParams& params) {
   // window's first composition with the view, which with software GL takes ~150 ms of shader
   // compilation; from the event loop, the load would only start after it (measured: the first
   // page ~70 ms later).
+  common::StartStep("browser created");
   Browser* browser = FromId(id);
   if (browser->handler()) browser->handler()->OnAfterCreated(*browser);
   browser = FromId(id);
