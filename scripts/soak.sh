@@ -32,7 +32,7 @@ set key autotitle columnhead
 set multiplot layout 2,2 title "Soak: $MINUTES min, monitoring 1 s, screenshots 1.5 s, alert 10 s"
 set xlabel "minutes"
 set ylabel "MB"
-plot "$OUT/samples.tsv" using (\$1/60):(\$2/1024) with lines title "PSS of the process tree", "" using (\$1/60):(\$3/1024) with lines title "main process"
+plot "$OUT/samples.tsv" using (\$1/60):(\$2/1024) with lines title "PSS of the process tree", "" using (\$1/60):(\$3/1024) with lines title "main process", "" using (\$1/60):(\$11/1024) with lines title "the page's renderer", "" using (\$1/60):(\$12/1024) with lines title "anonymous + shared memory of the tree", "" using (\$1/60):(\$13/1024) with lines title "the same, main process"
 set ylabel "count"
 plot "$OUT/samples.tsv" using (\$1/60):4 with lines title "open descriptors", "" using (\$1/60):5 with lines title "threads"
 plot "$OUT/samples.tsv" using (\$1/60):6 with steps title "candidate pictures on disk"

@@ -450,7 +450,7 @@ int ProfileBare(const std::string& dir) {
   return 0;
 }
 
-// Steps of one trace file as ms after its exec, in time order (a step seen twice: its first time).
+// Steps of one trace file as ms after its exec, in time order (a step seen again: "step (2)").
 std::vector<std::pair<std::string, double>> TraceSteps(const std::string& file) {
   std::vector<std::pair<double, std::string>> lines;
   std::ifstream in(file);
@@ -463,10 +463,11 @@ std::vector<std::pair<std::string, double>> TraceSteps(const std::string& file) 
   for (const auto& [t, step] : lines)
     if (step == "exec") exec = t;
   std::vector<std::pair<std::string, double>> steps;
+  std::map<std::string, int> seen;
   for (const auto& [t, step] : lines) {
     if (exec < 0 || step == "exec") continue;
-    if (std::none_of(steps.begin(), steps.end(), [&](const auto& s) { return s.first == step; }))
-      steps.emplace_back(step, (t - exec) * 1000);
+    const int n = ++seen[step];
+    steps.emplace_back(n == 1 ? step : step + " (" + std::to_string(n) + ")", (t - exec) * 1000);
   }
   return steps;
 }

@@ -84,9 +84,26 @@ std::string Kind(pid_t pid, pid_t main) {
   return name.empty() ? "?" : name;
 }
 
+// kB of a process's PSS by kind of page: anonymous (heaps), file-backed (the libraries' pages,
+// whose share moves as other programs on the machine map the same libraries), shared memory.
+struct PssParts {
+  long anon = 0, file = 0, shmem = 0;
+  explicit PssParts(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    while (rollup >> key) {
+      if (key == "Pss_Anon:") rollup >> anon;
+      else if (key == "Pss_File:") rollup >> file;
+      else if (key == "Pss_Shmem:") rollup >> shmem;
+      rollup.ignore(1 << 12, '\n');
+    }
+  }
+  long Own() const { return anon + shmem; }  // what the process's own work holds
+};
+
 struct Sample {
   int seconds = 0;
-  long pssKb = 0, mainPssKb = 0, descriptors = 0, threads = 0, pictures = 0, logBytes = 0;
+  long pssKb = 0, mainPssKb = 0, rendererPssKb = 0, ownKb = 0, mainOwnKb = 0, rendererOwnKb = 0, descriptors = 0, threads = 0, pictures = 0, logBytes = 0;
   size_t monitorResults = 0, snapshotResults = 0, alerts = 0;
 };
 
@@ -147,8 +164,8 @@ int main(int argc, char** argv) {
   std::ofstream tsv(out + "/samples.tsv");
   // Each process of the tree apart, to tell the program's own growth from the engine's.
   std::ofstream perProcess(out + "/processes.tsv");
-  perProcess << "seconds\tpid\tkind\tpss_kb\n";
-  tsv << "seconds\tpss_kb\tmain_pss_kb\tdescriptors\tthreads\tpictures\tlog_bytes\tmonitor_results\tsnapshot_results\talerts\n";
+  perProcess << "seconds\tpid\tkind\tpss_kb\tanon_kb\tfile_kb\tshmem_kb\n";
+  tsv << "seconds\tpss_kb\tmain_pss_kb\tdescriptors\tthreads\tpictures\tlog_bytes\tmonitor_results\tsnapshot_results\talerts\trenderer_pss_kb\town_kb\tmain_own_kb\trenderer_own_kb\n";
   const auto start = Clock::now();
   const auto end = start + std::chrono::milliseconds(static_cast<long>(minutes * 60000));
   auto nextSample = start, nextAlert = start + 5s;
@@ -178,8 +195,14 @@ int main(int argc, char** argv) {
       s.seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count());
       for (pid_t p : Tree(pid)) {
         const long kb = PssKb(p);
+        const PssParts parts(p);
+        const std::string kind = Kind(p, pid);
         s.pssKb += kb;
-        perProcess << s.seconds << '\t' << p << '\t' << Kind(p, pid) << '\t' << kb << '\n';
+        s.ownKb += parts.Own();
+        if (kind == "renderer") s.rendererPssKb += kb, s.rendererOwnKb += parts.Own();
+        if (p == pid) s.mainOwnKb = parts.Own();
+        perProcess << s.seconds << '\t' << p << '\t' << kind << '\t' << kb << '\t' << parts.anon << '\t' << parts.file
+                   << '\t' << parts.shmem << '\n';
       }
       perProcess.flush();
       s.mainPssKb = PssKb(pid);
@@ -191,7 +214,7 @@ int main(int argc, char** argv) {
       s.alerts = alerts;
       samples.push_back(s);
       tsv << s.seconds << '\t' << s.pssKb << '\t' << s.mainPssKb << '\t' << s.descriptors << '\t' << s.threads << '\t' << s.pictures << '\t'
-          << s.logBytes << '\t' << s.monitorResults << '\t' << s.snapshotResults << '\t' << s.alerts << '\n';
+          << s.logBytes << '\t' << s.monitorResults << '\t' << s.snapshotResults << '\t' << s.alerts << '\t' << s.rendererPssKb << '\t' << s.ownKb << '\t' << s.mainOwnKb << '\t' << s.rendererOwnKb << '\n';
       tsv.flush();
       std::fprintf(stderr, "soak %5d s: pss %ld kB (main %ld kB), fds %ld, threads %ld, pictures %ld, logs %ld B, results %zu/%zu, alerts %zu\n",
                    s.seconds, s.pssKb, s.mainPssKb, s.descriptors, s.threads, s.pictures, s.logBytes, s.monitorResults,
@@ -224,18 +247,34 @@ int main(int argc, char** argv) {
   const Sample& first = steady.front();
   const Sample& last = steady.back();
   const double hours = (last.seconds - first.seconds) / 3600.0;
-  const auto [pssLo, pssHi] = range(&Sample::pssKb);
+  // The PSS moves by tens of MB between two samples (an upload's buffers, the engine's frames):
+  // its growth is the last third's median over the first third's.
+  auto medianGrowth = [&](long Sample::*field) {
+    const size_t third = std::max<size_t>(1, steady.size() / 3);
+    auto median = [&](size_t from) {
+      std::vector<long> v;
+      for (size_t i = from; i < from + third; ++i) v.push_back(steady[i].*field);
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    return median(steady.size() - third) - median(0);
+  };
   const auto [fdLo, fdHi] = range(&Sample::descriptors);
   const auto [thLo, thHi] = range(&Sample::threads);
   const auto [picLo, picHi] = range(&Sample::pictures);
   std::printf("| measure (after the first %d s, %zu samples) | first | last | min | max | growth |\n", warmup,
               steady.size());
   std::printf("|---|---|---|---|---|---|\n");
-  std::printf("| PSS, process tree (MB) | %.1f | %.1f | %.1f | %.1f | %+.1f |\n", first.pssKb / 1024.0,
-              last.pssKb / 1024.0, pssLo / 1024.0, pssHi / 1024.0, (last.pssKb - first.pssKb) / 1024.0);
-  const auto [mainLo, mainHi] = range(&Sample::mainPssKb);
-  std::printf("| PSS, main process (MB) | %.1f | %.1f | %.1f | %.1f | %+.1f |\n", first.mainPssKb / 1024.0,
-              last.mainPssKb / 1024.0, mainLo / 1024.0, mainHi / 1024.0, (last.mainPssKb - first.mainPssKb) / 1024.0);
+  for (const auto& [name, field] : {std::pair{"PSS, process tree (MB)", &Sample::pssKb},
+                                    std::pair{"PSS, main process (MB)", &Sample::mainPssKb},
+                                    std::pair{"PSS, the page's renderer (MB)", &Sample::rendererPssKb},
+                                    std::pair{"anonymous + shared memory, process tree (MB)", &Sample::ownKb},
+                                    std::pair{"anonymous + shared memory, main process (MB)", &Sample::mainOwnKb},
+                                    std::pair{"anonymous + shared memory, renderer (MB)", &Sample::rendererOwnKb}}) {
+    const auto [lo, hi] = range(field);
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %+.1f (medians of the first and last third) |\n", name,
+                first.*field / 1024.0, last.*field / 1024.0, lo / 1024.0, hi / 1024.0, medianGrowth(field) / 1024.0);
+  }
   std::printf("| open descriptors | %ld | %ld | %ld | %ld | %+ld |\n", first.descriptors, last.descriptors, fdLo, fdHi,
               growth(&Sample::descriptors));
   std::printf("| threads | %ld | %ld | %ld | %ld | %+ld |\n", first.threads, last.threads, thLo, thHi,
