@@ -7,7 +7,8 @@
 // capture every 1.5 s, and a proctor's alert every 10 s that the candidate acknowledges. Samples:
 // PSS of the program's process tree, its open descriptors and threads (main process), the
 // candidate picture folder's file count and the logs' size. DIR/samples.tsv gets one line per
-// sample; stdout the table and the verdict. Exit status 1 when, after the warm-up (default: the
+// sample, DIR/processes.tsv one line per process of the tree and sample (PSS by anonymous,
+// file-backed and shared-memory pages); stdout the table and the verdict. Exit status 1 when, after the warm-up (default: the
 // first 2 minutes, or a third of a shorter run), descriptors or threads grow, the picture folder
 // keeps files between uploads, or the exam stopped (no monitoring results in the last minute).
 #include <unistd.h>
