@@ -71,12 +71,17 @@ class ExamWindowTest : public ::testing::Test {
     if (!url.empty()) w->SetStartUrl(common::Utf8ToWide(url));
     ASSERT_NE(w->CreateExamWindow(coordinator.handle(), coordinator.handle()), 0u);
   }
-  // Waits until the tab's browser exists and its page ran its script.
+  // Waits until the tab's browser exists, its page ran its script and the window has handled the
+  // load's end (the tab's progress bar hidden): only then is the page placed without the bar's room.
   web::Browser* Loaded(int tag) {
     web::Browser* b = nullptr;
     WaitUntil([&] { return (b = web::Runtime::FromId(w->BrowserIdOf(tag))) != nullptr; });
     if (!b) return nullptr;
     for (int i = 0; i < 100 && Eval(*b, "Array.isArray(window.results)") != "true"; ++i) Spin(std::chrono::milliseconds(50));
+    kit::Control* progress = InTab(tag == kMainTabTag ? 0 : 1, L"broswer_progress");
+    EXPECT_TRUE(WaitUntil([&] { return !b->IsLoading() && progress && !progress->IsVisible(); }))
+        << "the window did not see the load of tab " << tag << " end (" << (progress ? "" : "no progress bar, ")
+        << (b->IsLoading() ? "the engine still loads" : "the engine's load is over") << ")";
     return b;
   }
   std::string Results(int tag) {
