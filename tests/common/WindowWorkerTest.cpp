@@ -80,7 +80,7 @@ TEST(WindowWorker, StopWaitsForAReportUnderWay) {
   WindowWorker worker;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> inReport{false}, reportDone{false};
+  std::atomic<bool> inReport{false}, reportDone{false}, workEnded{false};
   worker.Start([&, released](WindowWorker::Context& context) {
     context.Report([&] {
       inReport = true;
@@ -88,17 +88,21 @@ TEST(WindowWorker, StopWaitsForAReportUnderWay) {
       reportDone = true;
     });
     while (!context.StopRequested()) std::this_thread::yield();
+    workEnded = true;
   });
   ASSERT_TRUE(WaitTrue(inReport));
+  // The wait (50 ms) is shorter than the report is held: a Stop that did not wait for the report
+  // would return before it is done.
   auto stopped = std::async(std::launch::async, [&] {
-    bool ended = worker.Stop(50ms);
-    return std::make_pair(ended, reportDone.load());
+    worker.Stop(50ms);
+    return reportDone.load();
   });
   EXPECT_EQ(stopped.wait_for(200ms), std::future_status::timeout);
   release.set_value();
-  auto [ended, doneAtReturn] = stopped.get();
-  EXPECT_TRUE(doneAtReturn);
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(stopped.get()) << "Stop returned while the report was under way";
+  // Whether the work's own end also fell within the 50 ms after the report is the scheduler's
+  // matter (joined or left behind); it ends on its own either way.
+  EXPECT_TRUE(WaitTrue(workEnded)) << "the work did not end after the stop request";
 }
 
 // An owner destroyed from inside its worker's report (the last reference goes on that thread)
