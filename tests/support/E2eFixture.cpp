@@ -769,6 +769,37 @@ std::string E2eFixture::LogDir() const {
 
 std::string E2eFixture::ProgramOutput() const { return ReadFile(outputDir_ + "program.log"); }
 
+std::string E2eFixture::WhatHappened() const {
+  // The requests in the order they first came, each with its count.
+  std::vector<std::pair<std::string, int>> requests;
+  if (sim_) {
+    for (const SimEvent& e : sim_->Events()) {
+      auto it = std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.first == e.endpoint; });
+      if (it == requests.end()) requests.emplace_back(e.endpoint, 1); else ++it->second;
+    }
+  }
+  std::string out = "the simulator got: ";
+  if (requests.empty()) out += "no request";
+  for (size_t i = 0; i < requests.size(); ++i)
+    out += (i ? ", " : "") + requests[i].first + (requests[i].second > 1 ? " x" + std::to_string(requests[i].second) : "");
+  // The last line of each of the newest logs: where the program got to.
+  std::vector<std::pair<fs::file_time_type, fs::path>> logs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(LogDir(), ec))
+    if (entry.is_regular_file(ec)) logs.emplace_back(entry.last_write_time(ec), entry.path());
+  std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  out += "\nits newest logs (" + LogDir() + (logs.empty() ? ": none)" : ")");
+  for (size_t i = 0; i < logs.size() && i < 6; ++i) {
+    std::string text = ReadFile(logs[i].second.string());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    size_t start = text.find_last_of('\n');
+    std::string last = start == std::string::npos ? text : text.substr(start + 1);
+    if (last.size() > 240) last = last.substr(0, 240) + "...";
+    out += "\n  " + logs[i].second.filename().string() + ": " + last;
+  }
+  return out;
+}
+
 bool E2eFixture::WaitUntil(const std::string& what, const std::function<bool()>& condition, Limit limit) {
   auto deadline = Clock::now() + limit;
   bool wasRunning = programPid_ > 0 && !programEnded_;
@@ -785,6 +816,7 @@ bool E2eFixture::WaitUntil(const std::string& what, const std::function<bool()>&
       lastWait_ = "waited for " + what + ": " +
                   (diedAt ? "the program ended (exit status " + std::to_string(programStatus_) + ")"
                           : "not within " + std::to_string(limit.count()) + " ms");
+      if (wasRunning) lastWait_ += "\n" + WhatHappened();
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

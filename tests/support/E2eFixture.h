@@ -194,7 +194,11 @@ class E2eFixture {
   // has ended (the client left or was cut off).
   std::string ImSession(const std::string& user = kImUser) const;
   bool ImSessionEnded(const std::string& session) const;
+  // LastWait() after a wait that ran out while the program ran ends with WhatHappened().
   const std::string& LastWait() const { return lastWait_; }
+  // Where the program got to: the simulator's requests (first-arrival order, counts) and the last
+  // line of each of its newest logs.
+  std::string WhatHappened() const;
 
   // ---- the candidate and the proctor
   // Queues what the web login page does once loaded (fill in, press "登录").
