@@ -257,6 +257,9 @@ TEST_F(LoginController, ACodePictureDeclaringAHugeSizeReachesTheWindowAsNone) {
   ASSERT_FALSE(picture.empty());
   const std::string earlier = testsupport::ReadFile(common::NativePath(picture));
   sim().SetFault("/num/code", {.mode = "picture", .format = "gif", .width = 30000, .height = 1000});
+  // A refresh while the first request's worker still runs is ignored: the next one waits for its end.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return controller->CaptchaIdle(); }, 10s))
+      << "the first request's worker did not end after its picture";
   controller->RefreshCaptcha();
   ASSERT_TRUE(rec.WaitFor("OnCaptchaImage", 2)) << "no answer to the second request";
   EXPECT_EQ(rec.Last("OnCaptchaImage").path, L"");
