@@ -551,17 +551,26 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     ASSERT_EQ(acted.rfind("0x", 0), 0u) << "the intruder did not get the keyboard";
     // Seen on the screen: the cover's colour where the page is blank. The guard may end the
     // other client's grab first (its window kept coming back above the exam window and was
-    // unmapped, which ends a grab): then the cover has come and gone.
+    // unmapped, which ends a grab): then the cover has come and gone, or was not yet due.
     constexpr long kCoverColour = 0x1F2A44;
     const size_t uncovers = Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]");
+    // The guard unmapping that client's window ends its grab, possibly before the cover was due.
+    // (Counted from here: a window id is used again by a later client.)
+    const std::string unmapped = "measure:[unmap-other],other:[" + acted.substr(0, acted.find_first_of("\r\n")) + "]";
+    const size_t unmapsBefore = Count(e2e().ProgramLog("hook.txt"), unmapped);
+    auto endedByGuard = [&] { return Count(e2e().ProgramLog("hook.txt"), unmapped) > unmapsBefore; };
     bool seen = false;
     EXPECT_TRUE(e2e().WaitUntil("the exam window back and covered", [&] {
       Desk d = Look(e2e().ProgramPid());
       seen = d.examViewable && d.examFullScreen && Covered(d) && e2e().ScreenPixel(640, 650) == kCoverColour;
-      return seen || Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]") > uncovers;
-    }, 5s)) << Look(e2e().ProgramPid()).Describe() << " pixel " << std::hex << e2e().ScreenPixel(640, 650);
-    EXPECT_EQ(Count(e2e().ProgramLog("hook.txt"), "measure:[cover],reason:[keyboard]"), covers + 1)
-        << e2e().ProgramLog("hook.txt");
+      return seen || Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]") > uncovers || endedByGuard();
+    }, 5s)) << Look(e2e().ProgramPid()).Describe() << " pixel " << std::hex << e2e().ScreenPixel(640, 650) << "\n"
+            << e2e().ProgramLog("hook.txt");
+    const size_t coversNow = Count(e2e().ProgramLog("hook.txt"), "measure:[cover],reason:[keyboard]");
+    if (endedByGuard() && !seen)
+      EXPECT_LE(coversNow, covers + 1) << e2e().ProgramLog("hook.txt");
+    else
+      EXPECT_EQ(coversNow, covers + 1) << e2e().ProgramLog("hook.txt");
     if (seen) e2e().Screenshot("covered-keyboard-taken");
     e2e().StopClient(pid);
     EXPECT_TRUE(e2e().WaitUntil("the page uncovered with the keyboard back", [&] {
