@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Warnings are errors in `make test` (and so in CI); other targets only show them.
 WERROR ?= OFF
 
-.PHONY: all deps build test demo docs-pictures bench soak screenshots asan tsan fuzz secrets-check package escape-matrix clean
+.PHONY: all deps build test demo docs-pictures bench soak screenshots asan tsan fuzz secrets-check package escape-matrix format clean
 
 all: build
 
@@ -71,6 +71,10 @@ escape-matrix: build
 	  { $$( [ "$$(id -u)" -ne 0 ] && echo sudo ) apt-get update -q && \
 	    DEBIAN_FRONTEND=noninteractive $$( [ "$$(id -u)" -ne 0 ] && echo sudo ) apt-get install -y -q --no-install-recommends kwin-x11; }
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L escape-matrix --timeout 600
+
+# Rewrites every C++ source in the style of .clang-format (make test checks it).
+format:
+	bash scripts/format.sh
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

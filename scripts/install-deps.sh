@@ -32,6 +32,7 @@ PACKAGES=(
   libbenchmark-dev                         # make bench
   libibus-1.0-dev                          # input-method profiles
   clang libclang-rt-14-dev                 # libFuzzer targets of the parsers
+  clang-format                             # make test checks every C++ source against .clang-format
   # run and test
   fonts-noto-cjk                           # the Chinese texts of every window
   xvfb                                     # the X server of the desktop tests and the headless demo

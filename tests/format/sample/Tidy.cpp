@@ -1,0 +1,1 @@
+int Tidy(int a) { return a + 1; }

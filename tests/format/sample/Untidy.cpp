@@ -1,0 +1,2 @@
+int  Untidy( int a ){
+return a+1 ;}
