@@ -15,11 +15,10 @@ if [ "$mode" = fix ]; then
   "$CLANG_FORMAT" -i --style=file "${files[@]}"
   exit 0
 fi
-bad=0
-for f in "${files[@]}"; do
-  if ! "$CLANG_FORMAT" --style=file --dry-run --Werror "$f" >/dev/null 2>&1; then
-    echo "format: ${f#./} differs from .clang-format (run make format)"
-    bad=1
-  fi
-done
-exit $bad
+# One clang-format a file, side by side; a file that differs is named on stdout.
+printf '%s\0' "${files[@]}" | CLANG_FORMAT=$CLANG_FORMAT xargs -0 -n 1 -P "$(nproc)" sh -c \
+  '"$CLANG_FORMAT" --style=file --dry-run --Werror "$1" >/dev/null 2>&1 || echo "format: ${1#./} differs from .clang-format (run make format)"' _ \
+  | sort > "${TMPDIR:-/tmp}/format.$$"
+bad=$(wc -l < "${TMPDIR:-/tmp}/format.$$")
+cat "${TMPDIR:-/tmp}/format.$$"; rm -f "${TMPDIR:-/tmp}/format.$$"
+[ "$bad" -eq 0 ]
