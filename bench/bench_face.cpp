@@ -70,7 +70,8 @@ const std::vector<cv::Mat>& WholeSetFrames() {
     int seed = 0;
     for (const testsupport::EvalSubject& s : testsupport::EvalSubjects()) {
       for (const testsupport::FaceView& v : testsupport::FaceViews()) {
-        for (int shut : {testsupport::kBothOpen, testsupport::kBothOpen, testsupport::kBothShut, testsupport::kBothOpen}) {
+        for (int shut :
+             {testsupport::kBothOpen, testsupport::kBothOpen, testsupport::kBothShut, testsupport::kBothOpen}) {
           cv::Mat g;
           cv::cvtColor(testsupport::SubjectScene(*s.person, shut, s.look, v, ++seed), g, cv::COLOR_BGR2GRAY);
           grey.push_back(g);

@@ -13,7 +13,8 @@ TAVRO_FUZZ_TARGET(sntp_reply) {
   if (reply) {
     // Times are never before 1970, and the estimate's arithmetic stays defined for any reply.
     if (reply->receive < 0 || reply->transmit < 0) std::abort();
-    (void)checks::EstimateTrueTime(checks::SystemTime100ns(), reply->receive, reply->transmit, checks::SystemTime100ns());
+    (void)checks::EstimateTrueTime(checks::SystemTime100ns(), reply->receive, reply->transmit,
+                                   checks::SystemTime100ns());
   }
   (void)checks::ParseNtpServers(input);
 }

@@ -30,7 +30,8 @@ TAVRO_FUZZ_TARGET(picture_header) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     const QSize declared = reader.size();
-    if (declared.isValid() && (uint32_t(declared.width()) > header.width || uint32_t(declared.height()) > header.height))
+    if (declared.isValid() &&
+        (uint32_t(declared.width()) > header.width || uint32_t(declared.height()) > header.height))
       std::abort();
     const QImage image = reader.read();
     if (!image.isNull() && (uint32_t(image.width()) > header.width || uint32_t(image.height()) > header.height))

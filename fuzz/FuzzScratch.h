@@ -38,7 +38,8 @@ class ScratchDir {
   // Empties the folder (for targets that build a tree each run).
   void Clear() const {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) std::filesystem::remove_all(entry.path(), ec);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_, ec))
+      std::filesystem::remove_all(entry.path(), ec);
   }
 
  private:

@@ -17,8 +17,7 @@ int RegisterTarget(const char* name, TargetFunction function);
 
 }  // namespace fuzz
 
-#define TAVRO_FUZZ_TARGET(name)                                                        \
-  static void FuzzTarget_##name(const std::string& input);                             \
-  [[maybe_unused]] static const int kFuzzTargetRegistered_##name =                     \
-      fuzz::RegisterTarget(#name, &FuzzTarget_##name);                                 \
+#define TAVRO_FUZZ_TARGET(name)                                                                                     \
+  static void FuzzTarget_##name(const std::string& input);                                                          \
+  [[maybe_unused]] static const int kFuzzTargetRegistered_##name = fuzz::RegisterTarget(#name, &FuzzTarget_##name); \
   static void FuzzTarget_##name([[maybe_unused]] const std::string& input)

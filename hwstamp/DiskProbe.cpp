@@ -18,8 +18,8 @@
 namespace hwstamp {
 namespace {
 
-constexpr int kAtaDrives = 4;        // drive numbers 0 to 3
-constexpr size_t kKernelDisks = 4;   // as many as the controller/target pairs of the other path
+constexpr int kAtaDrives = 4;       // drive numbers 0 to 3
+constexpr size_t kKernelDisks = 4;  // as many as the controller/target pairs of the other path
 constexpr unsigned char kIdentifyDevice = 0xEC;
 constexpr unsigned char kIdentifyPacketDevice = 0xA1;
 
@@ -45,24 +45,22 @@ std::string Trim(const std::string& text) {
 // right-justified serial (as SATA disks report it through VPD page 0x80) keeps its place.
 std::string TrimTrailing(const std::string& text) {
   size_t e = text.size();
-  while (e > 0 && (text[e - 1] == ' ' || text[e - 1] == '\n' || text[e - 1] == '\r' ||
-                   text[e - 1] == '\t' || text[e - 1] == '\0'))
+  while (e > 0 && (text[e - 1] == ' ' || text[e - 1] == '\n' || text[e - 1] == '\r' || text[e - 1] == '\t' ||
+                   text[e - 1] == '\0'))
     --e;
   return text.substr(0, e);
 }
 
-bool IsRemovable(const std::string& sysBlockDisk) {
-  return Trim(ReadSmallFile(sysBlockDisk + "removable")) == "1";
-}
+bool IsRemovable(const std::string& sysBlockDisk) { return Trim(ReadSmallFile(sysBlockDisk + "removable")) == "1"; }
 
 // ATA PASS-THROUGH (16), PIO data-in of one 512-byte block.
 bool AtaPassThroughIdentify(int fd, unsigned char command, IdentifyBlock* identify) {
   unsigned char cdb[16] = {};
-  cdb[0] = 0x85;         // ATA PASS-THROUGH (16)
-  cdb[1] = 4 << 1;       // protocol: PIO data-in
-  cdb[2] = 0x0E;         // T_DIR in, BYT_BLOK, T_LENGTH in the sector count
-  cdb[6] = 1;            // sector count
-  cdb[13] = 0xA0;        // device
+  cdb[0] = 0x85;    // ATA PASS-THROUGH (16)
+  cdb[1] = 4 << 1;  // protocol: PIO data-in
+  cdb[2] = 0x0E;    // T_DIR in, BYT_BLOK, T_LENGTH in the sector count
+  cdb[6] = 1;       // sector count
+  cdb[13] = 0xA0;   // device
   cdb[14] = command;
   unsigned char sense[32] = {};
   IdentifyBlock data{};

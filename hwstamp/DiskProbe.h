@@ -9,9 +9,9 @@
 namespace hwstamp {
 
 struct ProbeRoots {
-  std::string dev = "/dev/";   // device nodes (sda ... sdd, hda ... hdd)
-  std::string sys = "/sys/";   // sysfs (block/<disk>/...)
-  std::string fsRoot = "/";    // file system whose geometry is the fallback
+  std::string dev = "/dev/";  // device nodes (sda ... sdd, hda ... hdd)
+  std::string sys = "/sys/";  // sysfs (block/<disk>/...)
+  std::string fsRoot = "/";   // file system whose geometry is the fallback
 };
 
 enum class ProbeSource { None, AtaIdentify, KernelSerial };

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
         const std::string path = folder + "/face_collect_" + std::to_string(n) + ".jpg";
         if (cv::imwrite(path, frame)) {
           const QString file = QString::fromStdString(path);
-          QMetaObject::invokeMethod(&window, [&window, file] { window.Show(file); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              &window, [&window, file] { window.Show(file); }, Qt::QueuedConnection);
         }
       }
       for (int i = 0; i < 5 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -143,7 +143,8 @@ class WindowProbe {
     for (xcb_window_t w : Property(root_, clientList_)) {
       std::vector<uint32_t> p = Property(w, wmPid_);
       if (p.empty() || static_cast<pid_t>(p[0]) != pid) continue;
-      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+      xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
       if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) ++n;
       free(a);
     }
@@ -189,20 +190,22 @@ struct Bare {
   }
 };
 
-bool StartBare(Bare& bare, const std::vector<std::string>& argv, testsupport::E2eFixture& e2e, const std::string& home) {
+bool StartBare(Bare& bare, const std::vector<std::string>& argv, testsupport::E2eFixture& e2e,
+               const std::string& home) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
-    for (const char* drop : {"DISPLAY=", "QT_", "QTWEBENGINE_", "HOME=", "XDG_", "DBUS_SESSION_BUS_ADDRESS=", "LANG=", "LC_ALL="})
+    for (const char* drop :
+         {"DISPLAY=", "QT_", "QTWEBENGINE_", "HOME=", "XDG_", "DBUS_SESSION_BUS_ADDRESS=", "LANG=", "LC_ALL="})
       if (v.rfind(drop, 0) == 0) goto skip;
     env.push_back(v);
   skip:;
   }
   for (const char* sub : {"cache", "config", "data", "runtime"}) std::filesystem::create_directories(home + sub);
   std::filesystem::permissions(home + "runtime", std::filesystem::perms::owner_all);
-  env.insert(env.end(), {"DISPLAY=" + e2e.display(), "QT_QPA_PLATFORM=xcb", "HOME=" + home, "XDG_CACHE_HOME=" + home + "cache",
-                         "XDG_CONFIG_HOME=" + home + "config", "XDG_DATA_HOME=" + home + "data",
-                         "XDG_RUNTIME_DIR=" + home + "runtime", "LANG=C.UTF-8",
+  env.insert(env.end(), {"DISPLAY=" + e2e.display(), "QT_QPA_PLATFORM=xcb", "HOME=" + home,
+                         "XDG_CACHE_HOME=" + home + "cache", "XDG_CONFIG_HOME=" + home + "config",
+                         "XDG_DATA_HOME=" + home + "data", "XDG_RUNTIME_DIR=" + home + "runtime", "LANG=C.UTF-8",
                          "QT_LOGGING_RULES=qt.webenginecontext.info=false"});
   if (::geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");  // as the client does as root
   std::vector<char*> args, envp;
@@ -260,7 +263,8 @@ testsupport::E2eOptions ClientOptions() {
   testsupport::E2eOptions options;
   options.screen = "1280x800x24";
   // The e2e face run's camera: the blink clip as the one camera of the machine.
-  options.settings = {{"camera", "source", g_clip}, {"camera", "devices_root", g_tree}, {"camera", "open_pause_ms", "0"}};
+  options.settings = {
+      {"camera", "source", g_clip}, {"camera", "devices_root", g_tree}, {"camera", "open_pause_ms", "0"}};
   return options;
 }
 
@@ -300,21 +304,23 @@ Figures ClientRun(testsupport::E2eFixture& e2e, WindowProbe& probe, bool memory)
   if (!e2e.StartProgram()) return g_error = "client: " + e2e.error(), f;
   TraceAt(start, "exec");
   const pid_t pid = e2e.ProgramPid();
-  Poll([&] {
-    if (f.window < 0 && probe.Count(pid) > 0) f.window = bench::MillisSince(start);
-    if (f.page < 0 && LoadedMains(e2e) > before) f.page = bench::MillisSince(start);
-    return f.window >= 0 && f.page >= 0;
-  }, 90s);
+  Poll(
+      [&] {
+        if (f.window < 0 && probe.Count(pid) > 0) f.window = bench::MillisSince(start);
+        if (f.page < 0 && LoadedMains(e2e) > before) f.page = bench::MillisSince(start);
+        return f.window >= 0 && f.page >= 0;
+      },
+      90s);
   if (f.window < 0 || f.page < 0) return g_error = "client: no window or no exam page within 90 s", Figures{};
-  TraceAt(start + std::chrono::microseconds(static_cast<long>(f.window * 1000)), "a window viewable (seen by the bench)");
+  TraceAt(start + std::chrono::microseconds(static_cast<long>(f.window * 1000)),
+          "a window viewable (seen by the bench)");
   TraceAt(start + std::chrono::microseconds(static_cast<long>(f.page * 1000)), "the page's beacon (seen by the bench)");
   if (!memory) return f;
   // The monitor window opens only with the camera open: the page's face check first (as the e2e
   // face run does: after the candidate's IM login, which brings the page's session to the client),
   // then monitoring. A program that does not get there is measured without it, and the table says so.
-  const bool checked =
-      Poll([&] { return !e2e.ImSession().empty(); }, 30s) && e2e.PagePress("main", "OpenFaceCheck") &&
-      Poll([&] { return !e2e.PageResults("callback", "CLIENT_FACE_RECOGNITION_BLINK").empty(); }, 60s);
+  const bool checked = Poll([&] { return !e2e.ImSession().empty(); }, 30s) && e2e.PagePress("main", "OpenFaceCheck") &&
+                       Poll([&] { return !e2e.PageResults("callback", "CLIENT_FACE_RECOGNITION_BLINK").empty(); }, 60s);
   if (!checked) std::fprintf(stderr, "bench-processes: no face check result within 60 s\n");
   const auto pressed = std::filesystem::file_time_type::clock::now();
   e2e.PagePress("main", "OpenFaceMonitor", &kMonitorConfig);
@@ -360,7 +366,8 @@ Figures BareWebRun(testsupport::E2eFixture& e2e, const std::string& home, bool m
 double BareWindowRun(testsupport::E2eFixture& e2e, WindowProbe& probe, const std::string& home) {
   Bare bare;
   const auto start = Clock::now();
-  if (!StartBare(bare, {g_bin + "bench-bare-window"}, e2e, home)) return g_error = "bench-bare-window does not start", -1;
+  if (!StartBare(bare, {g_bin + "bench-bare-window"}, e2e, home))
+    return g_error = "bench-bare-window does not start", -1;
   if (!Poll([&] { return probe.Count(bare.pid) > 0; }, 30s)) return g_error = "bench-bare-window: no window", -1;
   return bench::MillisSince(start);
 }
@@ -397,11 +404,13 @@ int Profile(const std::string& dir) {
   const std::string folder = dir + "/program";
   fs::create_directories(folder + "/models");
   std::error_code ec;
-  fs::copy_file(g_bin + "TavroWebExamSystem", folder + "/TavroWebExamSystem.bin", fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(g_bin + "TavroWebExamSystem", folder + "/TavroWebExamSystem.bin", fs::copy_options::overwrite_existing,
+                ec);
   for (const char* file : {"libHwStamp.so", "libTavroCamera.so", "libTavroCascade.so", "dummy_cmd"})
     fs::copy_file(g_bin + file, folder + "/" + file, fs::copy_options::overwrite_existing, ec);
   for (const auto& model : fs::directory_iterator(g_bin + "models", ec))
-    fs::copy_file(model.path(), folder + "/models/" + model.path().filename().string(), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(model.path(), folder + "/models/" + model.path().filename().string(),
+                  fs::copy_options::overwrite_existing, ec);
   const char* command = std::getenv("BENCH_PROFILE_COMMAND");  // another profiler, e.g. "strace -f -tt -o x"
   testsupport::WriteFile(folder + "/TavroWebExamSystem",
                          "#!/bin/sh\nexec " +
@@ -433,9 +442,10 @@ int ProfileBare(const std::string& dir) {
   if (!e2e.ok()) return std::printf("desktop: %s\n", e2e.error().c_str()), 1;
   const char* command = std::getenv("BENCH_PROFILE_COMMAND");
   const std::string script = dir + "/bench-bare-web";
-  testsupport::WriteFile(script, "#!/bin/sh\nexec " +
-                                     (command ? std::string(command) : "perf record -F 2000 -g -o '" + dir + "/perf.data'") +
-                                     " -- '" + g_bin + "bench-bare-web' \"$@\"\n");
+  testsupport::WriteFile(
+      script, "#!/bin/sh\nexec " +
+                  (command ? std::string(command) : "perf record -F 2000 -g -o '" + dir + "/perf.data'") + " -- '" +
+                  g_bin + "bench-bare-web' \"$@\"\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   const size_t before = LoadedMains(e2e);
   e2e.PageLogin();
@@ -474,10 +484,10 @@ std::vector<std::pair<std::string, double>> TraceSteps(const std::string& file) 
 
 const char* WindowName(const std::string& step) {
   static const std::map<std::string, const char*> names = {
-      {"window 1014", "window 1014 (start window)"},   {"window 1015", "window 1015 (exam window, unit address)"},
-      {"window 1016", "window 1016 (input check)"},    {"window 1003", "window 1003 (file check)"},
-      {"window 1018", "window 1018 (top bar)"},        {"window 1019", "window 1019 (environment check)"},
-      {"window 1010", "window 1010 (waiting)"},        {"window 1009", "window 1009 (float button)"},
+      {"window 1014", "window 1014 (start window)"}, {"window 1015", "window 1015 (exam window, unit address)"},
+      {"window 1016", "window 1016 (input check)"},  {"window 1003", "window 1003 (file check)"},
+      {"window 1018", "window 1018 (top bar)"},      {"window 1019", "window 1019 (environment check)"},
+      {"window 1010", "window 1010 (waiting)"},      {"window 1009", "window 1009 (float button)"},
       {"window 1004", "window 1004 (exam window)"}};
   const auto it = names.find(step);
   return it == names.end() ? step.c_str() : it->second;
@@ -623,18 +633,22 @@ int main(int argc, char** argv) {
                                         ? "exam page + monitor window"
                                         : "exam page; monitor window up in " + std::to_string(monitors) + " of " +
                                               std::to_string(clientMemory.size()) + " runs";
-    bench::PrintRow("launch -> first window shown" + cores, bench::Median(clientWindow), bench::Median(bareWindow), "ms", "-",
+    bench::PrintRow("launch -> first window shown" + cores, bench::Median(clientWindow), bench::Median(bareWindow),
+                    "ms", "-",
                     "client's start window vs bench-bare-window (one QWidget); a viewable window of the process in "
-                    "_NET_CLIENT_LIST, polled every 10 ms" + n);
-    bench::PrintRow("launch -> exam page loaded" + cores, bench::Median(clientPage), bench::Median(barePage), "ms", "1.15",
+                    "_NET_CLIENT_LIST, polled every 10 ms" +
+                        n);
+    bench::PrintRow("launch -> exam page loaded" + cores, bench::Median(clientPage), bench::Median(barePage), "ms",
+                    "1.15",
                     "client (start, checks, exam window at the unit address, web login) vs bench-bare-web (one "
                     "QWebEngineView full screen at the same address, same login); the page's loaded beacon at the "
-                    "simulator" + n);
+                    "simulator" +
+                        n);
     if (!launchOnly)
-      bench::PrintRow("memory: " + monitorNote, bench::Median(clientMemory), bench::Median(bareMemory), "MB",
-                    "1.15",
-                    "PSS summed over the process trees (QtWebEngineProcess children included) 3 s after the monitor "
-                    "window (client) / the page (bench-bare-web + bench-bare-preview on the same clip)" + n);
+      bench::PrintRow("memory: " + monitorNote, bench::Median(clientMemory), bench::Median(bareMemory), "MB", "1.15",
+                      "PSS summed over the process trees (QtWebEngineProcess children included) 3 s after the monitor "
+                      "window (client) / the page (bench-bare-web + bench-bare-preview on the same clip)" +
+                          n);
   }
 
   if (!cpuRows) return 0;

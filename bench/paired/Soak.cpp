@@ -8,9 +8,9 @@
 // PSS of the program's process tree, its open descriptors and threads (main process), the
 // candidate picture folder's file count and the logs' size. DIR/samples.tsv gets one line per
 // sample, DIR/processes.tsv one line per process of the tree and sample (PSS by anonymous,
-// file-backed and shared-memory pages); stdout the table and the verdict. Exit status 1 when, after the warm-up (default: the
-// first 2 minutes, or a third of a shorter run), descriptors or threads grow, the picture folder
-// keeps files between uploads, or the exam stopped (no monitoring results in the last minute).
+// file-backed and shared-memory pages); stdout the table and the verdict. Exit status 1 when, after the warm-up
+// (default: the first 2 minutes, or a third of a shorter run), descriptors or threads grow, the picture folder keeps
+// files between uploads, or the exam stopped (no monitoring results in the last minute).
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,7 +78,8 @@ std::string Kind(pid_t pid, pid_t main) {
   std::string args((std::istreambuf_iterator<char>(in)), {});
   const size_t type = args.find("--type=");
   // (the engine rewrites its processes' command lines as one line with spaces)
-  if (type != std::string::npos) return args.substr(type + 7, args.find_first_of(std::string(" \0", 2), type) - type - 7);
+  if (type != std::string::npos)
+    return args.substr(type + 7, args.find_first_of(std::string(" \0", 2), type) - type - 7);
   std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
   std::string name;
   std::getline(comm, name);
@@ -104,7 +105,8 @@ struct PssParts {
 
 struct Sample {
   int seconds = 0;
-  long pssKb = 0, mainPssKb = 0, rendererPssKb = 0, ownKb = 0, mainOwnKb = 0, rendererOwnKb = 0, descriptors = 0, threads = 0, pictures = 0, logBytes = 0;
+  long pssKb = 0, mainPssKb = 0, rendererPssKb = 0, ownKb = 0, mainOwnKb = 0, rendererOwnKb = 0, descriptors = 0,
+       threads = 0, pictures = 0, logBytes = 0;
   size_t monitorResults = 0, snapshotResults = 0, alerts = 0;
 };
 
@@ -146,7 +148,9 @@ int main(int argc, char** argv) {
     return 2;
   };
   if (!e2e.WaitPageResult("loaded", "main", 60s)) return fail("the exam page");
-  if (!e2e.WaitUntil("the IM login", [&] { return !e2e.ImSession().empty(); }, 30s)) return fail("the IM login");
+  if (!e2e.WaitUntil(
+          "the IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
+    return fail("the IM login");
   e2e.PagePress("main", "OpenFaceCheck");
   if (!e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 90s)) return fail("the face check");
   const std::string monitor = R"({"enable":1,"internalTime":1000,"funconfig":{"soak":"monitor"}})";
@@ -166,7 +170,8 @@ int main(int argc, char** argv) {
   // Each process of the tree apart, to tell the program's own growth from the engine's.
   std::ofstream perProcess(out + "/processes.tsv");
   perProcess << "seconds\tpid\tkind\tpss_kb\tanon_kb\tfile_kb\tshmem_kb\n";
-  tsv << "seconds\tpss_kb\tmain_pss_kb\tdescriptors\tthreads\tpictures\tlog_bytes\tmonitor_results\tsnapshot_results\talerts\trenderer_pss_kb\town_kb\tmain_own_kb\trenderer_own_kb\n";
+  tsv << "seconds\tpss_kb\tmain_pss_kb\tdescriptors\tthreads\tpictures\tlog_bytes\tmonitor_results\tsnapshot_"
+         "results\talerts\trenderer_pss_kb\town_kb\tmain_own_kb\trenderer_own_kb\n";
   const auto start = Clock::now();
   const auto end = start + std::chrono::milliseconds(static_cast<long>(minutes * 60000));
   auto nextSample = start, nextAlert = start + 5s;
@@ -183,10 +188,12 @@ int main(int argc, char** argv) {
                                 R"(次提醒","okTitle":"我知道了"},"data":{"id":)" + std::to_string(alerts + 1) + "}}";
       if (e2e.ProctorAlert(alert)) {
         std::optional<testsupport::XWindow> w;
-        if (e2e.WaitUntil("the alert", [&] { return (w = WindowOver(e2e, examId)).has_value(); }, 8s)) {
+        if (e2e.WaitUntil(
+                "the alert", [&] { return (w = WindowOver(e2e, examId)).has_value(); }, 8s)) {
           // The alert's button (AppAlertUI.xml: a 520 x 300 card in the middle, the button 255 down).
           e2e.Click(w->x + (w->width - 520) / 2 + 260, w->y + (w->height - 300) / 2 + 255);
-          e2e.WaitUntil("the alert gone", [&] { return !WindowOver(e2e, examId); }, 5s);
+          e2e.WaitUntil(
+              "the alert gone", [&] { return !WindowOver(e2e, examId); }, 5s);
           ++alerts;
         }
       }
@@ -214,10 +221,14 @@ int main(int argc, char** argv) {
       s.snapshotResults = e2e.PageResults("callback", "CLIENT_SNAP_SHOT").size();
       s.alerts = alerts;
       samples.push_back(s);
-      tsv << s.seconds << '\t' << s.pssKb << '\t' << s.mainPssKb << '\t' << s.descriptors << '\t' << s.threads << '\t' << s.pictures << '\t'
-          << s.logBytes << '\t' << s.monitorResults << '\t' << s.snapshotResults << '\t' << s.alerts << '\t' << s.rendererPssKb << '\t' << s.ownKb << '\t' << s.mainOwnKb << '\t' << s.rendererOwnKb << '\n';
+      tsv << s.seconds << '\t' << s.pssKb << '\t' << s.mainPssKb << '\t' << s.descriptors << '\t' << s.threads << '\t'
+          << s.pictures << '\t' << s.logBytes << '\t' << s.monitorResults << '\t' << s.snapshotResults << '\t'
+          << s.alerts << '\t' << s.rendererPssKb << '\t' << s.ownKb << '\t' << s.mainOwnKb << '\t' << s.rendererOwnKb
+          << '\n';
       tsv.flush();
-      std::fprintf(stderr, "soak %5d s: pss %ld kB (main %ld kB), fds %ld, threads %ld, pictures %ld, logs %ld B, results %zu/%zu, alerts %zu\n",
+      std::fprintf(stderr,
+                   "soak %5d s: pss %ld kB (main %ld kB), fds %ld, threads %ld, pictures %ld, logs %ld B, results "
+                   "%zu/%zu, alerts %zu\n",
                    s.seconds, s.pssKb, s.mainPssKb, s.descriptors, s.threads, s.pictures, s.logBytes, s.monitorResults,
                    s.snapshotResults, s.alerts);
       nextSample += 10s;
@@ -230,7 +241,8 @@ int main(int argc, char** argv) {
   std::vector<Sample> steady;
   for (const Sample& s : samples)
     if (s.seconds >= warmup) steady.push_back(s);
-  if (steady.size() < 3) return std::printf("soak: too short to judge (%zu samples after the warm-up)\n", steady.size()), 2;
+  if (steady.size() < 3)
+    return std::printf("soak: too short to judge (%zu samples after the warm-up)\n", steady.size()), 2;
   auto range = [&](long Sample::*field) {
     long lo = steady.front().*field, hi = lo;
     for (const Sample& s : steady) lo = std::min(lo, s.*field), hi = std::max(hi, s.*field);
@@ -266,12 +278,12 @@ int main(int argc, char** argv) {
   std::printf("| measure (after the first %d s, %zu samples) | first | last | min | max | growth |\n", warmup,
               steady.size());
   std::printf("|---|---|---|---|---|---|\n");
-  for (const auto& [name, field] : {std::pair{"PSS, process tree (MB)", &Sample::pssKb},
-                                    std::pair{"PSS, main process (MB)", &Sample::mainPssKb},
-                                    std::pair{"PSS, the page's renderer (MB)", &Sample::rendererPssKb},
-                                    std::pair{"anonymous + shared memory, process tree (MB)", &Sample::ownKb},
-                                    std::pair{"anonymous + shared memory, main process (MB)", &Sample::mainOwnKb},
-                                    std::pair{"anonymous + shared memory, renderer (MB)", &Sample::rendererOwnKb}}) {
+  for (const auto& [name, field] :
+       {std::pair{"PSS, process tree (MB)", &Sample::pssKb}, std::pair{"PSS, main process (MB)", &Sample::mainPssKb},
+        std::pair{"PSS, the page's renderer (MB)", &Sample::rendererPssKb},
+        std::pair{"anonymous + shared memory, process tree (MB)", &Sample::ownKb},
+        std::pair{"anonymous + shared memory, main process (MB)", &Sample::mainOwnKb},
+        std::pair{"anonymous + shared memory, renderer (MB)", &Sample::rendererOwnKb}}) {
     const auto [lo, hi] = range(field);
     std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %+.1f (medians of the first and last third) |\n", name,
                 first.*field / 1024.0, last.*field / 1024.0, lo / 1024.0, hi / 1024.0, medianGrowth(field) / 1024.0);
@@ -280,7 +292,8 @@ int main(int argc, char** argv) {
               growth(&Sample::descriptors));
   std::printf("| threads | %ld | %ld | %ld | %ld | %+ld |\n", first.threads, last.threads, thLo, thHi,
               growth(&Sample::threads));
-  std::printf("| candidate pictures on disk | %ld | %ld | %ld | %ld | - |\n", first.pictures, last.pictures, picLo, picHi);
+  std::printf("| candidate pictures on disk | %ld | %ld | %ld | %ld | - |\n", first.pictures, last.pictures, picLo,
+              picHi);
   std::printf("| logs (bytes; per hour) | %ld | %ld | - | - | %.0f |\n", first.logBytes, last.logBytes,
               hours > 0 ? (last.logBytes - first.logBytes) / hours : 0.0);
   std::printf("| monitoring / capture results, alerts | %zu / %zu | %zu / %zu, %zu alerts | - | - | - |\n",

@@ -96,9 +96,10 @@ int AnswerCommandLine(int argc, char** argv) {
                         (display.empty() ? std::string("没有设置 DISPLAY") : "无法连接 X 显示 " + display) +
                         "。请在考生的桌面会话中启动考试客户端。\n");
     else
-      Print(stderr, "TavroWebExamSystem: needs a graphical desktop: " +
-                        (display.empty() ? std::string("DISPLAY is not set") : "cannot connect to the X display " + display) +
-                        ". Start the exam client from the candidate's desktop session.\n");
+      Print(stderr,
+            "TavroWebExamSystem: needs a graphical desktop: " +
+                (display.empty() ? std::string("DISPLAY is not set") : "cannot connect to the X display " + display) +
+                ". Start the exam client from the candidate's desktop session.\n");
     return 1;
   }
   return -1;

@@ -33,30 +33,30 @@
 namespace exam {
 
 // Messages of the exam window (heap records travel as payloads).
-constexpr unsigned WM_EXAM_FACE_CHECK_RESULT = 0x66A;  // payload std::string: JSON for CLIENT_FACE_RECOGNITION_BLINK
+constexpr unsigned WM_EXAM_FACE_CHECK_RESULT = 0x66A;    // payload std::string: JSON for CLIENT_FACE_RECOGNITION_BLINK
 constexpr unsigned WM_EXAM_FACE_MONITOR_RESULT = 0x66B;  // payload std::string: CLIENT_FACE_COLLECTION
-constexpr unsigned WM_EXAM_LIFECYCLE_RESULT = 0x66C;   // payload std::string: CLIENT_WEB_LIFECYCLE
-constexpr unsigned WM_EXAM_SNAPSHOT_RESULT = 0x66D;    // payload std::string: CLIENT_SNAP_SHOT
-constexpr unsigned WM_EXAM_LOCK_MODE = 0x672;          // lParam > 0 lock mode on, otherwise off
-constexpr unsigned WM_EXAM_WEB_LOGOUT = 0x673;         // wParam 0, lParam browser id
-constexpr unsigned WM_EXAM_OPEN_IN_NEW_TAB = 0x1A19;   // payload std::string: UTF-8 address
-constexpr unsigned WM_EXAM_BROWSER_CREATED = 0x1A1A;   // wParam tag, lParam browser id
-constexpr unsigned WM_EXAM_TITLE_CHANGED = 0x1A1C;     // payload TabTitle
-constexpr unsigned WM_EXAM_FULLSCREEN = 0x1A1D;        // lParam 1 on, 0 off
-constexpr unsigned WM_EXAM_LOAD_STARTED = 0x1A20;      // wParam tag, lParam browser id
-constexpr unsigned WM_EXAM_LOAD_FINISHED = 0x1A21;     // payload LoadResult
+constexpr unsigned WM_EXAM_LIFECYCLE_RESULT = 0x66C;     // payload std::string: CLIENT_WEB_LIFECYCLE
+constexpr unsigned WM_EXAM_SNAPSHOT_RESULT = 0x66D;      // payload std::string: CLIENT_SNAP_SHOT
+constexpr unsigned WM_EXAM_LOCK_MODE = 0x672;            // lParam > 0 lock mode on, otherwise off
+constexpr unsigned WM_EXAM_WEB_LOGOUT = 0x673;           // wParam 0, lParam browser id
+constexpr unsigned WM_EXAM_OPEN_IN_NEW_TAB = 0x1A19;     // payload std::string: UTF-8 address
+constexpr unsigned WM_EXAM_BROWSER_CREATED = 0x1A1A;     // wParam tag, lParam browser id
+constexpr unsigned WM_EXAM_TITLE_CHANGED = 0x1A1C;       // payload TabTitle
+constexpr unsigned WM_EXAM_FULLSCREEN = 0x1A1D;          // lParam 1 on, 0 off
+constexpr unsigned WM_EXAM_LOAD_STARTED = 0x1A20;        // wParam tag, lParam browser id
+constexpr unsigned WM_EXAM_LOAD_FINISHED = 0x1A21;       // payload LoadResult
 constexpr unsigned WM_EXAM_TAB_CLOSED = CBrowserClientEx::kTabClosedMessage;  // 0x1A22, lParam tag
 constexpr unsigned WM_EXAM_CREATE_FAILED = 0x1A24;
-constexpr unsigned WM_EXAM_COOKIES_READY = 0x1A26;     // lParam 0
-constexpr unsigned WM_EXAM_ZOOM_CHANGED = 0x1A2B;      // lParam percent
+constexpr unsigned WM_EXAM_COOKIES_READY = 0x1A26;  // lParam 0
+constexpr unsigned WM_EXAM_ZOOM_CHANGED = 0x1A2B;   // lParam percent
 
 // WM_CLOSE codes the window honours (any other is ignored).
 enum CloseCode : int {
-  kCloseProgram = 1,   // exit confirmed, system close, Ctrl+Q: every browser closes
-  kCloseTab = 2,       // a tab's close button, lParam tag
-  kCloseBrowser = 3,   // the client's close protocol, lParam browser id
-  kCloseSecondTab = 4, // the page's ExamEnd
-  kCloseWindow = 5,    // every browser has closed: the window really closes
+  kCloseProgram = 1,    // exit confirmed, system close, Ctrl+Q: every browser closes
+  kCloseTab = 2,        // a tab's close button, lParam tag
+  kCloseBrowser = 3,    // the client's close protocol, lParam browser id
+  kCloseSecondTab = 4,  // the page's ExamEnd
+  kCloseWindow = 5,     // every browser has closed: the window really closes
 };
 
 constexpr unsigned kTopMostTimerId = 2023;
@@ -183,8 +183,8 @@ class CMultiTabPageWebBrowserUI : public ui::CTavroExamSystemBaseUI, public CBro
   std::unique_ptr<CBrowserClientEx> client_;
   std::unique_ptr<CSingleWebBrowserUI> slots_[kSlots];
   CSingleWebBrowserUI* current_ = nullptr;
-  kit::Container* strip_ = nullptr;        // "WebTitle_HLayout"
-  kit::TabLayout* content_ = nullptr;      // "WebContent_TLayout"
+  kit::Container* strip_ = nullptr;    // "WebTitle_HLayout"
+  kit::TabLayout* content_ = nullptr;  // "WebContent_TLayout"
   mutable std::mutex registryLock_;
   std::map<std::string, int> registry_;
   std::shared_ptr<std::atomic<bool>> faceCheckDone_ = std::make_shared<std::atomic<bool>>(false);

@@ -18,9 +18,9 @@ class CMultiTabPageWebBrowserUIDelegate {
   // The exam page logged out.
   virtual void OnWebLogout() = 0;
   virtual void OnFaceCheckRequested() = 0;
-  virtual void OnFaceMonitorRequested(const std::string& config) = 0;     // UTF-8 JSON
-  virtual void OnScreenCuttingRequested(const std::string& config) = 0;   // UTF-8 JSON
-  virtual void OnScreenCaptureRequested(const std::string& config) = 0;   // UTF-8 JSON
+  virtual void OnFaceMonitorRequested(const std::string& config) = 0;    // UTF-8 JSON
+  virtual void OnScreenCuttingRequested(const std::string& config) = 0;  // UTF-8 JSON
+  virtual void OnScreenCaptureRequested(const std::string& config) = 0;  // UTF-8 JSON
   // The page's cookies are in the global login list (text is empty).
   virtual void OnWebCookiesReady(const std::string& text) = 0;
 };

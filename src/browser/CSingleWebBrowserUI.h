@@ -43,13 +43,13 @@ class CSingleWebBrowserUI {
   // title is ignored while none is kept.
   void SetTitle(const std::wstring& title);
 
-  kit::Control* TitleItem() const { return titleItem_; }      // "WebBrowerItem"
+  kit::Control* TitleItem() const { return titleItem_; }  // "WebBrowerItem"
   kit::Control* ContentItem() const { return contentItem_; }
-  kit::Option* PageOption() const;                             // "BookmarkPageOption"
-  kit::Control* CloseButton() const;                           // "singlewebclose_btn"
-  kit::Progress* ProgressBar() const;                          // "broswer_progress"
-  kit::Control* ErrorPanel() const;                            // "content_vlayout"
-  kit::Control* BrowserArea() const;                           // "Browser_HLayout"
+  kit::Option* PageOption() const;     // "BookmarkPageOption"
+  kit::Control* CloseButton() const;   // "singlewebclose_btn"
+  kit::Progress* ProgressBar() const;  // "broswer_progress"
+  kit::Control* ErrorPanel() const;    // "content_vlayout"
+  kit::Control* BrowserArea() const;   // "Browser_HLayout"
 
   // Progress timer: each tick adds 2, up to 80.
   void ProgressTick();

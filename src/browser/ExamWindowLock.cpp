@@ -29,9 +29,10 @@ void ExamWindowLock::Covered(bool covered, const std::string& reason) {
   if (!coverShown_) return;
   coverShown_ = false;
   if (cover_) cover_->Uncover();
-  desktop::LockLog::Instance().Write("uncover", common::FormatNarrow("fun:[browser::ExamWindowLock::Covered],window:[0x%x],"
-                                                                     "measure:[uncover]",
-                                                                     static_cast<unsigned>(kit::NativeWindowId(window_))));
+  desktop::LockLog::Instance().Write("uncover",
+                                     common::FormatNarrow("fun:[browser::ExamWindowLock::Covered],window:[0x%x],"
+                                                          "measure:[uncover]",
+                                                          static_cast<unsigned>(kit::NativeWindowId(window_))));
 }
 
 void ExamWindowLock::ShowCover() {
@@ -40,10 +41,10 @@ void ExamWindowLock::ShowCover() {
   const bool fresh = !coverShown_;
   coverShown_ = cover_->Cover(window_, coverReason_);
   if (coverShown_ && fresh) {
-    desktop::LockLog::Instance().Write("cover", common::FormatNarrow("fun:[browser::ExamWindowLock::Covered],window:[0x%x],"
-                                                                     "measure:[cover],reason:[%s]",
-                                                                     static_cast<unsigned>(kit::NativeWindowId(window_)),
-                                                                     coverReason_.c_str()));
+    desktop::LockLog::Instance().Write(
+        "cover", common::FormatNarrow("fun:[browser::ExamWindowLock::Covered],window:[0x%x],"
+                                      "measure:[cover],reason:[%s]",
+                                      static_cast<unsigned>(kit::NativeWindowId(window_)), coverReason_.c_str()));
   }
 }
 
@@ -86,9 +87,10 @@ void ExamWindowLock::Lost(desktop::WindowId nativeId) {
   while (!remakes_.empty() && now - remakes_.front() > std::chrono::seconds(kRemakeSeconds)) remakes_.pop_front();
   if (static_cast<int>(remakes_.size()) >= kMaxRemakes) {
     log.Flush();  // the line is written whatever the rate limit held back: the exam ends with it
-    log.Write("end-exam", common::FormatNarrow("fun:[browser::ExamWindowLock::Lost],err:[考试窗口被其他程序反复销毁,考试结束],"
-                                               "window:[0x%x],measure:[end-exam],remakes:[%d],seconds:[%d]",
-                                               nativeId, kMaxRemakes, kRemakeSeconds));
+    log.Write("end-exam",
+              common::FormatNarrow("fun:[browser::ExamWindowLock::Lost],err:[考试窗口被其他程序反复销毁,考试结束],"
+                                   "window:[0x%x],measure:[end-exam],remakes:[%d],seconds:[%d]",
+                                   nativeId, kMaxRemakes, kRemakeSeconds));
     remakes_.clear();
     kit::PostMessage(window_, kit::WM_CLOSE, exam::kCloseProgram);
     return;

@@ -38,7 +38,8 @@ void CExamCheckController::Run(common::WindowWorker::Context& context, const std
   const auto& items = CheckItems();
   bool allPassed = true;
   auto outcome = [&](int index, bool passed) {
-    return ProbeVerdict{passed ? kCheckPassed : kCheckFailed, passed ? items[index].passedHint : items[index].failedHint};
+    return ProbeVerdict{passed ? kCheckPassed : kCheckFailed,
+                        passed ? items[index].passedHint : items[index].failedHint};
   };
   auto step = [&](int index, const ProbeVerdict& v) {
     allPassed = allPassed && v.status == kCheckPassed;
@@ -51,8 +52,8 @@ void CExamCheckController::Run(common::WindowWorker::Context& context, const std
   if (!step(kNetworkItem, outcome(kNetworkItem, network))) return;
 
   // Without network the clock cannot be asked: it fails with its own hint and sends nothing.
-  ProbeVerdict clock = network ? outcome(kClockItem, probes_.ClockInSync(cancel))
-                               : ProbeVerdict{kCheckFailed, kClockWithoutNetworkHint};
+  ProbeVerdict clock =
+      network ? outcome(kClockItem, probes_.ClockInSync(cancel)) : ProbeVerdict{kCheckFailed, kClockWithoutNetworkHint};
   if (!step(kClockItem, clock)) return;
 
   if (!step(kConflictItem, probes_.ConflictingSoftware())) return;

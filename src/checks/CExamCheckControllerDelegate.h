@@ -13,7 +13,8 @@ class CExamCheckControllerDelegate {
   virtual void LockShortcutKeys() {}
   // finishedIndex: the item whose outcome this is (0 with status 0 for the first notice of a run);
   // nextIndex: the item that starts now, -1 for none; status 0 under way, 1 passed, 2 failed.
-  virtual void OnCheckProgress(int /*finishedIndex*/, int /*nextIndex*/, int /*status*/, const std::wstring& /*hint*/) {}
+  virtual void OnCheckProgress(int /*finishedIndex*/, int /*nextIndex*/, int /*status*/, const std::wstring& /*hint*/) {
+  }
   // All ten steps ran (only while the run was not abandoned); allPassed: every status was 1.
   virtual void OnCheckFinished(bool /*allPassed*/) {}
 

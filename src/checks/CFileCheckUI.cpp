@@ -7,8 +7,7 @@ namespace checks {
 
 using namespace kit;
 
-CFileCheckUI::CFileCheckUI(CFileCheckUIDelegate* delegate, std::wstring exeDir,
-                           std::vector<FileRule> rules)
+CFileCheckUI::CFileCheckUI(CFileCheckUIDelegate* delegate, std::wstring exeDir, std::vector<FileRule> rules)
     : delegate_(delegate),
       exeDir_(exeDir.empty() ? common::GetExeDir() : std::move(exeDir)),
       rules_(std::move(rules)) {}

@@ -8,7 +8,7 @@ namespace checks {
 
 struct CheckItem {
   const wchar_t* name;
-  const wchar_t* icon;        // skin picture
+  const wchar_t* icon;  // skin picture
   const wchar_t* passedHint;
   const wchar_t* failedHint;  // the usual failure; some steps have others (CExamCheckController)
 };

@@ -69,7 +69,8 @@ std::vector<sockaddr_in> ResolveIPv4(const SntpServer& server) {
 bool WaitReady(int fd, short events, std::chrono::milliseconds limit, const ClockProbeOptions& o) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!Stopped(o)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd, events, 0};
     const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
@@ -119,14 +120,30 @@ std::optional<std::int64_t> AskAddress(const sockaddr_in& address, const ClockPr
 }  // namespace
 
 const std::vector<std::string>& DefaultNtpServers() {
-  static const std::vector<std::string> servers = {
-      "1.cn.pool.ntp.org",      "2.cn.pool.ntp.org",      "3.cn.pool.ntp.org",    "0.cn.pool.ntp.org",
-      "cn.pool.ntp.org",        "tw.pool.ntp.org",        "0.tw.pool.ntp.org",    "1.tw.pool.ntp.org",
-      "2.tw.pool.ntp.org",      "3.tw.pool.ntp.org",      "pool.ntp.org",         "debian.pool.ntp.org",
-      "time-a.nist.gov",        "time-b.nist.gov",        "asia.pool.ntp.org",    "europe.pool.ntp.org",
-      "oceania.pool.ntp.org",   "north-america.pool.ntp.org", "south-america.pool.ntp.org",
-      "africa.pool.ntp.org",    "ca.pool.ntp.org",        "uk.pool.ntp.org",      "us.pool.ntp.org",
-      "au.pool.ntp.org"};
+  static const std::vector<std::string> servers = {"1.cn.pool.ntp.org",
+                                                   "2.cn.pool.ntp.org",
+                                                   "3.cn.pool.ntp.org",
+                                                   "0.cn.pool.ntp.org",
+                                                   "cn.pool.ntp.org",
+                                                   "tw.pool.ntp.org",
+                                                   "0.tw.pool.ntp.org",
+                                                   "1.tw.pool.ntp.org",
+                                                   "2.tw.pool.ntp.org",
+                                                   "3.tw.pool.ntp.org",
+                                                   "pool.ntp.org",
+                                                   "debian.pool.ntp.org",
+                                                   "time-a.nist.gov",
+                                                   "time-b.nist.gov",
+                                                   "asia.pool.ntp.org",
+                                                   "europe.pool.ntp.org",
+                                                   "oceania.pool.ntp.org",
+                                                   "north-america.pool.ntp.org",
+                                                   "south-america.pool.ntp.org",
+                                                   "africa.pool.ntp.org",
+                                                   "ca.pool.ntp.org",
+                                                   "uk.pool.ntp.org",
+                                                   "us.pool.ntp.org",
+                                                   "au.pool.ntp.org"};
   return servers;
 }
 
@@ -158,10 +175,10 @@ std::vector<SntpServer> ParseNtpServers(const std::string& commaSeparated) {
 
 std::array<std::uint8_t, kSntpPacketSize> BuildSntpRequest(std::int64_t unixMicros) {
   std::array<std::uint8_t, kSntpPacketSize> p{};
-  p[0] = 0x1B;  // leap indicator 0, version 3, mode 3 (client)
-  p[1] = 0;     // stratum
-  p[2] = 4;     // poll
-  p[3] = 0xFA;  // precision
+  p[0] = 0x1B;                   // leap indicator 0, version 3, mode 3 (client)
+  p[1] = 0;                      // stratum
+  p[2] = 4;                      // poll
+  p[3] = 0xFA;                   // precision
   PutBig32(&p[4], 0x00010000u);  // root delay 1.0 s
   PutBig32(&p[8], 0x00010000u);  // root dispersion 1.0 s
   const std::int64_t seconds = unixMicros / 1000000 + kNtpEpochOffsetSeconds;

@@ -6,8 +6,8 @@
 // own), which are asked in order. Per address: one 48-byte request to the server's port (123
 // unless "host:port" names another), send and receive limits of 5 s each, and only a reply of
 // exactly 48 bytes from that address whose originate time stamp is the request's transmit time
-// stamp counts (any other datagram is ignored while the wait goes on). The first address that answers decides: true when
-// the estimated true time is within 60 s of the system clock. No answer at all: false.
+// stamp counts (any other datagram is ignored while the wait goes on). The first address that answers decides: true
+// when the estimated true time is within 60 s of the system clock. No answer at all: false.
 //
 // Times are 100-ns units since 1970-01-01 00:00 UTC.
 #include <array>

@@ -66,8 +66,8 @@ ProbeVerdict JudgeConflictingSoftware(const std::optional<std::vector<ConflictPr
     const fs::path exe = fs::path(product.executablePath);
     if (!fs::is_regular_file(exe, ec)) continue;
     const std::string fileName = exe.filename().string();
-    const bool found = std::any_of(processes.begin(), processes.end(),
-                                   [&](const RunningProcess& p) { return p.RunsFile(fileName); });
+    const bool found =
+        std::any_of(processes.begin(), processes.end(), [&](const RunningProcess& p) { return p.RunsFile(fileName); });
     if (found && std::find(running.begin(), running.end(), product.displayName) == running.end())
       running.push_back(product.displayName);
   }

@@ -37,9 +37,7 @@ const std::vector<std::wstring>& ClientFilePresenceList() {
 
 namespace {
 
-bool Accessible(const std::wstring& path) {
-  return ::access(common::NativePath(path).c_str(), F_OK) == 0;
-}
+bool Accessible(const std::wstring& path) { return ::access(common::NativePath(path).c_str(), F_OK) == 0; }
 
 bool HasValue(const std::wstring& path, const wchar_t* section, const wchar_t* key) {
   // Values longer than the reader's 1024 characters are still "present".
@@ -71,8 +69,7 @@ std::wstring CheckFileRule(const std::wstring& exeDir, const FileRule& rule) {
   return passed ? L"" : L"文件损坏";
 }
 
-std::vector<FileFault> RunStartupFileCheck(const std::wstring& exeDir,
-                                           const std::vector<FileRule>& rules,
+std::vector<FileFault> RunStartupFileCheck(const std::wstring& exeDir, const std::vector<FileRule>& rules,
                                            const std::atomic<bool>& cancel, bool* cancelled) {
   std::vector<FileFault> faults;
   if (cancelled) *cancelled = false;
@@ -87,8 +84,7 @@ std::vector<FileFault> RunStartupFileCheck(const std::wstring& exeDir,
   return faults;
 }
 
-int CheckClientFilesPresence(const std::wstring& exeDir, const std::vector<std::wstring>& names,
-                             std::wstring* hint) {
+int CheckClientFilesPresence(const std::wstring& exeDir, const std::vector<std::wstring>& names, std::wstring* hint) {
   std::wstring missing;
   for (const std::wstring& name : names) {
     if (Accessible(exeDir + name)) continue;

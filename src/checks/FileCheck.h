@@ -56,15 +56,12 @@ std::wstring CheckFileRule(const std::wstring& exeDir, const FileRule& rule);
 
 // Every rule in order while cancel stays clear (tested before each rule). *cancelled (when given)
 // tells whether the run stopped early.
-std::vector<FileFault> RunStartupFileCheck(const std::wstring& exeDir,
-                                           const std::vector<FileRule>& rules,
-                                           const std::atomic<bool>& cancel,
-                                           bool* cancelled = nullptr);
+std::vector<FileFault> RunStartupFileCheck(const std::wstring& exeDir, const std::vector<FileRule>& rules,
+                                           const std::atomic<bool>& cancel, bool* cancelled = nullptr);
 
 // Check status 1 (passed) or 2 (failed) and the hint: "正常", or
 // "缺失%s文件,请检查安装包后重试" with the missing names joined by "、".
-int CheckClientFilesPresence(const std::wstring& exeDir, const std::vector<std::wstring>& names,
-                             std::wstring* hint);
+int CheckClientFilesPresence(const std::wstring& exeDir, const std::vector<std::wstring>& names, std::wstring* hint);
 // The environment check's step: the presence list against GetExeDir().
 int CheckClientFilesPresence(std::wstring* hint);
 

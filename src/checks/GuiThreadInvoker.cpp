@@ -74,7 +74,8 @@ std::optional<int> GuiThreadInvoker::Call(std::function<int()> work, const std::
   std::unique_lock<std::mutex> lock(result->mutex);
   while (!result->finished) {
     if (stop && stop->load()) return std::nullopt;
-    if (result->done.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) ==
+    if (result->done.wait_until(lock,
+                                std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) ==
             std::cv_status::timeout &&
         std::chrono::steady_clock::now() >= deadline)
       return std::nullopt;

@@ -23,9 +23,9 @@ namespace checks {
 class GuiThreadInvoker;
 
 struct SystemProbesConfig {
-  std::string root = "/";          // sysfs, DMI and /dev are read under it
+  std::string root = "/";  // sysfs, DMI and /dev are read under it
   std::string procRoot = "/proc";
-  std::wstring exeDir;             // the installation (empty: the program's folder)
+  std::wstring exeDir;  // the installation (empty: the program's folder)
   std::string firstUrl, secondUrl;
   std::vector<SntpServer> ntpServers;
   // The camera open test by camera index; empty: OpenCameraAndReadFrame.

@@ -43,10 +43,17 @@ std::string DmiHypervisor(const std::string& root) {
   const std::string bios = ReadLower(dir / "bios_vendor");
   const std::string all = vendor + "\n" + product + "\n" + board + "\n" + bios;
   static const std::vector<std::pair<const char*, const char*>> marks = {
-      {"vmware", "VMware"},       {"virtualbox", "VirtualBox"}, {"innotek", "VirtualBox"},
-      {"qemu", "QEMU"},           {"kvm", "KVM"},               {"xen", "Xen"},
-      {"parallels", "Parallels"}, {"bochs", "Bochs"},           {"bhyve", "bhyve"},
-      {"amazon ec2", "Amazon EC2"}, {"google compute engine", "Google Compute Engine"}};
+      {"vmware", "VMware"},
+      {"virtualbox", "VirtualBox"},
+      {"innotek", "VirtualBox"},
+      {"qemu", "QEMU"},
+      {"kvm", "KVM"},
+      {"xen", "Xen"},
+      {"parallels", "Parallels"},
+      {"bochs", "Bochs"},
+      {"bhyve", "bhyve"},
+      {"amazon ec2", "Amazon EC2"},
+      {"google compute engine", "Google Compute Engine"}};
   for (const auto& [mark, name] : marks)
     if (all.find(mark) != std::string::npos) return name;
   // Hyper-V guests: the vendor's own name on a product called "Virtual Machine".

@@ -41,8 +41,7 @@ bool ValidUtf8(const std::string& s) {
       cp = (cp << 6) | (n & 0x3F);
     }
     // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
       return false;
     i += extra + 1;
   }
@@ -97,11 +96,16 @@ Encoding EncodingOf(const std::string& data) {
 
 std::wstring Decode(const std::string& data, Encoding encoding) {
   switch (encoding) {
-    case Encoding::kUtf16Le: return Utf16ToWide(data, 2, true);
-    case Encoding::kUtf16Be: return Utf16ToWide(data, 2, false);
-    case Encoding::kUtf8Bom: return Utf8ToWide(data.substr(3));
-    case Encoding::kUtf8: return Utf8ToWide(data);
-    case Encoding::kNarrow: return AnsiToWide(data);
+    case Encoding::kUtf16Le:
+      return Utf16ToWide(data, 2, true);
+    case Encoding::kUtf16Be:
+      return Utf16ToWide(data, 2, false);
+    case Encoding::kUtf8Bom:
+      return Utf8ToWide(data.substr(3));
+    case Encoding::kUtf8:
+      return Utf8ToWide(data);
+    case Encoding::kNarrow:
+      return AnsiToWide(data);
   }
   return {};
 }
@@ -158,8 +162,8 @@ std::wstring IniFile::CleanValue(const std::wstring& raw) {
   return v;
 }
 
-std::wstring IniFile::ReadString(const std::wstring& path, const std::wstring& section,
-                                 const std::wstring& key, const std::wstring& fallback) {
+std::wstring IniFile::ReadString(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                                 const std::wstring& fallback) {
   std::vector<std::wstring> lines;
   if (!ReadLines(path, &lines)) return fallback;
   bool inSection = false;
@@ -174,8 +178,7 @@ std::wstring IniFile::ReadString(const std::wstring& path, const std::wstring& s
   return fallback;
 }
 
-long IniFile::ReadInt(const std::wstring& path, const std::wstring& section,
-                      const std::wstring& key, long fallback) {
+long IniFile::ReadInt(const std::wstring& path, const std::wstring& section, const std::wstring& key, long fallback) {
   std::wstring v = ReadString(path, section, key, L"");
   if (v.empty()) return fallback;
   wchar_t* end = nullptr;
@@ -183,8 +186,8 @@ long IniFile::ReadInt(const std::wstring& path, const std::wstring& section,
   return end == v.c_str() ? fallback : n;
 }
 
-bool IniFile::WriteString(const std::wstring& path, const std::wstring& section,
-                          const std::wstring& key, const std::wstring& value) {
+bool IniFile::WriteString(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                          const std::wstring& value) {
   std::vector<std::wstring> lines;
   Encoding encoding = Encoding::kUtf8;
   ReadLines(path, &lines, &encoding);
@@ -222,9 +225,15 @@ bool IniFile::WriteString(const std::wstring& path, const std::wstring& section,
     case Encoding::kUtf16Be:  // written back little-endian, as the system's editors do
       out << "\xFF\xFE" << WideToUtf16Le(text);
       break;
-    case Encoding::kUtf8Bom: out << "\xEF\xBB\xBF" << WideToUtf8(text); break;
-    case Encoding::kNarrow: out << WideToAnsi(text); break;
-    case Encoding::kUtf8: out << WideToUtf8(text); break;
+    case Encoding::kUtf8Bom:
+      out << "\xEF\xBB\xBF" << WideToUtf8(text);
+      break;
+    case Encoding::kNarrow:
+      out << WideToAnsi(text);
+      break;
+    case Encoding::kUtf8:
+      out << WideToUtf8(text);
+      break;
   }
   return static_cast<bool>(out);
 }

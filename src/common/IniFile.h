@@ -17,15 +17,15 @@ namespace common {
 class IniFile {
  public:
   // The value, or fallback when the file, section or key is missing.
-  static std::wstring ReadString(const std::wstring& path, const std::wstring& section,
-                                 const std::wstring& key, const std::wstring& fallback = L"");
+  static std::wstring ReadString(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                                 const std::wstring& fallback = L"");
   // Leading decimal digits (with sign) of the value, or fallback.
-  static long ReadInt(const std::wstring& path, const std::wstring& section,
-                      const std::wstring& key, long fallback = 0);
+  static long ReadInt(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                      long fallback = 0);
   // Sets key in section (both created when missing), keeping every other line. False when the
   // file cannot be written.
-  static bool WriteString(const std::wstring& path, const std::wstring& section,
-                          const std::wstring& key, const std::wstring& value);
+  static bool WriteString(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                          const std::wstring& value);
 
   // The text of an INI file's bytes, by the rules above.
   static std::wstring DecodeText(const std::string& bytes);

@@ -15,14 +15,14 @@ namespace {
 
 std::tm LocalNow() {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   return tm;
 }
 
 std::wstring LogPathFor(const std::wstring& folder, const std::tm& tm, const std::wstring& logName) {
-  return FormatWide(L"%ls%04d%02d%02d_%ls", folder.c_str(), tm.tm_year + 1900, tm.tm_mon + 1,
-                    tm.tm_mday, logName.c_str());
+  return FormatWide(L"%ls%04d%02d%02d_%ls", folder.c_str(), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                    logName.c_str());
 }
 
 bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -39,8 +39,8 @@ void StripQueryValues(std::string& text, const std::string& key) {
       continue;
     }
     size_t end = start;
-    while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != ' ' &&
-           text[end] != '"' && text[end] != ']' && text[end] != '\r' && text[end] != '\n')
+    while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != ' ' && text[end] != '"' &&
+           text[end] != ']' && text[end] != '\r' && text[end] != '\n')
       ++end;
     text.erase(start, end - start);
     pos = start;
@@ -69,8 +69,8 @@ void StripJsonMembers(std::string& text, const std::string& key) {
       }
       if (valueEnd < text.size()) ++valueEnd;
     } else {
-      while (valueEnd < text.size() && text[valueEnd] != ',' && text[valueEnd] != '}' &&
-             text[valueEnd] != ']' && !std::isspace(static_cast<unsigned char>(text[valueEnd])))
+      while (valueEnd < text.size() && text[valueEnd] != ',' && text[valueEnd] != '}' && text[valueEnd] != ']' &&
+             !std::isspace(static_cast<unsigned char>(text[valueEnd])))
         ++valueEnd;
     }
     valueEnd = std::min(valueEnd, text.size());
@@ -90,9 +90,7 @@ std::string RemovePasswords(const std::string& text) {
   return out;
 }
 
-std::wstring LogFilePath(const std::wstring& logName) {
-  return LogPathFor(GetLogDir(), LocalNow(), logName);
-}
+std::wstring LogFilePath(const std::wstring& logName) { return LogPathFor(GetLogDir(), LocalNow(), logName); }
 
 void WriteLog(const wchar_t* logName, const std::string& text) {
   if (!logName) return;

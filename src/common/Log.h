@@ -10,9 +10,7 @@ namespace common {
 // A null logName writes nothing and creates no folder. Password values are removed from the text
 // (RemovePasswords) before it is written.
 void WriteLog(const wchar_t* logName, const std::string& text);
-inline void WriteLog(const std::wstring& logName, const std::string& text) {
-  WriteLog(logName.c_str(), text);
-}
+inline void WriteLog(const std::wstring& logName, const std::string& text) { WriteLog(logName.c_str(), text); }
 
 // Today's file for logName (what WriteLog appends to now).
 std::wstring LogFilePath(const std::wstring& logName);

@@ -33,14 +33,11 @@ int HexValue(char c) {
 
 // CBC decryption without the library's padding handling, fed in 32-byte chunks; the PKCS#7 check
 // is ours so that a bad pad byte is refused the same way whatever the library version.
-bool DecryptCbc(const std::string& key, const std::string& iv, const std::string& cipher,
-                std::string* plain) {
+bool DecryptCbc(const std::string& key, const std::string& iv, const std::string& cipher, std::string* plain) {
   if (cipher.empty() || cipher.size() % 16 != 0) return false;
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                      &EVP_CIPHER_CTX_free);
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   if (!ctx) return false;
-  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
-                         reinterpret_cast<const unsigned char*>(key.data()),
+  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
                          reinterpret_cast<const unsigned char*>(iv.data())) != 1)
     return false;
   EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
@@ -55,8 +52,7 @@ bool DecryptCbc(const std::string& key, const std::string& iv, const std::string
     total += written;
   }
   int written = 0;
-  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(&out[total]), &written) != 1)
-    return false;
+  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(&out[total]), &written) != 1) return false;
   total += written;
   out.resize(total);
   if (out.empty()) return false;

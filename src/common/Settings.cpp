@@ -88,14 +88,12 @@ std::wstring Settings::GetString(const std::wstring& section, const std::wstring
   return it == values_.end() ? fallback : it->second;
 }
 
-std::string Settings::GetUtf8(const std::wstring& section, const std::wstring& key,
-                              const std::string& fallback) const {
+std::string Settings::GetUtf8(const std::wstring& section, const std::wstring& key, const std::string& fallback) const {
   std::wstring v = GetString(section, key, Utf8ToWide(fallback));
   return WideToUtf8(v);
 }
 
-long Settings::GetInt(const std::wstring& section, const std::wstring& key, long fallback, long min,
-                      long max) const {
+long Settings::GetInt(const std::wstring& section, const std::wstring& key, long fallback, long min, long max) const {
   std::wstring v = GetString(section, key, L"");
   if (v.empty()) return fallback;
   errno = 0;
@@ -103,9 +101,9 @@ long Settings::GetInt(const std::wstring& section, const std::wstring& key, long
   long n = std::wcstol(v.c_str(), &end, 10);
   bool whole = end != v.c_str() && *end == L'\0' && errno != ERANGE;
   if (whole && n >= min && n <= max) return n;
-  WriteLog(L"app.txt", FormatNarrow("fun:[%s],key:[%s/%s],err:[not a number in %ld..%ld, %ld used]\r\n",
-                                    "common::Settings::GetInt", WideToAnsi(section).c_str(),
-                                    WideToAnsi(key).c_str(), min, max, fallback));
+  WriteLog(L"app.txt",
+           FormatNarrow("fun:[%s],key:[%s/%s],err:[not a number in %ld..%ld, %ld used]\r\n", "common::Settings::GetInt",
+                        WideToAnsi(section).c_str(), WideToAnsi(key).c_str(), min, max, fallback));
   return fallback;
 }
 

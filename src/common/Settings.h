@@ -13,10 +13,8 @@ class Settings {
  public:
   static Settings& Instance();
 
-  std::wstring GetString(const std::wstring& section, const std::wstring& key,
-                         const std::wstring& fallback) const;
-  std::string GetUtf8(const std::wstring& section, const std::wstring& key,
-                      const std::string& fallback) const;
+  std::wstring GetString(const std::wstring& section, const std::wstring& key, const std::wstring& fallback) const;
+  std::string GetUtf8(const std::wstring& section, const std::wstring& key, const std::string& fallback) const;
   // A numeric setting always has its range: a value that is not a whole decimal number or lies
   // outside [min, max] gives fallback, and one line in "app.txt" names the key and the range.
   long GetInt(const std::wstring& section, const std::wstring& key, long fallback, long min, long max) const;

@@ -21,8 +21,8 @@ inline void StartStep(const char* step) {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   char line[256];
-  const int n = std::snprintf(line, sizeof line, "%lld.%06ld %s\n", static_cast<long long>(now.tv_sec),
-                              now.tv_nsec / 1000, step);
+  const int n =
+      std::snprintf(line, sizeof line, "%lld.%06ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000, step);
   if (n > 0) (void)!::write(fd, line, static_cast<size_t>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1));
 }
 

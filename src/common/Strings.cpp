@@ -56,8 +56,7 @@ std::wstring BytesToWide(const std::string& bytes) {
 }  // namespace
 
 std::string WideToAnsi(const std::wstring& text) {
-  return Convert(AnsiCodeset(), "WCHAR_T", reinterpret_cast<const char*>(text.data()),
-                 text.size() * sizeof(wchar_t));
+  return Convert(AnsiCodeset(), "WCHAR_T", reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
 }
 
 std::wstring AnsiToWide(const std::string& text) {
@@ -69,8 +68,7 @@ std::wstring Utf8ToWide(const std::string& text) {
 }
 
 std::string WideToUtf8(const std::wstring& text) {
-  return Convert("UTF-8", "WCHAR_T", reinterpret_cast<const char*>(text.data()),
-                 text.size() * sizeof(wchar_t));
+  return Convert("UTF-8", "WCHAR_T", reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
 }
 
 std::string Utf8ToAnsi(const std::string& text) { return WideToAnsi(Utf8ToWide(text)); }
@@ -147,8 +145,7 @@ std::string UrlEncode(const std::string& text) {
   std::string out;
   out.reserve(text.size() * 3);
   for (unsigned char c : text) {
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' ||
-        c == '.') {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '.') {
       out.push_back(static_cast<char>(c));
     } else {
       out.push_back('%');

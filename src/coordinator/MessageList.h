@@ -43,7 +43,8 @@ struct Entry {
   const char* name;
 };
 
-#define TAVRO_MESSAGE(receiver, name) Entry{static_cast<unsigned>(name), receiver, #name}
+#define TAVRO_MESSAGE(receiver, name) \
+  Entry { static_cast<unsigned>(name), receiver, #name }
 inline constexpr Entry kMessages[] = {
     TAVRO_MESSAGE(kEveryWindow, kit::WM_DESTROY),
     TAVRO_MESSAGE(kEveryWindow, kit::WM_CLOSE),

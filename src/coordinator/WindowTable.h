@@ -14,8 +14,8 @@
 struct CoordinatorServices;
 
 enum class ParentRule {
-  Coordinator,                            // the coordinator
-  ExamBrowserElseNone,                    // the exam browser if it lives, else no parent
+  Coordinator,          // the coordinator
+  ExamBrowserElseNone,  // the exam browser if it lives, else no parent
   ExamBrowserElseCoordinator,
   FaceCollectElseCoordinator,
   CameraListElseFaceCollectElseCoordinator,
@@ -31,18 +31,18 @@ enum class LiveRule {
 
 struct WindowRow {
   int id = 0;
-  int slot = 0;                      // the member; ids that share a member share a slot
+  int slot = 0;  // the member; ids that share a member share a slot
   ParentRule parent = ParentRule::Coordinator;
   LiveRule live = LiveRule::Keep;    // for WM_OPEN_WINDOW
   LiveRule reopen = LiveRule::Keep;  // for WM_REOPEN_WINDOW
   unsigned liveMessage = 0;          // Reshow and Forward
   // Update: called with the live window's handle and the request (GUI thread).
   void (*onLive)(CoordinatorServices& services, std::uint64_t live, const kit::Message& request) = nullptr;
-  bool modal = false;        // run modally after creation, deleted by the coordinator after it
-  bool keyed = false;        // one window per key of the request record (verify map, lock B)
-  bool serialised = false;   // creation under lock C
-  int companion = 0;         // made right after this one, with this one as its parent
-  bool startSequence = false;  // the run cannot go on without it: no maker ends the run
+  bool modal = false;                // run modally after creation, deleted by the coordinator after it
+  bool keyed = false;                // one window per key of the request record (verify map, lock B)
+  bool serialised = false;           // creation under lock C
+  int companion = 0;                 // made right after this one, with this one as its parent
+  bool startSequence = false;        // the run cannot go on without it: no maker ends the run
   const char* failureLog = nullptr;  // written to the coordinator's log when the maker fails
 };
 

@@ -17,7 +17,7 @@ constexpr unsigned WM_CAMERA_LIST_RESULT = 0x667;  // wParam 1 the chosen camera
 // Called on the GUI thread by CCameraListUI. Implemented by the coordinator.
 class CCameraListDelegate {
  public:
-  virtual void OnCameraChosen(int index) = 0;   // slot 0
+  virtual void OnCameraChosen(int index) = 0;    // slot 0
   virtual void OnCameraListClosed(bool ok) = 0;  // slot 1
 
  protected:

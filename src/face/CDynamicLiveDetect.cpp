@@ -39,10 +39,9 @@ bool CDynamicLiveDetect::Init() {
   const vision::LibraryParams params;
   int code = -1;
   common::DebugEcho("NDynamicLiveDetector_Init|start\r\n");
-  const bool returned =
-      face::FaceLibraryGuard::Call(kLogName, "CDynamicLiveDetect::Init", "NDynamicLiveDetector_Init", [&] {
-        code = vision::NDynamicLiveDetector_Init(&params, &handle_, modelDir_.c_str(), modelDir_.c_str(), 0);
-      });
+  const bool returned = face::FaceLibraryGuard::Call(
+      kLogName, "CDynamicLiveDetect::Init", "NDynamicLiveDetector_Init",
+      [&] { code = vision::NDynamicLiveDetector_Init(&params, &handle_, modelDir_.c_str(), modelDir_.c_str(), 0); });
   common::DebugEcho("NDynamicLiveDetector_Init|End\r\n");
   if (!returned || code < 0) {
     handle_ = nullptr;
@@ -78,8 +77,9 @@ bool CDynamicLiveDetect::CheckAll(const unsigned char* pixels, int width, int he
     return false;
   }
   if (code != 0) {
-    common::WriteLog(kLogName, common::FormatNarrow("fun:[%s],code:[%d],err:[%s]\r\n", "CDynamicLiveDetect::CheckAll",
-                                                    code, common::Utf8ToAnsi("NDynamicLiveDetector_Dynamic执行失败").c_str()));
+    common::WriteLog(kLogName,
+                     common::FormatNarrow("fun:[%s],code:[%d],err:[%s]\r\n", "CDynamicLiveDetect::CheckAll", code,
+                                          common::Utf8ToAnsi("NDynamicLiveDetector_Dynamic执行失败").c_str()));
     return false;
   }
   AddRecord(record);

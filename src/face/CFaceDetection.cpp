@@ -22,9 +22,8 @@ constexpr int kReadsPerCandidate = 5;
 constexpr int kDefaultDelayMs = 40;
 
 // The capture back ends tried after the camera index, in this order (each one's first camera).
-constexpr int kBackEndValues[] = {200,  200,  300,  500,  600,  700,  800,  900,  910,
-                                  1000, 1100, 1200, 1300, 1400, 1410, 1500, 1600, 1610,
-                                  1700, 1800, 1900, 2000, 2100, 2200, 2300};
+constexpr int kBackEndValues[] = {200,  200,  300,  500,  600,  700,  800,  900,  910,  1000, 1100, 1200, 1300,
+                                  1400, 1410, 1500, 1600, 1610, 1700, 1800, 1900, 2000, 2100, 2200, 2300};
 
 // The frame lock: one for the whole process, as every reader and the frame threads share it.
 std::mutex& FrameLock() {
@@ -43,7 +42,9 @@ cv::Mat GreyOf(const cv::Mat& frame) {
   return grey;
 }
 
-int OpenPauseMs() { return static_cast<int>(common::Settings::Instance().GetInt(L"camera", L"open_pause_ms", 3000, 0, 60000)); }
+int OpenPauseMs() {
+  return static_cast<int>(common::Settings::Instance().GetInt(L"camera", L"open_pause_ms", 3000, 0, 60000));
+}
 
 }  // namespace
 
@@ -101,7 +102,8 @@ std::vector<int> CFaceDetection::Candidates(int index) {
 int CFaceDetection::MatDelayOf(const devices::CameraCapture& capture) const {
   const double rate = capture.FramesPerSecond();
   const int delay = rate > 1.0 ? static_cast<int>(1000.0 / rate) : kDefaultDelayMs;
-  common::DebugEcho(common::FormatNarrow("fun:[%s],rate:[%0.2f],delay:[%d]\r\n", "CFaceDetection::GetMatDelay", rate, delay));
+  common::DebugEcho(
+      common::FormatNarrow("fun:[%s],rate:[%0.2f],delay:[%d]\r\n", "CFaceDetection::GetMatDelay", rate, delay));
   return delay;
 }
 

@@ -70,12 +70,13 @@ void FaceControllerService::RegisterWindows(WindowFactory& factory) {
         r, L"FaceMonitorUI", L"FaceMonitorUI.xml", L"", false);
   });
   factory.Register(ui::IDW_COLLECT_HINT, [this](const WindowRequest& r) {
-    return MakeOwned<CCollectHintUI, CCollectHintUIDelegate>(std::make_unique<CCollectHintUI>(controller_.HasSeveralCameras()),
-                                                             r, L"CollectHintUI", L"CollectHintUI.xml", L"", true);
+    return MakeOwned<CCollectHintUI, CCollectHintUIDelegate>(
+        std::make_unique<CCollectHintUI>(controller_.HasSeveralCameras()), r, L"CollectHintUI", L"CollectHintUI.xml",
+        L"", true);
   });
   factory.Register(ui::IDW_OPEN_CAMERA_HINT, [](const WindowRequest& r) {
-    return MakeOwned<COpenCameraHintUI, COpenCameraHintUIDelegate>(std::make_unique<COpenCameraHintUI>(), r,
-                                                                   L"OpenCameraHintUI", L"OpenCameraHintUI.xml", L"", true);
+    return MakeOwned<COpenCameraHintUI, COpenCameraHintUIDelegate>(
+        std::make_unique<COpenCameraHintUI>(), r, L"OpenCameraHintUI", L"OpenCameraHintUI.xml", L"", true);
   });
 }
 

@@ -28,7 +28,9 @@ class FaceControllerService final : public FaceService {
   bool ParseScreenCuttingData(const std::string& config) override { return controller_.ParseScreenCuttingData(config); }
   int CameraState() override { return controller_.GetCameraState(); }
   void StopFaceMonitoring() override { controller_.StopAll(); }
-  void SetFaceControllerDelegate(CFaceDetectionControllerDelegate* delegate) override { controller_.SetDelegate(delegate); }
+  void SetFaceControllerDelegate(CFaceDetectionControllerDelegate* delegate) override {
+    controller_.SetDelegate(delegate);
+  }
   void CheckCameras() override { controller_.CheckCameras(); }
   void ListCameras() override { controller_.ListCameras(); }
   void OpenCamera() override { controller_.OpenCamera(); }

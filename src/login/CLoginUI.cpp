@@ -42,9 +42,7 @@ void CLoginUI::CallDelegate(F call) {
 
 std::wstring CLoginUI::TrimEntry(const std::wstring& text) { return TrimChar(TrimChar(text, L' '), L'\t'); }
 
-bool CLoginUI::IsBlankEntry(const std::wstring& text) {
-  return text.find_first_not_of(L" \t") == std::wstring::npos;
-}
+bool CLoginUI::IsBlankEntry(const std::wstring& text) { return text.find_first_not_of(L" \t") == std::wstring::npos; }
 
 void CLoginUI::ShowControl(const wchar_t* name, bool show) {
   if (Control* c = FindControl(name)) c->SetVisible(show);
@@ -229,8 +227,7 @@ void CLoginUI::MoveOn(Control* box, bool submitFromLast) {
   else if (box == pwdEdit_) {
     if (thirdLogin_) last = true;
     else next = codeEdit_;
-  }
-  else if (box == codeEdit_) last = true;
+  } else if (box == codeEdit_) last = true;
   else return;
   if (next) {
     next->SetFocus();

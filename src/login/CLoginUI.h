@@ -28,7 +28,7 @@ enum LoginWindowMessage : unsigned {
   WM_LOGIN_QR_FAILED = 1631,        // QR login failed [std::wstring]
   WM_LOGIN_PASSWORD_FAILED = 1632,  // password login refused or failed [std::wstring]
   WM_LOGIN_HIDE = 1652,
-  WM_LOGIN_RESHOW = 1653,            // show again, reset to the account tab
+  WM_LOGIN_RESHOW = 1653,  // show again, reset to the account tab
 };
 // The verification outcome arrives as the coordinator's WM_CAPTCHA_RESULT (lParam 1 passed).
 

@@ -221,8 +221,8 @@ void CLoginUIController::QRPoll(const SharedPtr& s, const net::QRCodeInfo& info,
           headPicture = path;
           headSaved = true;
         } else {
-          common::DebugEcho(common::FormatNarrow("func:[%s],url:[%s],头像下载失败\r\n", kPollFunction,
-                                                 state.photourl.c_str()));
+          common::DebugEcho(
+              common::FormatNarrow("func:[%s],url:[%s],头像下载失败\r\n", kPollFunction, state.photourl.c_str()));
         }
       } else {
         common::DebugEcho(
@@ -259,8 +259,8 @@ void CLoginUIController::QRFinishTask(const SharedPtr& s, Context& ctx) {
 
 // ---------------------------------------------------------------- password logins
 
-void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId, bool thirdLogin,
-                                      const std::wstring& name, const std::wstring& password,
+void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, const std::wstring& schoolId,
+                                      bool thirdLogin, const std::wstring& name, const std::wstring& password,
                                       const std::wstring& code, Context& ctx) {
   net::CServicesApi& api = s->api;
   net::LoginUserRecord user;
@@ -300,7 +300,7 @@ void CLoginUIController::PasswordTask(const SharedPtr& s, PasswordKind kind, con
       Report(s, ctx, [&](CLoginUIControllerDelegate& d) { d.OnBeforeIMLogin(); });
       std::wstring imError;
       status = IMLogin(s, user, imError) ? net::StatusResult{true, accountStatus.message}
-                                            : net::StatusResult{false, imError};
+                                         : net::StatusResult{false, imError};
     }
   }
   if (status.ok) {
@@ -346,11 +346,11 @@ void CLoginUIController::IMTask(const SharedPtr& s, const std::string& callerTex
       return;
     }
   }
-  common::WriteLog(L"loginc.txt",
-                   common::FormatNarrow("fun:[%s],json:[%s],uid:[%d],uname;[%s],err:[%s]\r\n",
-                                        "CLoginUIController::RunEasemobLogin", common::Utf8ToAnsi(callerText).c_str(),
-                                        user.userId, common::WideToAnsi(user.name).c_str(),
-                                        common::WideToAnsi(error).c_str()));
+  common::WriteLog(
+      L"loginc.txt",
+      common::FormatNarrow("fun:[%s],json:[%s],uid:[%d],uname;[%s],err:[%s]\r\n", "CLoginUIController::RunEasemobLogin",
+                           common::Utf8ToAnsi(callerText).c_str(), user.userId, common::WideToAnsi(user.name).c_str(),
+                           common::WideToAnsi(error).c_str()));
 }
 
 }  // namespace login

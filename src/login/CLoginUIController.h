@@ -13,9 +13,9 @@
 //
 // Threads: the operations are called on the GUI thread (by the coordinator); the delegate is
 // called on the workers. The server calls go to the given CServicesApi, the IM login to the given
-// IMLoginService, the QR poll's pauses to the given clock (the steady clock by default). Files: head pictures of QR scanners in <exe>/temp/<realname>.jpg, the
-// code picture in <exe>/Temp/verify.png; logs logininfo.txt (name and user id, never a
-// password) and loginc.txt (failed IM logins for the browser).
+// IMLoginService, the QR poll's pauses to the given clock (the steady clock by default). Files: head pictures of QR
+// scanners in <exe>/temp/<realname>.jpg, the code picture in <exe>/Temp/verify.png; logs logininfo.txt (name and user
+// id, never a password) and loginc.txt (failed IM logins for the browser).
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -57,8 +57,8 @@ class CLoginUIController final : public LoginService {
   void FinishQRLogin();
   void AccountLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name,
                     const std::wstring& password);
-  void CodeLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name,
-                 const std::wstring& password, const std::wstring& code);
+  void CodeLogin(const std::wstring& schoolId, bool thirdLogin, const std::wstring& name, const std::wstring& password,
+                 const std::wstring& code);
   void PhoneLogin(bool thirdLogin, const std::wstring& phone, const std::wstring& password);
   // Only while no code picture is being fetched; otherwise nothing happens.
   void RefreshCaptcha();

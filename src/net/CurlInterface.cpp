@@ -27,40 +27,43 @@ HttpRequest BaseRequest(const std::string& url, const std::string& header, const
 }
 
 // Runs the transfer; false with error set and one log line unless it ended in a 200 answer.
-bool Run(const char* function, const HttpRequest& request, LogStyle style, HttpResult& result,
-         std::string& error, long* statusOut) {
+bool Run(const char* function, const HttpRequest& request, LogStyle style, HttpResult& result, std::string& error,
+         long* statusOut) {
   const bool plain = style == LogStyle::Plain;
   result = PerformTransfer(request);
   const std::string logUrl = LoggedUrl(request.url);
   if (!result.started) {
     error = plain ? "curl_easy_init failure!!!" : "curl_easy_init is failure";
-    common::WriteLog(kLogFile, plain ? common::FormatNarrow("func:%s,\r\nurl:%s,\r\nerr:%s\r\n", function,
-                                                            logUrl.c_str(), error.c_str())
-                                     : common::FormatNarrow("func:[%s],url:[%s],err:[%s]\r\n", function,
-                                                            logUrl.c_str(), error.c_str()));
+    common::WriteLog(
+        kLogFile,
+        plain ? common::FormatNarrow("func:%s,\r\nurl:%s,\r\nerr:%s\r\n", function, logUrl.c_str(), error.c_str())
+              : common::FormatNarrow("func:[%s],url:[%s],err:[%s]\r\n", function, logUrl.c_str(), error.c_str()));
     return false;
   }
   if (result.code != 0) {
     error = std::string("curl_easy_perform failure! ") + common::Utf8ToAnsi(TransferErrorText(result.code));
-    common::WriteLog(kLogFile, plain
-        ? common::FormatNarrow("func:%s,\r\nurl:%s,\r\nerr:%s,\r\ncode:%d", function, logUrl.c_str(), error.c_str(), result.code)
-        : common::FormatNarrow("func:[%s],url:[%s],err:[%s],code:[%d]", function, logUrl.c_str(), error.c_str(), result.code));
+    common::WriteLog(kLogFile, plain ? common::FormatNarrow("func:%s,\r\nurl:%s,\r\nerr:%s,\r\ncode:%d", function,
+                                                            logUrl.c_str(), error.c_str(), result.code)
+                                     : common::FormatNarrow("func:[%s],url:[%s],err:[%s],code:[%d]", function,
+                                                            logUrl.c_str(), error.c_str(), result.code));
     return false;
   }
   if (result.infoCode != 0) {
     error = common::FormatNarrow("curl_easy_getinfo failure,code:%d,err:%s", result.infoCode,
                                  common::Utf8ToAnsi(TransferErrorText(result.infoCode)).c_str());
-    common::WriteLog(kLogFile, plain
-        ? common::FormatNarrow("func:%s,url:%s,\r\nerr:%s\r\ncode:%d", function, logUrl.c_str(), error.c_str(), result.infoCode)
-        : common::FormatNarrow("func:[%s],url:[%s],err:[%s],code:[%d]\r\n", function, logUrl.c_str(), error.c_str(), result.infoCode));
+    common::WriteLog(kLogFile, plain ? common::FormatNarrow("func:%s,url:%s,\r\nerr:%s\r\ncode:%d", function,
+                                                            logUrl.c_str(), error.c_str(), result.infoCode)
+                                     : common::FormatNarrow("func:[%s],url:[%s],err:[%s],code:[%d]\r\n", function,
+                                                            logUrl.c_str(), error.c_str(), result.infoCode));
     return false;
   }
   if (result.status != 200) {
     error = common::FormatNarrow("curl_easy_getinfo status_code:%ld", result.status);
     if (statusOut) *statusOut = result.status;
-    common::WriteLog(kLogFile, plain
-        ? common::FormatNarrow("func:%s,url:%s,\r\nerr:%s\r\n", function, logUrl.c_str(), error.c_str())
-        : common::FormatNarrow("func:[%s],url:[%s],err:[%s]\r\n", function, logUrl.c_str(), error.c_str()));
+    common::WriteLog(
+        kLogFile,
+        plain ? common::FormatNarrow("func:%s,url:%s,\r\nerr:%s\r\n", function, logUrl.c_str(), error.c_str())
+              : common::FormatNarrow("func:[%s],url:[%s],err:[%s]\r\n", function, logUrl.c_str(), error.c_str()));
     return false;
   }
   return true;
@@ -112,9 +115,8 @@ bool CCurlInterface::PerformGet(const char* function, HttpRequest request, Respo
   return true;
 }
 
-bool CCurlInterface::CurlGetRequest(const std::string& url, const std::string& header,
-                                    const std::string& userAgent, std::string& response,
-                                    std::string& error, bool readCookieFile, bool writeCookieJar,
+bool CCurlInterface::CurlGetRequest(const std::string& url, const std::string& header, const std::string& userAgent,
+                                    std::string& response, std::string& error, bool readCookieFile, bool writeCookieJar,
                                     bool keepHeaders, ResponseHeaders* headers) {
   HttpRequest r = BaseRequest(url, header, userAgent);
   if (readCookieFile) r.cookieFile = mainCookieFile_;
@@ -123,9 +125,8 @@ bool CCurlInterface::CurlGetRequest(const std::string& url, const std::string& h
   return PerformGet("CCurlInterface::CurlGetRequest", std::move(r), headers, response, error);
 }
 
-bool CCurlInterface::CurlGetRequest(const std::string& url, const std::string& header,
-                                    const std::string& userAgent, std::string& response,
-                                    std::string& error, const std::string& cookie,
+bool CCurlInterface::CurlGetRequest(const std::string& url, const std::string& header, const std::string& userAgent,
+                                    std::string& response, std::string& error, const std::string& cookie,
                                     bool writeCookieJar, bool keepHeaders, ResponseHeaders* headers) {
   HttpRequest r = BaseRequest(url, header, userAgent);
   r.cookie = cookie;
@@ -135,9 +136,8 @@ bool CCurlInterface::CurlGetRequest(const std::string& url, const std::string& h
 }
 
 bool CCurlInterface::CurlGetRequestForQR(const std::string& url, const std::string& header,
-                                         const std::string& userAgent, std::string& response,
-                                         std::string& error, CookieFileSlot readFrom,
-                                         CookieFileSlot writeTo, bool keepHeaders,
+                                         const std::string& userAgent, std::string& response, std::string& error,
+                                         CookieFileSlot readFrom, CookieFileSlot writeTo, bool keepHeaders,
                                          ResponseHeaders* headers) {
   HttpRequest r = BaseRequest(url, header, userAgent);
   r.cookieFile = SlotFile(readFrom);
@@ -147,11 +147,9 @@ bool CCurlInterface::CurlGetRequestForQR(const std::string& url, const std::stri
 }
 
 bool CCurlInterface::UploadFileByCurlPostRequest(const std::string& url, const std::string& puid,
-                                                 const std::string& localPath,
-                                                 const std::string& header,
-                                                 const std::string& userAgent,
-                                                 std::string& response, std::string& error,
-                                                 bool readCookieFile, bool writeCookieJar) {
+                                                 const std::string& localPath, const std::string& header,
+                                                 const std::string& userAgent, std::string& response,
+                                                 std::string& error, bool readCookieFile, bool writeCookieJar) {
   const char* function = "CCurlInterface::UploadFileByCurlPostRequest";
   response.clear();
   error.clear();
@@ -180,9 +178,8 @@ bool CCurlInterface::UploadFileByCurlPostRequest(const std::string& url, const s
   return true;
 }
 
-bool CCurlInterface::GetPicByRequest(const std::string& url, const std::string& header,
-                                     const std::string& userAgent, char** data, size_t* length,
-                                     long* status, std::string& error, bool readCookieFile,
+bool CCurlInterface::GetPicByRequest(const std::string& url, const std::string& header, const std::string& userAgent,
+                                     char** data, size_t* length, long* status, std::string& error, bool readCookieFile,
                                      bool writeCookieJar) {
   const char* function = "CCurlInterface::GetPicByRequest";
   error.clear();
@@ -203,10 +200,8 @@ bool CCurlInterface::GetPicByRequest(const std::string& url, const std::string& 
   char* out = new char[buffer.size() + 1];
   std::memset(out, 0, buffer.size() + 1);
   std::memcpy(out, buffer.data(), buffer.size());
-  if (data)
-    *data = out;
-  else
-    delete[] out;
+  if (data) *data = out;
+  else delete[] out;
   if (length) *length = buffer.size();
   return true;
 }

@@ -27,26 +27,23 @@ class CCurlInterface {
   static CCurlInterface& Instance();
 
   bool CurlGetRequest(const std::string& url, const std::string& header, const std::string& userAgent,
-                      std::string& response, std::string& error, bool readCookieFile,
-                      bool writeCookieJar, bool keepHeaders, ResponseHeaders* headers);
+                      std::string& response, std::string& error, bool readCookieFile, bool writeCookieJar,
+                      bool keepHeaders, ResponseHeaders* headers);
   // Sends cookie (CURLOPT_COOKIE) when non-empty instead of reading the cookie file.
   bool CurlGetRequest(const std::string& url, const std::string& header, const std::string& userAgent,
-                      std::string& response, std::string& error, const std::string& cookie,
-                      bool writeCookieJar, bool keepHeaders, ResponseHeaders* headers);
-  bool CurlGetRequestForQR(const std::string& url, const std::string& header,
-                           const std::string& userAgent, std::string& response, std::string& error,
-                           CookieFileSlot readFrom, CookieFileSlot writeTo, bool keepHeaders,
-                           ResponseHeaders* headers);
+                      std::string& response, std::string& error, const std::string& cookie, bool writeCookieJar,
+                      bool keepHeaders, ResponseHeaders* headers);
+  bool CurlGetRequestForQR(const std::string& url, const std::string& header, const std::string& userAgent,
+                           std::string& response, std::string& error, CookieFileSlot readFrom, CookieFileSlot writeTo,
+                           bool keepHeaders, ResponseHeaders* headers);
   // multipart/form-data POST: part "file" (the file, sent under its bare name) and part "puid".
-  bool UploadFileByCurlPostRequest(const std::string& url, const std::string& puid,
-                                   const std::string& localPath, const std::string& header,
-                                   const std::string& userAgent, std::string& response,
+  bool UploadFileByCurlPostRequest(const std::string& url, const std::string& puid, const std::string& localPath,
+                                   const std::string& header, const std::string& userAgent, std::string& response,
                                    std::string& error, bool readCookieFile, bool writeCookieJar);
   // The body as a zero-terminated heap buffer of length + 1 bytes (free with delete[]). status is
   // written only when it is not 200.
-  bool GetPicByRequest(const std::string& url, const std::string& header, const std::string& userAgent,
-                       char** data, size_t* length, long* status, std::string& error,
-                       bool readCookieFile, bool writeCookieJar);
+  bool GetPicByRequest(const std::string& url, const std::string& header, const std::string& userAgent, char** data,
+                       size_t* length, long* status, std::string& error, bool readCookieFile, bool writeCookieJar);
 
   const std::string& MainCookieFile() const { return mainCookieFile_; }
   const std::string& QRCookieFile() const { return qrCookieFile_; }

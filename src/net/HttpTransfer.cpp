@@ -61,9 +61,9 @@ void SetProtocols(CURL* curl, const char* redirectTo) {
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirectTo);
 #else
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS,
-                   static_cast<long>(std::string(redirectTo) == "https" ? CURLPROTO_HTTPS
-                                                                        : (CURLPROTO_HTTP | CURLPROTO_HTTPS)));
+  curl_easy_setopt(
+      curl, CURLOPT_REDIR_PROTOCOLS,
+      static_cast<long>(std::string(redirectTo) == "https" ? CURLPROTO_HTTPS : (CURLPROTO_HTTP | CURLPROTO_HTTPS)));
 #endif
 }
 

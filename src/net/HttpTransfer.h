@@ -96,9 +96,9 @@ struct HttpRequest {
   long lowSpeedBytes = 0;  // 0: no floor
   long lowSpeedSeconds = 0;
   size_t bodyCap = 4u * 1024 * 1024;
-  bool statusOnly = false;  // no body wanted: the transfer ends at its first byte
-  std::string caBundle;     // empty: the system store
-  bool trace = false;       // libcurl's own trace on stderr (it shows the request's cookies)
+  bool statusOnly = false;                  // no body wanted: the transfer ends at its first byte
+  std::string caBundle;                     // empty: the system store
+  bool trace = false;                       // libcurl's own trace on stderr (it shows the request's cookies)
   const std::atomic<bool>* stop = nullptr;  // set while the transfer runs: it gives up
 };
 

@@ -24,7 +24,7 @@ struct LoginCookie {
   std::string path;
   std::string maxAge;
   std::string size;
-  std::string expires;   // as sent, no date parsing
+  std::string expires;  // as sent, no date parsing
   std::string sameSite;
 };
 

@@ -32,7 +32,7 @@ bool Jpeg(std::string_view d, PictureHeader& h) {
     while (i < d.size() && Byte(d, i) == 0xFF) ++i;  // fill bytes
     if (i >= d.size()) return false;
     const unsigned marker = Byte(d, i++);
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;    // no length
     if (marker == 0xD9 || marker == 0xDA || marker == 0x00) return false;  // image data before any frame
     if (i + 2 > d.size()) return false;
     const uint32_t length = Be16(d, i);
@@ -110,11 +110,16 @@ bool Bmp(std::string_view d, PictureHeader& h) {
 
 const char* Name(PictureFormat f) {
   switch (f) {
-    case PictureFormat::Png: return "PNG";
-    case PictureFormat::Jpeg: return "JPEG";
-    case PictureFormat::Gif: return "GIF";
-    case PictureFormat::Bmp: return "BMP";
-    case PictureFormat::Unknown: break;
+    case PictureFormat::Png:
+      return "PNG";
+    case PictureFormat::Jpeg:
+      return "JPEG";
+    case PictureFormat::Gif:
+      return "GIF";
+    case PictureFormat::Bmp:
+      return "BMP";
+    case PictureFormat::Unknown:
+      break;
   }
   return "unknown";
 }

@@ -15,7 +15,7 @@ enum class PictureFormat { Unknown, Png, Jpeg, Gif, Bmp };
 
 struct PictureHeader {
   PictureFormat format = PictureFormat::Unknown;
-  uint32_t width = 0;   // pixels the decoder makes room for (a GIF: the screen or its largest frame)
+  uint32_t width = 0;  // pixels the decoder makes room for (a GIF: the screen or its largest frame)
   uint32_t height = 0;
 };
 

@@ -44,7 +44,7 @@ struct VerifyRequest {
   bool needVerify = false;
   std::string unlockFormPath;  // address the code is submitted to
   std::string codeParamName;
-  std::string picturePath;     // address of the code picture
+  std::string picturePath;  // address of the code picture
 };
 
 }  // namespace net

@@ -126,12 +126,9 @@ bool ParseLoginResult(const std::string& json, LoginUserRecord& user, std::wstri
   rapidjson::Document doc;
   std::wstring parseError;
   if (!ParseDocument(json, doc, parseError)) {
-    if (parseError == L"document is null!\r\n")
-      error = L"User info json document is null!\r\n";
-    else if (parseError == L"Document, parse failed!\r\n")
-      error = L"User info json parse failed!\r\n";
-    else
-      error = parseError;
+    if (parseError == L"document is null!\r\n") error = L"User info json document is null!\r\n";
+    else if (parseError == L"Document, parse failed!\r\n") error = L"User info json parse failed!\r\n";
+    else error = parseError;
     return false;
   }
   if (HasBool(doc, "result")) user.ok = doc["result"].GetBool() ? 1 : 0;
@@ -158,7 +155,7 @@ bool ParseIMAccount(const std::string& json, LoginUserRecord& user, StatusResult
   std::wstring message;
   if (!ParseResultCode(json, doc, ok, message)) {
     error = message == L"document is null!\r\n" ? L"User info json document is null!\r\n"
-                                                 : L"User info json parse failed!\r\n";
+                                                : L"User info json parse failed!\r\n";
     return false;
   }
   result.ok = ok;
@@ -178,12 +175,9 @@ bool ParseIMAccount(const std::string& json, LoginUserRecord& user, StatusResult
     const rapidjson::Value& im = msg["accountInfo"]["imAccount"];
     if (HasNumber(im, "uid")) {
       const rapidjson::Value& v = im["uid"];
-      if (v.IsInt64())
-        user.imUserName = common::FormatNarrow("%d", static_cast<int>(v.GetInt64()));
-      else if (v.IsUint64())
-        user.imUserName = common::FormatNarrow("%d", static_cast<int>(v.GetUint64()));
-      else
-        user.imUserName = common::FormatNarrow("%d", NumberOrText(im, "uid", 0));
+      if (v.IsInt64()) user.imUserName = common::FormatNarrow("%d", static_cast<int>(v.GetInt64()));
+      else if (v.IsUint64()) user.imUserName = common::FormatNarrow("%d", static_cast<int>(v.GetUint64()));
+      else user.imUserName = common::FormatNarrow("%d", NumberOrText(im, "uid", 0));
     } else if (HasString(im, "uid")) {
       user.imUserName = NarrowMember(im, "uid");
     }

@@ -94,10 +94,10 @@ class Call {
   // The line with the address, the answer (cut when long) and why, after prefix.
   void LogAnswer(const std::wstring& why, const char* prefix = "") const {
     const std::string uid = uid_ ? FormatNarrow("uid:[%d],", *uid_) : std::string();
-    common::WriteLog(kLogFile, std::string(prefix) +
-                                   FormatNarrow("fun:[%s],%surl:[%s],json:[%s],err:[%s]\r\n", Fn(method_).c_str(),
-                                                uid.c_str(), LoggedUrl(url_).c_str(), LoggedAnswer(answer_).c_str(),
-                                                A(why).c_str()));
+    common::WriteLog(
+        kLogFile, std::string(prefix) + FormatNarrow("fun:[%s],%surl:[%s],json:[%s],err:[%s]\r\n", Fn(method_).c_str(),
+                                                     uid.c_str(), LoggedUrl(url_).c_str(),
+                                                     LoggedAnswer(answer_).c_str(), A(why).c_str()));
   }
 
   // The answer cannot be used: its line with why, then the error is shown (when given), else the
@@ -154,7 +154,8 @@ bool CServicesApi::GetQRCodeDetail(const std::wstring& prompt, const std::string
     LogErr(fn, error);
     return false;
   }
-  Call call(fn, qrServer_ + "/api/qrlogincontent?mobiletip=" + Enc(common::WideToUtf8(prompt)) + "&clientid=" + clientId,
+  Call call(fn,
+            qrServer_ + "/api/qrlogincontent?mobiletip=" + Enc(common::WideToUtf8(prompt)) + "&clientid=" + clientId,
             error);
   if (!call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
         return Transport().CurlGetRequestForQR(url, formHeader_, userAgent_, answer, transportError, kCookieNone,
@@ -190,9 +191,8 @@ bool CServicesApi::QRCodeStatusListen(const std::string& qrid, const std::string
   return true;
 }
 
-bool CServicesApi::AccountRequest(const char* fn, CookieFileSlot readFrom, bool useCookieList,
-                                  bool replaceCookies, LoginUserRecord& user, StatusResult& result,
-                                  std::wstring& error) {
+bool CServicesApi::AccountRequest(const char* fn, CookieFileSlot readFrom, bool useCookieList, bool replaceCookies,
+                                  LoginUserRecord& user, StatusResult& result, std::wstring& error) {
   user = LoginUserRecord();
   result = StatusResult();
   error.clear();
@@ -277,8 +277,8 @@ bool CServicesApi::CodeLogin(const std::wstring& name, const std::wstring& passw
 
 bool CServicesApi::PhoneLogin(const std::wstring& phone, const std::wstring& password, bool thirdLogin,
                               LoginUserRecord& user, VerifyRequest& verify, std::wstring& error) {
-  return LoginDispatch(common::WideToUtf8(phone), common::WideToUtf8(password), "", "", thirdLogin, true, user,
-                       verify, error);
+  return LoginDispatch(common::WideToUtf8(phone), common::WideToUtf8(password), "", "", thirdLogin, true, user, verify,
+                       error);
 }
 
 bool CServicesApi::LoginDispatch(const std::string& name, const std::string& password, const std::string& code,
@@ -310,8 +310,8 @@ std::string LoginQuery(const std::string& name, const std::string& password, con
 }  // namespace
 
 bool CServicesApi::OtherLogin(const std::string& name, const std::string& password, const std::string& code,
-                              const std::string& schoolId, bool byPhone, LoginUserRecord& user,
-                              VerifyRequest& verify, ResponseHeaders& headers, std::wstring& error) {
+                              const std::string& schoolId, bool byPhone, LoginUserRecord& user, VerifyRequest& verify,
+                              ResponseHeaders& headers, std::wstring& error) {
   const char* fn = "OtherLogin";
   user = LoginUserRecord();
   verify = VerifyRequest();
@@ -354,8 +354,8 @@ bool CServicesApi::ThirdFidLogin(const std::string& name, const std::string& pas
   Call call(fn, A(address) + LoginQuery(name, password, code, schoolId, true), error);
   if (!call.Sent(
           [&](const std::string& url, std::string& answer, std::string& transportError) {
-            return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, !code.empty(),
-                                              true, false, nullptr);
+            return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, !code.empty(), true,
+                                              false, nullptr);
           },
           L"单位登录时,访问失败"))
     return false;
@@ -375,8 +375,8 @@ bool CServicesApi::ThirdFidLogin(const std::string& name, const std::string& pas
 
 std::string CServicesApi::CookieInfoEnc(const std::string& schoolId, const std::string& name, int year, int month,
                                         int day) const {
-  std::string text = FormatNarrow("%s%s%d-%02d-%02d%s", schoolId.c_str(), name.c_str(), year, month, day,
-                                  encKey_.c_str());
+  std::string text =
+      FormatNarrow("%s%s%d-%02d-%02d%s", schoolId.c_str(), name.c_str(), year, month, day, encKey_.c_str());
   if (text.size() > 1023) text.resize(1023);  // the text is built in a 1024-byte buffer
   return common::Md5Hex(text);
 }
@@ -386,12 +386,13 @@ bool CServicesApi::GetCookieInfo(const std::string& schoolId, const std::string&
   const char* fn = "GetCookieInfo";
   error.clear();
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   std::string enc = CookieInfoEnc(schoolId, name, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  Call call(fn, loginApiHttp_ + "/api/login?schoolid=" + schoolId + "&name=" + Enc(name) + "&enc=" + enc +
-                    "&ip=&verify=false",
-            error);
+  Call call(
+      fn,
+      loginApiHttp_ + "/api/login?schoolid=" + schoolId + "&name=" + Enc(name) + "&enc=" + enc + "&ip=&verify=false",
+      error);
   return call.Sent([&](const std::string& url, std::string& answer, std::string& transportError) {
     return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, true, true, true, headers);
   });
@@ -415,8 +416,8 @@ bool CServicesApi::VerifyDispose(int userId, const std::string& formAddress, con
   Call call(fn, formAddress + "?" + paramName + "=" + Enc(common::WideToUtf8(code)), error, userId);
   if (!call.Sent(
           [&](const std::string& url, std::string& answer, std::string& transportError) {
-            return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, true, true,
-                                              false, nullptr);
+            return Transport().CurlGetRequest(url, formHeader_, userAgent_, answer, transportError, true, true, false,
+                                              nullptr);
           },
           L"验证码验证,访问失败"))
     return false;

@@ -18,8 +18,8 @@ class CServicesApi {
  public:
   static CServicesApi& Instance();
 
-  bool GetQRCodeDetail(const std::wstring& prompt, const std::string& clientId, QRCodeInfo& info,
-                       StatusResult& result, std::wstring& error);
+  bool GetQRCodeDetail(const std::wstring& prompt, const std::string& clientId, QRCodeInfo& info, StatusResult& result,
+                       std::wstring& error);
   bool QRCodeStatusListen(const std::string& qrid, const std::string& enc, const std::string& clientId,
                           QRCodeState& state, std::wstring& error);
   // Account of a confirmed QR login (QR cookie file in, main cookie file out); on success the
@@ -34,10 +34,10 @@ class CServicesApi {
   bool AccountLogin(const std::wstring& name, const std::wstring& password, const std::wstring& schoolId,
                     bool thirdLogin, LoginUserRecord& user, VerifyRequest& verify, std::wstring& error);
   bool CodeLogin(const std::wstring& name, const std::wstring& password, const std::wstring& code,
-                 const std::wstring& schoolId, bool thirdLogin, LoginUserRecord& user,
-                 VerifyRequest& verify, std::wstring& error);
-  bool PhoneLogin(const std::wstring& phone, const std::wstring& password, bool thirdLogin,
-                  LoginUserRecord& user, VerifyRequest& verify, std::wstring& error);
+                 const std::wstring& schoolId, bool thirdLogin, LoginUserRecord& user, VerifyRequest& verify,
+                 std::wstring& error);
+  bool PhoneLogin(const std::wstring& phone, const std::wstring& password, bool thirdLogin, LoginUserRecord& user,
+                  VerifyRequest& verify, std::wstring& error);
   // Arguments UTF-8. True when the login finished; verify.needVerify when the server demands a
   // code first (no user data, cookie list untouched).
   bool LoginDispatch(const std::string& name, const std::string& password, const std::string& code,
@@ -48,16 +48,15 @@ class CServicesApi {
   bool GetCookieInfo(const std::string& schoolId, const std::string& name, ResponseHeaders* headers,
                      std::wstring& error);
   // The enc value of GetCookieInfo for the given local date.
-  std::string CookieInfoEnc(const std::string& schoolId, const std::string& name, int year, int month,
-                            int day) const;
+  std::string CookieInfoEnc(const std::string& schoolId, const std::string& name, int year, int month, int day) const;
 
-  bool VerifyDispose(int userId, const std::string& formAddress, const std::string& paramName,
-                     const std::wstring& code, StatusResult& result, std::wstring& error);
+  bool VerifyDispose(int userId, const std::string& formAddress, const std::string& paramName, const std::wstring& code,
+                     StatusResult& result, std::wstring& error);
   bool GetVerifyPic(int userId, const std::string& picUrl, const std::wstring& localPath, std::wstring& error);
   bool GetYzmInfo(const std::wstring& localPath, std::wstring& error);
   bool GetCloudToken(int userId, std::string& token, std::wstring& error);
-  bool UploadFaceImageInfo(int userId, const std::string& token, const std::string& localPath,
-                           std::string& objectId, std::wstring& error);
+  bool UploadFaceImageInfo(int userId, const std::string& token, const std::string& localPath, std::string& objectId,
+                           std::wstring& error);
   bool GetNewLoginUrl(const std::wstring& fid, std::wstring& loginUrl, std::wstring& error);
 
   const std::wstring& ProgramDir() const { return programDir_; }
@@ -70,8 +69,8 @@ class CServicesApi {
   bool ThirdFidLogin(const std::string& name, const std::string& password, const std::string& code,
                      const std::string& schoolId, LoginUserRecord& user, VerifyRequest& verify,
                      ResponseHeaders& headers, std::wstring& error);
-  bool AccountRequest(const char* function, CookieFileSlot readFrom, bool useCookieList,
-                      bool replaceCookies, LoginUserRecord& user, StatusResult& result, std::wstring& error);
+  bool AccountRequest(const char* function, CookieFileSlot readFrom, bool useCookieList, bool replaceCookies,
+                      LoginUserRecord& user, StatusResult& result, std::wstring& error);
   bool SavePicture(const char* function, const int* userId, const std::string& url, const std::string& header,
                    bool readCookieFile, const std::wstring& localPath, std::wstring& error);
 

@@ -50,9 +50,9 @@ std::unique_ptr<COperateDb> COperateDb::Open() {
   // is logged and leaves the store closed, which the start reports.
   std::string error;
   if (!RefreshDatabaseCopy(DatabasePath(), AccountCopyPath(), &error)) {
-    common::WriteLog(kLogName, common::FormatNarrow("fun:[%s],dbfile:[%s],err:[%s]\r\n",
-                                                    "COperateDb::RefreshDatabaseCopy",
-                                                    common::WideToAnsi(DatabasePath()).c_str(), Ansi(error).c_str()));
+    common::WriteLog(kLogName,
+                     common::FormatNarrow("fun:[%s],dbfile:[%s],err:[%s]\r\n", "COperateDb::RefreshDatabaseCopy",
+                                          common::WideToAnsi(DatabasePath()).c_str(), Ansi(error).c_str()));
     std::remove(common::NativePath(AccountCopyPath()).c_str());
   }
   return std::make_unique<COperateDb>(AccountCopyPath(), std::move(pass));
@@ -82,10 +82,9 @@ bool COperateDb::OpenSqliteDB() {
   if (rc != SQLITE_OK) {
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
-    common::WriteLog(kLogName, common::FormatNarrow("fun:[%s],dbfile:[%s],err:[%s],code:%d\r\n",
-                                                    "COperateDb::OpenSqliteDB",
-                                                    common::WideToAnsi(path_).c_str(),
-                                                    Ansi("打开文件失败").c_str(), rc));
+    common::WriteLog(kLogName,
+                     common::FormatNarrow("fun:[%s],dbfile:[%s],err:[%s],code:%d\r\n", "COperateDb::OpenSqliteDB",
+                                          common::WideToAnsi(path_).c_str(), Ansi("打开文件失败").c_str(), rc));
     return true;
   }
   open_ = true;
@@ -99,8 +98,8 @@ bool COperateDb::IsOpen() const {
 }
 
 void COperateDb::LogSqlError(const char* function, const std::string& sql, const std::string& error) {
-  common::WriteLog(kLogName, common::FormatNarrow("fun:[%s],sql:[%s],err:[%s]\r\n", function,
-                                                  Ansi(sql).c_str(), Ansi(error).c_str()));
+  common::WriteLog(kLogName, common::FormatNarrow("fun:[%s],sql:[%s],err:[%s]\r\n", function, Ansi(sql).c_str(),
+                                                  Ansi(error).c_str()));
 }
 
 bool COperateDb::ExceSql(const std::string& sql, std::string* error) {
@@ -199,8 +198,7 @@ bool COperateDb::UpdateMachineAddress(const std::wstring& address) {
       int rc = sqlite3_prepare_v2(db_, kSql, -1, &statement, nullptr);
       if (rc == SQLITE_OK) {
         std::string text = common::WideToUtf8(address);
-        rc = sqlite3_bind_text(statement, 1, text.data(), static_cast<int>(text.size()),
-                               SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(statement, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         if (rc == SQLITE_OK) rc = sqlite3_step(statement);
       }
       ok = rc == SQLITE_DONE;
@@ -212,8 +210,8 @@ bool COperateDb::UpdateMachineAddress(const std::wstring& address) {
   return ok;
 }
 
-bool COperateDb::GetUserBaseInfo(std::wstring* unitId, std::wstring* unitName, std::wstring* token,
-                                 bool* thirdLogin, std::string* error) {
+bool COperateDb::GetUserBaseInfo(std::wstring* unitId, std::wstring* unitName, std::wstring* token, bool* thirdLogin,
+                                 std::string* error) {
   static const char kSql[] = "select Token,schoolId,schoolName,thirdFild from baseInfo;";
   DbRows rows;
   if (!ExceSelectSql(kSql, &rows, error)) {

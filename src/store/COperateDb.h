@@ -56,8 +56,8 @@ class COperateDb {
   bool UpdateMachineAddress(const std::wstring& address);
   // The unit data of the single baseInfo row; thirdLogin is thirdFild read with atol, non-zero
   // meaning true. Not exactly one row: false with "size is 0".
-  bool GetUserBaseInfo(std::wstring* unitId, std::wstring* unitName, std::wstring* token,
-                       bool* thirdLogin, std::string* error);
+  bool GetUserBaseInfo(std::wstring* unitId, std::wstring* unitName, std::wstring* token, bool* thirdLogin,
+                       std::string* error);
 
  private:
   void LogSqlError(const char* function, const std::string& sql, const std::string& error);

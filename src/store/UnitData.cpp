@@ -8,8 +8,8 @@
 
 namespace store {
 
-bool LoadUnitData(std::wstring* unitId, std::wstring* unitName, std::wstring* token,
-                  bool* thirdLogin, std::wstring* error, std::wstring* notice) {
+bool LoadUnitData(std::wstring* unitId, std::wstring* unitName, std::wstring* token, bool* thirdLogin,
+                  std::wstring* error, std::wstring* notice) {
   return LoadUnitData(COperateDb::Instance, unitId, unitName, token, thirdLogin, error, notice);
 }
 
@@ -45,8 +45,8 @@ bool LoadUnitData(const std::function<COperateDb&()>& store, std::wstring* unitI
   }
   *thirdLogin = third;
   common::DebugEcho(common::FormatNarrow("m_strSchoolId:%s | strSchoolName:%s | isthird:%d",
-                                         common::WideToAnsi(*unitId).c_str(),
-                                         common::WideToAnsi(*unitName).c_str(), third ? 1 : 0));
+                                         common::WideToAnsi(*unitId).c_str(), common::WideToAnsi(*unitName).c_str(),
+                                         third ? 1 : 0));
   return true;
 }
 

@@ -13,8 +13,8 @@ class COperateDb;
 // identity cannot be read or stored, e.g. a wrong pass phrase), "获取初始化数据错误！" (no single
 // baseInfo row). A stored identity is never overwritten. *notice (when given) is the machine
 // identity's message-box text (GetMachineCode), to be shown before the error; empty otherwise.
-bool LoadUnitData(std::wstring* unitId, std::wstring* unitName, std::wstring* token,
-                  bool* thirdLogin, std::wstring* error, std::wstring* notice = nullptr);
+bool LoadUnitData(std::wstring* unitId, std::wstring* unitName, std::wstring* token, bool* thirdLogin,
+                  std::wstring* error, std::wstring* notice = nullptr);
 // The same on the store db gives, asked for only once the file and the identity are there (the
 // one above: the process's store).
 bool LoadUnitData(const std::function<COperateDb&()>& db, std::wstring* unitId, std::wstring* unitName,

@@ -10,10 +10,10 @@ namespace ui {
 
 // Prompt types of CHintUI (anything else: close button shown, buttons as laid out).
 enum HintType : int {
-  kHintTypeOk = 1,          // one "确定"
-  kHintTypeOkCancel = 2,    // "确定" / "取消" and the close button
-  kHintTypeExitNow = 4,     // one "立即退出"
-  kHintTypeYesNo = 5,       // "是" / "否"
+  kHintTypeOk = 1,        // one "确定"
+  kHintTypeOkCancel = 2,  // "确定" / "取消" and the close button
+  kHintTypeExitNow = 4,   // one "立即退出"
+  kHintTypeYesNo = 5,     // "是" / "否"
 };
 
 class CHintUI : public CPromptUI {

@@ -75,8 +75,7 @@ bool CInputMethodManage::InitInputMethod() {
 }
 
 void CInputMethodManage::ChangeInputMethodEnable(const std::vector<std::wstring>& allowed,
-                                                 const std::vector<std::wstring>& defaults,
-                                                 bool* ok) {
+                                                 const std::vector<std::wstring>& defaults, bool* ok) {
   const char* fun = "CInputMethodManage::ChangeInputMethodEnable";
   std::lock_guard<std::mutex> lock(mutex_);
   bool madeDefault = false;
@@ -89,8 +88,8 @@ void CInputMethodManage::ChangeInputMethodEnable(const std::vector<std::wstring>
     if (ContainsAny(p.description, allowed)) {
       if (!madeDefault && ContainsAny(p.description, defaults)) {
         if (int rc = profiles_->SetDefault(p, &error)) {
-          Log(common::FormatNarrow("fun[%s],r:[%d,%d],name:[%s],err:[%s]\r\n", fun, rc, index,
-                                   name.c_str(), "SetDefaultLanguageProfile failure"));
+          Log(common::FormatNarrow("fun[%s],r:[%d,%d],name:[%s],err:[%s]\r\n", fun, rc, index, name.c_str(),
+                                   "SetDefaultLanguageProfile failure"));
         } else {
           madeDefault = true;
           current_ = p.description;
@@ -98,8 +97,8 @@ void CInputMethodManage::ChangeInputMethodEnable(const std::vector<std::wstring>
         }
       }
     } else if (int rc = profiles_->SetEnabled(p, false, &error)) {
-      Log(common::FormatNarrow("fun[%s],r:[%d,%d],name:[%s],err:[%s]\r\n", fun, rc, index,
-                               name.c_str(), "EnableLanguageProfile failure"));
+      Log(common::FormatNarrow("fun[%s],r:[%d,%d],name:[%s],err:[%s]\r\n", fun, rc, index, name.c_str(),
+                               "EnableLanguageProfile failure"));
     } else {
       disabled_.push_back(p);
     }
@@ -115,17 +114,15 @@ void CInputMethodManage::SetInputMethodEnable() {
   for (const input::InputProfile& p : disabled_) {
     std::string error;
     if (int rc = profiles_->SetEnabled(p, true, &error)) {
-      Log(common::FormatNarrow("fun[%s],r:[%d,%d],name:[%s],err:[%s]\r\n",
-                               "CInputMethodManage::SetInputMethodEnable", rc, 0,
-                               common::WideToAnsi(p.description).c_str(), "EnableLanguageProfile failure"));
+      Log(common::FormatNarrow("fun[%s],r:[%d,%d],name:[%s],err:[%s]\r\n", "CInputMethodManage::SetInputMethodEnable",
+                               rc, 0, common::WideToAnsi(p.description).c_str(), "EnableLanguageProfile failure"));
       stillDisabled.push_back(p);
     }
   }
   disabled_ = stillDisabled;
 }
 
-void CInputMethodManage::ReadInputConfig(std::vector<std::wstring>* allowed,
-                                         std::vector<std::wstring>* defaults) {
+void CInputMethodManage::ReadInputConfig(std::vector<std::wstring>* allowed, std::vector<std::wstring>* defaults) {
   std::wstring path = common::GetExeDir() + L"config.ini";
   *allowed = ui::ReadProtectedNameList(path, L"USE_INPUT");
   *defaults = ui::ReadProtectedNameList(path, L"DEFAULT_INPUT");

@@ -32,8 +32,8 @@ class CInputMethodManage final : public InputMethodService {
   bool InitInputMethod();
   // Keeps enabled what contains an allowed name, disables the rest, makes the first enabled one
   // that contains a default name the default (*ok true then).
-  void ChangeInputMethodEnable(const std::vector<std::wstring>& allowed,
-                               const std::vector<std::wstring>& defaults, bool* ok);
+  void ChangeInputMethodEnable(const std::vector<std::wstring>& allowed, const std::vector<std::wstring>& defaults,
+                               bool* ok);
   // Enables again everything ChangeInputMethodEnable disabled (the exit procedure).
   void SetInputMethodEnable();
 

@@ -75,9 +75,18 @@ int CaptionHitTest(const SkinWindow& window, QPoint pt) {
   if (!caption.contains(pt)) return HTCLIENT;
   Control* c = window.FindControlAt(pt);
   if (!c) return HTCLIENT;
-  static const wchar_t* kClientClasses[] = {
-      L"ButtonUI", L"OptionUI", L"SliderUI", L"EditUI", L"RichEditUI", L"ComboUI", L"ComboBoxUI",
-      L"TextUI", L"ScrollBarUI", L"ListUI", L"ListContainerElementUI", L"CheckBoxUI"};
+  static const wchar_t* kClientClasses[] = {L"ButtonUI",
+                                            L"OptionUI",
+                                            L"SliderUI",
+                                            L"EditUI",
+                                            L"RichEditUI",
+                                            L"ComboUI",
+                                            L"ComboBoxUI",
+                                            L"TextUI",
+                                            L"ScrollBarUI",
+                                            L"ListUI",
+                                            L"ListContainerElementUI",
+                                            L"CheckBoxUI"};
   for (const wchar_t* cls : kClientClasses)
     if (c->GetClass() == cls) return HTCLIENT;
   return HTCAPTION;
@@ -87,9 +96,8 @@ void ApplyDpiChange(SkinWindow& window, const Message& msg) {
   int dpi = static_cast<int>(msg.wParam & 0xFFFF);
   window.SetDPI(dpi);
   if (auto* change = msg.Get<DpiChange>(); change && !change->suggested.isEmpty()) {
-    window.SetWindowPos(ZOrder::None, change->suggested.x(), change->suggested.y(),
-                        change->suggested.width(), change->suggested.height(),
-                        SWP_NOZORDER | SWP_NOACTIVATE);
+    window.SetWindowPos(ZOrder::None, change->suggested.x(), change->suggested.y(), change->suggested.width(),
+                        change->suggested.height(), SWP_NOZORDER | SWP_NOACTIVATE);
   }
   window.Relayout();
   if (auto* opt = window.Find<Option>(std::to_wstring(dpi))) opt->Selected(true);
@@ -104,9 +112,8 @@ CTavroExamSystemBaseUI::~CTavroExamSystemBaseUI() {
   Destroy();
 }
 
-Handle CTavroExamSystemBaseUI::CreateCentered(int windowId, const std::wstring& className,
-                                              const std::wstring& skinFile, Handle parent,
-                                              const std::wstring& title) {
+Handle CTavroExamSystemBaseUI::CreateCentered(int windowId, const std::wstring& className, const std::wstring& skinFile,
+                                              Handle parent, const std::wstring& title) {
   windowId_ = windowId;
   className_ = className;
   skinFile_ = skinFile;
@@ -118,9 +125,8 @@ Handle CTavroExamSystemBaseUI::CreateCentered(int windowId, const std::wstring& 
   return IsWindow(h) ? h : 0;
 }
 
-Handle CTavroExamSystemBaseUI::CreateOwned(int windowId, const std::wstring& className,
-                                           const std::wstring& skinFile, Handle parent,
-                                           const std::wstring& title, Handle notifyWindow) {
+Handle CTavroExamSystemBaseUI::CreateOwned(int windowId, const std::wstring& className, const std::wstring& skinFile,
+                                           Handle parent, const std::wstring& title, Handle notifyWindow) {
   windowId_ = windowId;
   className_ = className;
   skinFile_ = skinFile;
@@ -131,8 +137,8 @@ Handle CTavroExamSystemBaseUI::CreateOwned(int windowId, const std::wstring& cla
   return IsWindow(h) ? h : 0;
 }
 
-Handle CTavroExamSystemBaseUI::CreateTop(const std::wstring& className, const std::wstring& skinFile,
-                                         Handle parent, const std::wstring& title, Handle notifyWindow) {
+Handle CTavroExamSystemBaseUI::CreateTop(const std::wstring& className, const std::wstring& skinFile, Handle parent,
+                                         const std::wstring& title, Handle notifyWindow) {
   windowId_ = IDW_TOP;
   className_ = className;
   skinFile_ = skinFile;
@@ -140,8 +146,8 @@ Handle CTavroExamSystemBaseUI::CreateTop(const std::wstring& className, const st
   return CreateSkinWindow(parent, title, 1, 0);
 }
 
-Handle CTavroExamSystemBaseUI::CreateAlert(const std::wstring& className, const std::wstring& skinFile,
-                                           Handle parent, const std::wstring& title) {
+Handle CTavroExamSystemBaseUI::CreateAlert(const std::wstring& className, const std::wstring& skinFile, Handle parent,
+                                           const std::wstring& title) {
   windowId_ = IDW_APP_ALERT;
   className_ = className;
   skinFile_ = skinFile;

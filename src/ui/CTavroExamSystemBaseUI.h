@@ -23,8 +23,8 @@ class CTavroExamSystemBaseUI : public kit::SkinWindow {
   kit::Handle CreateCentered(int windowId, const std::wstring& className, const std::wstring& skinFile,
                              kit::Handle parent, const std::wstring& title);
   // As CreateCentered, but the report goes to notifyWindow and the window is not centred.
-  kit::Handle CreateOwned(int windowId, const std::wstring& className, const std::wstring& skinFile,
-                          kit::Handle parent, const std::wstring& title, kit::Handle notifyWindow);
+  kit::Handle CreateOwned(int windowId, const std::wstring& className, const std::wstring& skinFile, kit::Handle parent,
+                          const std::wstring& title, kit::Handle notifyWindow);
   // The overlay of the face window: id IDW_TOP, not shown by this call.
   kit::Handle CreateTop(const std::wstring& className, const std::wstring& skinFile, kit::Handle parent,
                         const std::wstring& title, kit::Handle notifyWindow);

@@ -34,9 +34,9 @@ enum CoordinatorMessage : unsigned {
   WM_INPUT_CHECK_DONE = 0x1A27,  // lParam 1 passed, 0 refused
   WM_FILE_CHECK_DONE = 0x65A,    // lParam number of failed checks
   WM_EXIT_REQUEST = 0x1A28,
-  WM_UPDATE_CHOICE = 0x1A2A,     // lParam 1 update now, 0 continue
-  WM_CAPTCHA_RESULT = 0x621,     // wParam verify key, lParam 1 passed, 0 not passed
-  WM_EXAM_CHECK_DONE = 0x1A2C,    // lParam 1 proceed, 0 leave
+  WM_UPDATE_CHOICE = 0x1A2A,    // lParam 1 update now, 0 continue
+  WM_CAPTCHA_RESULT = 0x621,    // wParam verify key, lParam 1 passed, 0 not passed
+  WM_EXAM_CHECK_DONE = 0x1A2C,  // lParam 1 proceed, 0 leave
   // Like WM_OPEN_WINDOW, for a flow that brings a window back on purpose (the exam browser after
   // a log-out and a new login): the row's reopen rule applies to a live window instead.
   WM_REOPEN_WINDOW = 0x5F7,

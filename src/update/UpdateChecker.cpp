@@ -76,11 +76,11 @@ bool UpdateChecker::Check() {
   if (newer && !CheckUpdateOffer(record, ServerAddress(),
                                  common::Settings::Instance().GetUtf8(L"update", L"download_hosts", ""), &reason)) {
     // The updater would act on the server's words: no update.
-    common::WriteLog(L"updateInfo.txt",
-                     common::FormatNarrow("func:[%s],err:[update refused: %s],name:[%s],version:[%s],url:[%s]\r\n",
-                                          "UpdateChecker::CheckForUpdate", reason.c_str(),
-                                          LoggedField(record.name).c_str(), LoggedField(record.version).c_str(),
-                                          LoggedField(record.downloadUrl).c_str()));
+    common::WriteLog(
+        L"updateInfo.txt",
+        common::FormatNarrow("func:[%s],err:[update refused: %s],name:[%s],version:[%s],url:[%s]\r\n",
+                             "UpdateChecker::CheckForUpdate", reason.c_str(), LoggedField(record.name).c_str(),
+                             LoggedField(record.version).c_str(), LoggedField(record.downloadUrl).c_str()));
     os::DebugOutput("update refused: " + reason + "\r\n");
     return false;
   }

@@ -32,7 +32,8 @@ bool VersionParses(const std::wstring& version) {
   for (;;) {
     size_t dot = version.find(L'.', start);
     std::wstring part = version.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start);
-    if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+    if (part.empty() || part.size() > 9 ||
+        !std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
       return false;
     if (++parts > 4) return false;
     if (dot == std::wstring::npos) return true;

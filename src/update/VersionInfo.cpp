@@ -66,8 +66,8 @@ bool ParseVersionInfo(const std::string& answer, UpdateRecord& record, std::wstr
     return false;
   }
   // Only an integral 1 is success (1.5 is not).
-  bool ok = HasNumber(doc, "result") && (doc["result"].IsInt() ? doc["result"].GetInt() == 1
-                                                               : doc["result"].GetDouble() == 1.0);
+  bool ok = HasNumber(doc, "result") &&
+            (doc["result"].IsInt() ? doc["result"].GetInt() == 1 : doc["result"].GetDouble() == 1.0);
   if (HasString(doc, "mes")) ReadText(doc, "mes", error);
   if (!ok) {
     // A refusal without a message still needs a reason for the log.

@@ -127,7 +127,8 @@ struct Installation {
   std::string Logs() const {
     std::string all;
     if (!fs::exists(dir.File("log"))) return all;
-    for (auto& e : fs::directory_iterator(dir.File("log"))) all += e.path().filename().string() + "\n" + testsupport::ReadFile(e.path());
+    for (auto& e : fs::directory_iterator(dir.File("log")))
+      all += e.path().filename().string() + "\n" + testsupport::ReadFile(e.path());
     return all;
   }
 };
@@ -141,7 +142,8 @@ TEST(App, SecondInstanceExitsWithoutStarting) {
   ::setenv("XDG_RUNTIME_DIR", inst.dir.File("runtime").c_str(), 1);
   os::SingleInstanceLock first("TavroWebExamSystem.exe");
   ASSERT_EQ(first.Acquire(), os::SingleInstanceLock::Result::Acquired);
-  if (saved.empty()) ::unsetenv("XDG_RUNTIME_DIR"); else ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  if (saved.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+  else ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 
   EXPECT_EQ(inst.Run(std::chrono::seconds(10)), 0);
   EXPECT_EQ(inst.Logs().find("InitInstance"), std::string::npos) << inst.Logs();
@@ -164,7 +166,8 @@ TEST(App, SecondInstanceIsFoundWithoutARuntimeFolder) {
   os::SingleInstanceLock first("TavroWebExamSystem.exe");
   ASSERT_EQ(first.Acquire(), os::SingleInstanceLock::Result::Acquired) << first.Error();
   for (const auto& [name, value] : saved) {
-    if (value.empty()) ::unsetenv(name.c_str()); else ::setenv(name.c_str(), value.c_str(), 1);
+    if (value.empty()) ::unsetenv(name.c_str());
+    else ::setenv(name.c_str(), value.c_str(), 1);
   }
   inst.env = env;
   EXPECT_EQ(inst.Run(std::chrono::seconds(10)), 0);
@@ -184,11 +187,13 @@ TEST(App, LockFailureIsLoggedAndShownAndSigtermEndsThePrompt) {
   auto promptUp = [&] { return inst.Logs().find("can be written by other users") != std::string::npos; };
   auto started = std::chrono::steady_clock::now();
   std::optional<std::chrono::steady_clock::time_point> seen;
-  EXPECT_EQ(inst.Run(std::chrono::seconds(20), &terminated, [&] {
-    // Logged, and still up a second later: the prompt is waiting for the candidate.
-    if (!seen && promptUp()) seen = std::chrono::steady_clock::now();
-    return seen && std::chrono::steady_clock::now() - *seen > std::chrono::seconds(1);
-  }), 1);
+  EXPECT_EQ(inst.Run(std::chrono::seconds(20), &terminated,
+                     [&] {
+                       // Logged, and still up a second later: the prompt is waiting for the candidate.
+                       if (!seen && promptUp()) seen = std::chrono::steady_clock::now();
+                       return seen && std::chrono::steady_clock::now() - *seen > std::chrono::seconds(1);
+                     }),
+            1);
   EXPECT_TRUE(terminated);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
   std::string logs = inst.Logs();
@@ -204,7 +209,8 @@ TEST(App, FirstInstanceWaitsForTheCandidateAndEndsCleanlyOnSigterm) {
   bool terminated = false;
   EXPECT_EQ(inst.Run(std::chrono::seconds(3), &terminated), 0);
   EXPECT_TRUE(terminated);
-  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
+  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos)
+      << inst.Logs();
   EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],path:["), std::string::npos) << inst.Logs();
   // Nothing the program started outlives it (a session bus it autolaunched, a helper).
   EXPECT_EQ(inst.WaitNothingLeft(), "") << "left behind 10 s after the program ended";
@@ -229,9 +235,11 @@ TEST(App, TheBrowserEngineStartsBehindTheFirstWindowAndEndsWithTheProgram) {
   });
   const bool started = inst.Logs().find("InitInstance],path:[") != std::string::npos;
   EXPECT_TRUE(engine) << (!terminated ? "the program ended by itself (status " + std::to_string(code) + ") before "
-                          : "the program was still running after 60 s, ")
-                      << (started ? "its start was logged (the windows come next), " : "nothing of its start was logged, ")
-                      << "and no engine process came; its processes:\n" << seen << inst.Logs();
+                                      : "the program was still running after 60 s, ")
+                      << (started ? "its start was logged (the windows come next), "
+                                  : "nothing of its start was logged, ")
+                      << "and no engine process came; its processes:\n"
+                      << seen << inst.Logs();
   EXPECT_TRUE(terminated) << "the program ended by itself, status " << code;
   EXPECT_EQ(inst.WaitNothingLeft(), "") << "left behind 10 s after the program ended";
 }
@@ -308,7 +316,8 @@ TEST(App, SigtermEndsTheProgramUnderAPromptWithoutOwner) {
   ASSERT_TRUE(promptSince) << "the prompt never came up: " << inst.Logs();
   EXPECT_TRUE(terminated);
   EXPECT_EQ(code, 1) << "the start failed at the store: " << inst.Logs();
-  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
+  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos)
+      << inst.Logs();
   EXPECT_EQ(inst.WaitNothingLeft(), "") << "left behind 10 s after the program ended";
 }
 
@@ -385,10 +394,12 @@ TEST(App, DesktopEntryAtEveryStartAndNothingElseWithoutADesktop) {
   fs::remove(inst.dir.File("appdata/HKEY_CURRENT_USER.hive"));
   bool terminated = false;
   EXPECT_EQ(inst.Run(std::chrono::seconds(20), &terminated,
-                     [&] { return fs::exists(inst.dir.File("appdata/HKEY_CURRENT_USER.hive")); }), 0);
+                     [&] { return fs::exists(inst.dir.File("appdata/HKEY_CURRENT_USER.hive")); }),
+            0);
   EXPECT_EQ(testsupport::ReadFile(inst.dir.File("desktop")), "not a folder");
   EXPECT_EQ(testsupport::ReadFile(inst.dir.File("appdata/HKEY_CURRENT_USER.hive")), hive);
-  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << inst.Logs();
+  EXPECT_NE(inst.Logs().find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos)
+      << inst.Logs();
   // This installation has no crash sender: crash reporting says so on stdout, the start goes on.
   EXPECT_NE(testsupport::ReadFile(inst.dir.File("stdout.txt"))
                 .find("crash reporting: no sender program at " + inst.dir.File("crash_sender") + "\n"),
@@ -457,13 +468,26 @@ TEST(App, HelpVersionAndNoDesktopAreAnsweredBeforeAnythingStarts) {
     int status;
     std::string out, err;  // parts that must be there ("" : empty)
   } cases[] = {
-      {"--help", {"--help"}, {{"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}}, 0, "Usage: TavroWebExamSystem [--help] [--version]", ""},
+      {"--help",
+       {"--help"},
+       {{"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}},
+       0,
+       "Usage: TavroWebExamSystem [--help] [--version]",
+       ""},
       {"-h in Chinese", {"-h"}, {{"LC_ALL", "zh_CN.UTF-8"}}, 0, "用法：TavroWebExamSystem", ""},
       {"--version", {"--version"}, {}, 0, "TavroWebExamSystem 4.0.0.24651\n", ""},
-      {"no DISPLAY", {}, {{"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}, {"LC_ALL", "C.UTF-8"}}, 1, "",
+      {"no DISPLAY",
+       {},
+       {{"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}, {"LC_ALL", "C.UTF-8"}},
+       1,
+       "",
        "TavroWebExamSystem: needs a graphical desktop: DISPLAY is not set."},
-      {"an X display nobody serves", {}, {{"DISPLAY", ":987"}, {"QT_QPA_PLATFORM", "xcb"}, {"LC_ALL", "zh_CN.UTF-8"}}, 1,
-       "", "需要图形桌面才能运行：无法连接 X 显示 :987"},
+      {"an X display nobody serves",
+       {},
+       {{"DISPLAY", ":987"}, {"QT_QPA_PLATFORM", "xcb"}, {"LC_ALL", "zh_CN.UTF-8"}},
+       1,
+       "",
+       "需要图形桌面才能运行：无法连接 X 显示 :987"},
   };
   for (const Case& c : cases) {
     Ran ran = RunProgram(inst, c.args, c.env);

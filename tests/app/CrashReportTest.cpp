@@ -162,7 +162,8 @@ TEST(CrashReport, ReportedAndRestartedOnceNeverInALoop) {
   ASSERT_EQ(::kill(restarted[0], SIGSEGV), 0);
   ASSERT_TRUE(testsupport::WaitFor([&] { return install.ReportCount() == 2; }, 15s)) << install.SenderLog();
   EXPECT_STREQ(install.Reports()[1]["properties"]["Pid"].GetString(), std::to_string(restarted[0]).c_str());
-  ASSERT_TRUE(testsupport::WaitFor([&] { return install.SenderLog().find("restart:[0],reason:[") != std::string::npos; }, 5s))
+  ASSERT_TRUE(
+      testsupport::WaitFor([&] { return install.SenderLog().find("restart:[0],reason:[") != std::string::npos; }, 5s))
       << install.SenderLog();
   // Nothing of the installation runs any more: no third program, no sender left behind.
   std::this_thread::sleep_for(1s);
@@ -182,9 +183,12 @@ TEST(CrashReport, RefusedUploadIsSentByALaterStart) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return install.Started(1); }, 30s)) << install.SenderLog();
   ASSERT_EQ(::kill(first, SIGSEGV), 0);
   ASSERT_EQ(::waitpid(first, nullptr, 0), first);
-  ASSERT_TRUE(testsupport::WaitFor([&] {
-    return install.SenderLog().find("upload:[0],err:[curl_easy_getinfo status_code:500]") != std::string::npos;
-  }, 15s)) << install.SenderLog();
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] {
+        return install.SenderLog().find("upload:[0],err:[curl_easy_getinfo status_code:500]") != std::string::npos;
+      },
+      15s))
+      << install.SenderLog();
 
   // The candidate ends the restarted program and starts it again.
   std::vector<int> restarted;
@@ -216,9 +220,12 @@ TEST(CrashSender, TheScreenshotOnlyOverHttpsAndNoSecretInTheReport) {
   common::Settings::Instance().LoadFrom(dir.wpath() + L"settings.ini");
   const std::string encKey = common::Settings::Instance().GetUtf8(L"services", L"enc_key", "");
   ASSERT_FALSE(encKey.empty());
-  const std::string log = "login pwd=Passw0rd!&x=1 {\"password\":\"p@ss w&rd\",\"_token\":\"tok123\"}\n"
-                          "key " + encKey + " phrase " + passPhrase + " program " + programKey + "\n"
-                          "> Cookie: SIMSESSION=sess42; EXAMSID=exam42\r\n< set-cookie: exam_uid=uid42; Path=/\n";
+  const std::string log =
+      "login pwd=Passw0rd!&x=1 {\"password\":\"p@ss w&rd\",\"_token\":\"tok123\"}\n"
+      "key " +
+      encKey + " phrase " + passPhrase + " program " + programKey +
+      "\n"
+      "> Cookie: SIMSESSION=sess42; EXAMSID=exam42\r\n< set-cookie: exam_uid=uid42; Path=/\n";
   struct Case {
     std::string url;
     bool screenshot;
@@ -237,11 +244,12 @@ TEST(CrashSender, TheScreenshotOnlyOverHttpsAndNoSecretInTheReport) {
     options.url = c.url;
     options.screenshot = true;
     int taken = 0;
-    EXPECT_EQ(crash::CrashSender::Run(options, [&](const std::string& path) {
-                ++taken;
-                testsupport::WriteFile(path, "\x89PNG picture of the exam");
-                return true;
-              }),
+    EXPECT_EQ(crash::CrashSender::Run(options,
+                                      [&](const std::string& path) {
+                                        ++taken;
+                                        testsupport::WriteFile(path, "\x89PNG picture of the exam");
+                                        return true;
+                                      }),
               0)
         << testsupport::ReadAllFiles(dir.File("log/"));
     ASSERT_TRUE(testsupport::WaitFor([&] { return sim.Events("/crash/upload").size() == reports + 1; }, 5s));
@@ -256,9 +264,9 @@ TEST(CrashSender, TheScreenshotOnlyOverHttpsAndNoSecretInTheReport) {
     const std::string sent = testsupport::ReadAllFiles(stored);
     ASSERT_NE(sent.find("login pwd=&x=1"), std::string::npos) << sent;
     EXPECT_NE(sent.find("> Cookie:\r\n< set-cookie:\n"), std::string::npos) << sent;
-    for (const std::string& secret : {std::string("Passw0rd!"), std::string("p@ss w&rd"), std::string("tok123"),
-                                      encKey, passPhrase, programKey, std::string("sess42"), std::string("exam42"),
-                                      std::string("uid42")})
+    for (const std::string& secret :
+         {std::string("Passw0rd!"), std::string("p@ss w&rd"), std::string("tok123"), encKey, passPhrase, programKey,
+          std::string("sess42"), std::string("exam42"), std::string("uid42")})
       EXPECT_EQ(sent.find(secret), std::string::npos) << secret;
     EXPECT_FALSE(fs::exists(report)) << "sent, so removed";
   }

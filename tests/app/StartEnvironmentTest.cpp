@@ -58,7 +58,7 @@ TEST(IntranetZone, MachineFirstThenUser) {
 TEST(ProxyAutoDetection, FlagsByteTable) {
   struct Case {
     const char* name;
-    std::vector<std::uint8_t> stored;   // empty: no value
+    std::vector<std::uint8_t> stored;    // empty: no value
     std::vector<std::uint8_t> expected;  // of both values afterwards; empty: unchanged, no copy
     const char* debugOutput;
   };

@@ -45,8 +45,7 @@ struct InstallFolder {
     if (withDatabase)
       RunTool({bin + "make-unit-db", "--db", dir.File("UserExamInfo.db"), "--unit-id", "1001", "--unit-name",
                "示范学校", "--token", "tok", "--third", "1"});
-    else
-      testsupport::WriteFile(dir.File("placeholder"), "");
+    else testsupport::WriteFile(dir.File("placeholder"), "");
     // The environment check stays off here (it has its own test): this machine may be a VM.
     testsupport::WriteFile(dir.File("settings.ini"), "[start]\nenvironment_check=0\n");
     common::Settings::Instance().LoadFrom(common::Utf8ToWide(dir.File("settings.ini")));
@@ -62,8 +61,8 @@ struct InstallFolder {
 // text (null: the prompt is left alone), the input-method check is skipped, and stepHook sees
 // every tick. The driver never ends the run: the program must, through its own exit procedure.
 using Answer = std::function<const wchar_t*(const std::wstring& text)>;
-std::unique_ptr<QTimer> DriveCandidate(CTavroWebExamSystemDlg& dlg, Answer answer,
-                                       std::function<void()> stepHook = [] {}) {
+std::unique_ptr<QTimer> DriveCandidate(
+    CTavroWebExamSystemDlg& dlg, Answer answer, std::function<void()> stepHook = [] {}) {
   auto owned = std::make_unique<QTimer>();
   QObject::connect(owned.get(), &QTimer::timeout, [&dlg, answer, stepHook] {
     if (CHintUI* hint = CHintUI::Current()) {
@@ -221,7 +220,8 @@ TEST(StartSequence, EnvironmentCheckComesFirstAndItsCloseButtonLeaves) {
         kit::Control* again = check->FindControl(L"againCheckBtn");
         if (!again || !again->IsVisible()) return;
         auto* list = check->Find<kit::List>(L"check_list");
-        for (int i = 0; list && i < list->GetCount(); ++i) hints.push_back(list->GetItemAt(i)->FindControl(L"hint_label")->GetText());
+        for (int i = 0; list && i < list->GetCount(); ++i)
+          hints.push_back(list->GetItemAt(i)->FindControl(L"hint_label")->GetText());
         kit::SimulateClick(*check, L"checkCloseBtn");
       });
   testsupport::ModalGuard guard(std::chrono::seconds(60));

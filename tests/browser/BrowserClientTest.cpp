@@ -36,9 +36,8 @@ class Reports : public CBrowserClientExDelegate {
  public:
   std::vector<std::string> lines;
   int Count(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.compare(0, prefix.size(), prefix) == 0;
-    }));
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; }));
   }
   std::string Last(const std::string& prefix) const {
     for (auto it = lines.rbegin(); it != lines.rend(); ++it)
@@ -50,7 +49,9 @@ class Reports : public CBrowserClientExDelegate {
 
   void OnBrowserCreated(int tag, int id) override { Add("BrowserCreated " + N(tag) + " " + N(id)); }
   void OnOpenInNewTab(const std::string& url) override { Add("OpenInNewTab " + url); }
-  void OnTitleChanged(int tag, const std::wstring& t) override { Add("TitleChanged " + N(tag) + " " + common::WideToUtf8(t)); }
+  void OnTitleChanged(int tag, const std::wstring& t) override {
+    Add("TitleChanged " + N(tag) + " " + common::WideToUtf8(t));
+  }
   void Reserved1(int) override { Add("Reserved1"); }
   void Reserved2() override { Add("Reserved2"); }
   void OnLoadingState(int tag, bool loading, bool back, bool fwd) override {
@@ -94,19 +95,18 @@ struct Dialogs {
       return true;
     });
   }
-  ~Dialogs() {
-    kit::SetSaveFileDialogHandlerForTesting(nullptr);
-  }
+  ~Dialogs() { kit::SetSaveFileDialogHandlerForTesting(nullptr); }
 };
 
 constexpr int kTag = 333334;
 
 class Client : public ::testing::Test {
  protected:
-  Client() : client([this](const std::string& p) {
-      opened.push_back(p);
-      return true;
-    }) {
+  Client()
+      : client([this](const std::string& p) {
+          opened.push_back(p);
+          return true;
+        }) {
     client.SetDelegate(&reports);
     client.SetParentWindow(window.handle());
     client.SetNewTabMode(true);
@@ -124,7 +124,9 @@ class Client : public ::testing::Test {
   }
 
   // Opens url in a new browser of the window and waits for its first load to end; returns its id.
-  int Open(const std::string& url, int tag = kTag, double zoom = 0.0) { return OpenIn(window.handle(), url, tag, zoom); }
+  int Open(const std::string& url, int tag = kTag, double zoom = 0.0) {
+    return OpenIn(window.handle(), url, tag, zoom);
+  }
   int OpenIn(kit::Handle parent, const std::string& url, int tag = kTag, double zoom = 0.0) {
     BrowserRecord r;
     r.tag = tag;
@@ -316,11 +318,13 @@ TEST_F(Client, ContextMenus) {
     if (!CenterOf(b, element, &x, &y)) return {"no element " + element};
     Click(b, x, y, Qt::RightButton);
     QMenu* menu = nullptr;
-    WaitUntil([&] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
-      return menu != nullptr;
-    }, expectMenu ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1500));
+    WaitUntil(
+        [&] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+          return menu != nullptr;
+        },
+        expectMenu ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1500));
     std::vector<std::string> items;
     if (menu)
       for (QAction* a : menu->actions()) items.push_back(a->text().toStdString());
@@ -329,8 +333,9 @@ TEST_F(Client, ContextMenus) {
   EXPECT_TRUE(menuAt("empty", false).empty());
   EXPECT_EQ(menuAt("picture"), std::vector<std::string>{"图片复制"});
   EXPECT_EQ(menuAt("box"), (std::vector<std::string>{"撤销", "重做", "剪切", "复制", "粘贴", "删除", "全选"}));
-  Eval(b, "var r = document.createRange(); r.selectNodeContents(document.getElementById('text'));"
-          "var s = getSelection(); s.removeAllRanges(); s.addRange(r); document.activeElement.blur(); 1");
+  Eval(b,
+       "var r = document.createRange(); r.selectNodeContents(document.getElementById('text'));"
+       "var s = getSelection(); s.removeAllRanges(); s.addRange(r); document.activeElement.blur(); 1");
   EXPECT_EQ(menuAt("text"), std::vector<std::string>{"复制"});
 }
 
@@ -376,8 +381,8 @@ TEST_F(Client, APageOfAnotherSiteCannotStartADownload) {
   ASSERT_NE(id, 0);
   Eval(B(id), "document.getElementById('pdf').click(); 1");
   const std::string log = common::WideToUtf8(common::LogFilePath(L"cef_PageApiRefused.txt"));
-  const std::string refusal = "fun:[Runtime::RouteDownload],name:[download],origin:[" + OtherSite("") +
-                              "],url:[" + OtherSite("/exam/pages/report.pdf") + "],err:[refused]";
+  const std::string refusal = "fun:[Runtime::RouteDownload],name:[download],origin:[" + OtherSite("") + "],url:[" +
+                              OtherSite("/exam/pages/report.pdf") + "],err:[refused]";
   ASSERT_TRUE(WaitUntil([&] { return testsupport::ReadFile(log).find(refusal) != std::string::npos; }))
       << "refusal not logged: " << testsupport::ReadFile(log);
   Spin(std::chrono::milliseconds(200));
@@ -470,13 +475,14 @@ TEST_F(Client, AnUnreachablePageFailsAndIsLogged) {
   std::string url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/exam";
   int id = Open(url);
   ASSERT_NE(id, 0);
-  EXPECT_EQ(reports.Last("LoadFinished"), "LoadFinished " + std::to_string(kTag) + " " + std::to_string(id) + " failed");
+  EXPECT_EQ(reports.Last("LoadFinished"),
+            "LoadFinished " + std::to_string(kTag) + " " + std::to_string(id) + " failed");
   std::string log = testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(L"cef_OnLoadErrorOut.txt")));
   EXPECT_NE(log.find("func:[CBrowserClientEx::OnLoadError]"), std::string::npos) << log;
   EXPECT_NE(log.find("errcode:[-102]"), std::string::npos) << log;
   EXPECT_NE(log.find("furl:[" + url), std::string::npos) << log;
-  EXPECT_NE(testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(L"cef_OnLoadError.txt"))).find(
-                common::Utf8ToAnsi("存在错误提示")),
+  EXPECT_NE(testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(L"cef_OnLoadError.txt")))
+                .find(common::Utf8ToAnsi("存在错误提示")),
             std::string::npos);
   // The next page loads fine again: the failure does not stick.
   client.LoadUrl(id, common::Utf8ToWide(Site("/exam/pages/content.html")));
@@ -521,10 +527,8 @@ TEST_F(Client, PageApiDispatch) {
     ASSERT_TRUE(WaitUntil([&] { return reports.Last("ShowClientTitle") == "ShowClientTitle " + marker; })) << c.call;
     std::vector<std::string> got(reports.lines.begin() + static_cast<long>(before), reports.lines.end());
     got.erase(std::remove(got.begin(), got.end(), "ShowClientTitle " + marker), got.end());
-    if (c.report.empty())
-      EXPECT_TRUE(got.empty()) << c.call << ": " << (got.empty() ? "" : got.front());
-    else
-      EXPECT_EQ(got, std::vector<std::string>{c.report}) << c.call;
+    if (c.report.empty()) EXPECT_TRUE(got.empty()) << c.call << ": " << (got.empty() ? "" : got.front());
+    else EXPECT_EQ(got, std::vector<std::string>{c.report}) << c.call;
   }
 }
 

@@ -141,11 +141,14 @@ TEST_F(ExamLockTest, TheWindowStaysFullScreenAndOnTopWhateverItIsAsked) {
     // which the program holds on this window (escape tests). Here the window must be back, full
     // screen and shown.
     const bool aboveIsTheGuards = std::string(r.what) == "hide (wmctrl)" || std::string(r.what) == "unmap (xdotool)";
-    EXPECT_TRUE(WaitUntil([&] {
-      XState s = StateOf(id), want = Locked();
-      if (aboveIsTheGuards) s.above = want.above;
-      return s == want;
-    }, std::chrono::seconds(15))) << r.what << ": " << StateOf(id);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          XState s = StateOf(id), want = Locked();
+          if (aboveIsTheGuards) s.above = want.above;
+          return s == want;
+        },
+        std::chrono::seconds(15)))
+        << r.what << ": " << StateOf(id);
   }
   EXPECT_TRUE(w->IsAlive());
 
@@ -184,10 +187,13 @@ TEST_F(ExamLockTest, TheWindowManagersCloseIsTheProgramsClose) {
 
 TEST_F(ExamLockTest, AltF4OfTheWindowManagerIsTheProgramsClose) {
   // openbox closes the window it has focused: the key is pressed only once that is this window.
-  ASSERT_TRUE(WaitUntil([&] {
-    XvfbFixture::Run({"xdotool", "windowactivate", "--sync", std::to_string(id)});
-    return ActiveWindow() == id;
-  }, std::chrono::seconds(15))) << "active window 0x" << std::hex << ActiveWindow();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        XvfbFixture::Run({"xdotool", "windowactivate", "--sync", std::to_string(id)});
+        return ActiveWindow() == id;
+      },
+      std::chrono::seconds(15)))
+      << "active window 0x" << std::hex << ActiveWindow();
   ExpectProgramClose(*w, owner, [&] {
     // A fully parallel run once saw no close at all after the key (cause not found); the key
     // is pressed again while no close has arrived, so this measures the binding, not timing.

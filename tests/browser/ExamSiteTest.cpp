@@ -90,7 +90,8 @@ class ExamSite : public ::testing::Test {
                                              const std::string& page = "") {
     std::vector<testsupport::SimEvent> out;
     for (auto& e : Sim().Events("/sim/page-results"))
-      if (e.notes["kind"] == kind && (name.empty() || e.notes["name"] == name) && (page.empty() || e.notes["page"] == page))
+      if (e.notes["kind"] == kind && (name.empty() || e.notes["name"] == name) &&
+          (page.empty() || e.notes["page"] == page))
         out.push_back(e);
     return out;
   }
@@ -162,11 +163,13 @@ TEST_F(ExamSite, ButtonsCallThePageApiWithTheirConfigurations) {
   Queue(R"({"page":"main","action":"press","button":"LoginOutFromWeb"})");
   ASSERT_TRUE(WaitUntil([&] { return reports.Has("LogoutFromWeb"); }, std::chrono::seconds(15)));
   EXPECT_TRUE(reports.Has("OpenFaceCheck"));
-  EXPECT_EQ(reports.Find("OpenFaceMonitor "),
-            R"(OpenFaceMonitor {"enable":1,"internalTime":30000,"funconfig":{"examId":"examcode","uid":10001,"type":"faceMonitor"}})");
+  EXPECT_EQ(
+      reports.Find("OpenFaceMonitor "),
+      R"(OpenFaceMonitor {"enable":1,"internalTime":30000,"funconfig":{"examId":"examcode","uid":10001,"type":"faceMonitor"}})");
   EXPECT_EQ(reports.Find("OpenScreenCutting "), R"(OpenScreenCutting {"is_open":true})");
-  EXPECT_EQ(reports.Find("ScreenAndCapture "),
-            R"(ScreenAndCapture {"enable":1,"internalTime":60000,"funconfig":{"examId":"examcode","uid":10001,"type":"screenCapture"}})");
+  EXPECT_EQ(
+      reports.Find("ScreenAndCapture "),
+      R"(ScreenAndCapture {"enable":1,"internalTime":60000,"funconfig":{"examId":"examcode","uid":10001,"type":"screenCapture"}})");
   EXPECT_EQ(reports.Find("OpenInNewTab "), "OpenInNewTab " + Site("/exam/test/second"));
   EXPECT_TRUE(reports.Has("ShowClientTitle 第二场"));
   EXPECT_TRUE(reports.Has("ExamEnd"));
@@ -214,10 +217,12 @@ TEST_F(ExamSite, CallbacksRecordWhatThePageReceived) {
   web::Browser& page = *web::Runtime::FromId(reports.createdId);
   // As the exam window runs them: the name, then the JSON text as the argument expression.
   page.RunScript(R"(CLIENT_SNAP_SHOT({"objectId":"obj-1","captureStatus":1,"funconfig":"{\"a\":\"中\"}"}))");
-  page.RunScript(R"(CLIENT_FACE_RECOGNITION_BLINK({"collectedFaceId":"","currentFaceId":"f9","collectStatus":1,"LiveDetectionStatus":1}))");
+  page.RunScript(
+      R"(CLIENT_FACE_RECOGNITION_BLINK({"collectedFaceId":"","currentFaceId":"f9","collectStatus":1,"LiveDetectionStatus":1}))");
   page.RunScript(R"(CLIENT_WEB_LIFECYCLE("lock"))");
   page.RunScript(R"(CLIENT_FACE_COLLECTION({"similarity":0,"status":false}))");
-  for (const char* name : {"CLIENT_SNAP_SHOT", "CLIENT_FACE_RECOGNITION_BLINK", "CLIENT_WEB_LIFECYCLE", "CLIENT_FACE_COLLECTION"})
+  for (const char* name :
+       {"CLIENT_SNAP_SHOT", "CLIENT_FACE_RECOGNITION_BLINK", "CLIENT_WEB_LIFECYCLE", "CLIENT_FACE_COLLECTION"})
     ASSERT_TRUE(WaitResult("callback", name)) << name;  // each report travels on its own
   auto snap = Results("callback", "CLIENT_SNAP_SHOT");
   ASSERT_EQ(snap.size(), 1u);

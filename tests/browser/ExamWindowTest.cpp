@@ -77,7 +77,8 @@ class ExamWindowTest : public ::testing::Test {
     web::Browser* b = nullptr;
     WaitUntil([&] { return (b = web::Runtime::FromId(w->BrowserIdOf(tag))) != nullptr; });
     if (!b) return nullptr;
-    for (int i = 0; i < 100 && Eval(*b, "Array.isArray(window.results)") != "true"; ++i) Spin(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && Eval(*b, "Array.isArray(window.results)") != "true"; ++i)
+      Spin(std::chrono::milliseconds(50));
     kit::Control* progress = InTab(tag == kMainTabTag ? 0 : 1, L"broswer_progress");
     EXPECT_TRUE(WaitUntil([&] { return !b->IsLoading() && progress && !progress->IsVisible(); }))
         << "the window did not see the load of tab " << tag << " end (" << (progress ? "" : "no progress bar, ")
@@ -161,10 +162,12 @@ TEST_F(ExamWindowTest, PopUpsFillOneSecondTabAndClosingItReturnsToTheMainTab) {
   Open(Page("?popups=3"));
   ASSERT_NE(Loaded(kMainTabTag), nullptr);
   // Three pop-ups in a row: one extra tab, showing the last.
-  ASSERT_TRUE(WaitUntil([&] {
-    web::Browser* b = web::Runtime::FromId(w->BrowserIdOf(kSecondTabTag));
-    return b && b->GetMainFrameUrl() == Page("?from=3");
-  }, std::chrono::seconds(20)));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        web::Browser* b = web::Runtime::FromId(w->BrowserIdOf(kSecondTabTag));
+        return b && b->GetMainFrameUrl() == Page("?from=3");
+      },
+      std::chrono::seconds(20)));
   Spin(std::chrono::milliseconds(300));
   EXPECT_EQ(w->TabCount(), 2);
   EXPECT_EQ(web::Runtime::BrowserIds().size(), 2u);
@@ -201,10 +204,12 @@ TEST_F(ExamWindowTest, APopUpBeforeTheSecondBrowserExistsIsLoadedInIt) {
   for (const char* from : {"?from=1", "?from=2"})
     kit::SendMessage(w->handle(), WM_EXAM_OPEN_IN_NEW_TAB, 0, 0, kit::MakePayload(Page(from)));
   ASSERT_EQ(w->BrowserIdOf(kSecondTabTag), 0) << "the browser exists only from the event loop on";
-  EXPECT_TRUE(WaitUntil([&] {
-    web::Browser* b = web::Runtime::FromId(w->BrowserIdOf(kSecondTabTag));
-    return b && b->GetMainFrameUrl() == Page("?from=2");
-  }, std::chrono::seconds(20)));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        web::Browser* b = web::Runtime::FromId(w->BrowserIdOf(kSecondTabTag));
+        return b && b->GetMainFrameUrl() == Page("?from=2");
+      },
+      std::chrono::seconds(20)));
   EXPECT_EQ(w->TabCount(), 2);
   EXPECT_EQ(web::Runtime::BrowserIds().size(), 2u);
 }
@@ -237,8 +242,8 @@ TEST_F(ExamWindowTest, ZoomButtonsMoveTheLabel) {
   ASSERT_EQ(Text(L"zoom_label"), L"100%");
   auto press = [&](const wchar_t* button, const std::wstring& expected) {
     ASSERT_TRUE(kit::SimulateClick(*w, button));
-    EXPECT_TRUE(WaitUntil([&] { return Text(L"zoom_label") == expected; })) << Text(L"zoom_label") << " != "
-                                                                           << common::WideToUtf8(expected);
+    EXPECT_TRUE(WaitUntil([&] { return Text(L"zoom_label") == expected; }))
+        << Text(L"zoom_label") << " != " << common::WideToUtf8(expected);
   };
   for (const wchar_t* t : {L"87%", L"75%", L"62%", L"50%"}) press(L"sub_btn", t);
   // At the bottom a further step changes nothing.
@@ -246,7 +251,8 @@ TEST_F(ExamWindowTest, ZoomButtonsMoveTheLabel) {
   Spin(std::chrono::milliseconds(300));
   EXPECT_EQ(Text(L"zoom_label"), L"50%");
   press(L"reset_btn", L"100%");
-  for (const wchar_t* t : {L"112%", L"125%", L"137%", L"150%", L"162%", L"175%", L"187%", L"200%"}) press(L"add_btn", t);
+  for (const wchar_t* t : {L"112%", L"125%", L"137%", L"150%", L"162%", L"175%", L"187%", L"200%"})
+    press(L"add_btn", t);
   ASSERT_TRUE(kit::SimulateClick(*w, L"add_btn"));
   Spin(std::chrono::milliseconds(300));
   EXPECT_EQ(Text(L"zoom_label"), L"200%");
@@ -337,8 +343,9 @@ TEST_F(ExamWindowTest, ResultsGoToTheTabThatAskedLast) {
   post(WM_EXAM_FACE_CHECK_RESULT, R"({"collectStatus":1})");
   post(WM_EXAM_SNAPSHOT_RESULT, R"({"shot":2})");
   post(WM_EXAM_FACE_MONITOR_RESULT, R"({"never":"bound"})");
-  EXPECT_TRUE(WaitUntil([&] { return Results(kSecondTabTag) == R"("CLIENT_FACE_RECOGNITION_BLINK:{\"collectStatus\":1}")"; }))
-      << Results(kSecondTabTag);
+  EXPECT_TRUE(WaitUntil([&] {
+    return Results(kSecondTabTag) == R"("CLIENT_FACE_RECOGNITION_BLINK:{\"collectStatus\":1}")";
+  })) << Results(kSecondTabTag);
   EXPECT_TRUE(WaitUntil([&] { return Results(kMainTabTag) == R"("CLIENT_SNAP_SHOT:{\"shot\":2}")"; }))
       << Results(kMainTabTag);
 }

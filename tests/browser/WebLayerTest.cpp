@@ -75,9 +75,9 @@ TEST(WebRuntime, SwitchesNeverWeakenThePageAndTheSandboxGoesOnlyForRoot) {
   for (const Case& c : cases) {
     std::vector<std::string> s = app::BrowserRuntime::Switches(c.root, c.gpu);
     auto has = [&](const std::string& name) { return std::find(s.begin(), s.end(), name) != s.end(); };
-    for (const char* never : {"disable-web-security", "allow-running-insecure-content", "allow-outdated-plugins",
-                              "ppapi-flash-path", "ppapi-flash-versions", "disable-timeouts-for-profiling",
-                              "enable-experimental-web-platform-features"})
+    for (const char* never :
+         {"disable-web-security", "allow-running-insecure-content", "allow-outdated-plugins", "ppapi-flash-path",
+          "ppapi-flash-versions", "disable-timeouts-for-profiling", "enable-experimental-web-platform-features"})
       EXPECT_FALSE(has(never)) << never;
     EXPECT_EQ(has("no-sandbox"), c.root);
     EXPECT_EQ(has("disable-gpu-sandbox"), c.root);
@@ -114,9 +114,10 @@ TEST_F(WebLayer, EarlyCallsAreQueuedUntilTheChannelIsUp) {
 TEST_F(WebLayer, ArgumentRulesOfThePageObject) {
   Open(Site("/exam/pages/api.html"));
   // Wrong shapes send nothing; "" sends the call without argument; the last call marks the end.
-  Eval(B(), "cef.OpenFaceMonitor(); cef.OpenFaceMonitor(5); cef.OpenFaceMonitor('a', 'b');"
-            "cef.ScreenAndCapture(null); cef.OpenFaceMonitor(''); cef.ShowClientTitle('标题');"
-            "var r = cef.ExamEnd('ignored'); cef.ShowClientTitle(String(r));");
+  Eval(B(),
+       "cef.OpenFaceMonitor(); cef.OpenFaceMonitor(5); cef.OpenFaceMonitor('a', 'b');"
+       "cef.ScreenAndCapture(null); cef.OpenFaceMonitor(''); cef.ShowClientTitle('标题');"
+       "var r = cef.ExamEnd('ignored'); cef.ShowClientTitle(String(r));");
   ASSERT_TRUE(WaitUntil([&] { return handler.calls.size() >= 4; }));
   Spin(std::chrono::milliseconds(100));
   ASSERT_EQ(handler.calls.size(), 4u);
@@ -125,7 +126,7 @@ TEST_F(WebLayer, ArgumentRulesOfThePageObject) {
   EXPECT_EQ(handler.calls[1].name, "ShowClientTitle");
   EXPECT_EQ(handler.calls[1].args.at(0).text, "标题");
   EXPECT_EQ(handler.calls[2].name, "ExamEnd");
-  EXPECT_TRUE(handler.calls[2].args.empty());  // a function without argument sends none
+  EXPECT_TRUE(handler.calls[2].args.empty());                // a function without argument sends none
   EXPECT_EQ(handler.calls[3].args.at(0).text, "undefined");  // functions return undefined
 }
 
@@ -147,7 +148,8 @@ TEST_F(WebLayer, FramesOfTheExamSiteReachTheApiOthersAreRefused) {
   const std::string refusal = "name:[OpenFaceCheck],origin:[" + OtherSite("") + "]";
   ASSERT_TRUE(WaitUntil([&] {
     return testsupport::ReadFile(common::WideToUtf8(log)).find(refusal) != std::string::npos;
-  })) << "refusal not logged: " << testsupport::ReadFile(common::WideToUtf8(log));
+  })) << "refusal not logged: "
+      << testsupport::ReadFile(common::WideToUtf8(log));
   Spin(std::chrono::milliseconds(100));
   EXPECT_FALSE(handler.Has("OpenFaceCheck"));
 
@@ -228,13 +230,14 @@ TEST_F(WebLayer, TheChannelHoldsOnlyThePageApiEndpoint) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   std::string lib = f.readAll().toStdString();
   // The page builds its own channel on the transport and looks at everything it can reach.
-  Eval(B(), lib + ";new QWebChannel(qt.webChannelTransport, function (ch) {"
-                  "  var api = ch.objects.pageApi;"
-                  "  window.seen = JSON.stringify({objects: Object.keys(ch.objects),"
-                  "    methods: Object.keys(api).filter(function (k) { return typeof api[k] === 'function'; })"
-                  "      .filter(function (k) { return !/^(connect|disconnect)$/.test(k); }).sort()});"
-                  "  api.deleteLater();"
-                  "}); 1");
+  Eval(B(), lib +
+                ";new QWebChannel(qt.webChannelTransport, function (ch) {"
+                "  var api = ch.objects.pageApi;"
+                "  window.seen = JSON.stringify({objects: Object.keys(ch.objects),"
+                "    methods: Object.keys(api).filter(function (k) { return typeof api[k] === 'function'; })"
+                "      .filter(function (k) { return !/^(connect|disconnect)$/.test(k); }).sort()});"
+                "  api.deleteLater();"
+                "}); 1");
   std::string seen;
   ASSERT_TRUE(WaitUntil([&] {
     seen = Eval(B(), "window.seen || ''");

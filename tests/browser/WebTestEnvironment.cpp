@@ -33,7 +33,9 @@ testsupport::XvfbFixture* XServer() { return g_x.get(); }
 testsupport::SimFixture& Sim() { return *g_sim; }
 
 std::string Site(const std::string& path) { return g_sim->HttpBase() + path; }
-std::string OtherSite(const std::string& path) { return "http://localhost:" + std::to_string(g_sim->HttpPort()) + path; }
+std::string OtherSite(const std::string& path) {
+  return "http://localhost:" + std::to_string(g_sim->HttpPort()) + path;
+}
 std::string WorkDir() { return g_dir->path(); }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

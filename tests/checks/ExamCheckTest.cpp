@@ -59,7 +59,9 @@ struct FakeProbes : CheckProbes {
     Ran("cameras");
     return cameraRoot.empty() || registry.Refresh(cameraRoot);
   }
-  std::vector<std::string> VirtualCameras() override { return cameraRoot.empty() ? virtualCameras : registry.VirtualCameras(); }
+  std::vector<std::string> VirtualCameras() override {
+    return cameraRoot.empty() ? virtualCameras : registry.VirtualCameras();
+  }
   std::map<int, std::string> Cameras() override { return cameraRoot.empty() ? cameras : registry.Cameras(); }
   bool CanOpenCamera(int index, const std::atomic<bool>&) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -123,7 +125,8 @@ TEST(ExamCheckController, TwelveStepsInOrderWithEveryHint) {
   Recorder recorder;
   RunToEnd(probes, recorder);
   std::vector<Notice> expected = {{0, -1, 0, ""}};
-  for (int i = 0; i < kCheckItemCount; ++i) expected.push_back({i, i + 1 < kCheckItemCount ? i + 1 : -1, 1, Hint(i, true)});
+  for (int i = 0; i < kCheckItemCount; ++i)
+    expected.push_back({i, i + 1 < kCheckItemCount ? i + 1 : -1, 1, Hint(i, true)});
   EXPECT_EQ(recorder.notices, expected);
   EXPECT_EQ(recorder.finished, true);
   EXPECT_EQ(probes.ran, (std::vector<std::string>{"network", "clock", "conflict", "files", "vm", "keyboard", "cameras",
@@ -149,15 +152,30 @@ TEST(ExamCheckController, FailuresAndTheirHints) {
        {"clock"}},
       {"clock off by more than a minute", [](FakeProbes& p) { p.clock = false; }, {{1, Hint(1, false)}}, {}},
       {"conflicting software as the probe says",
-       [](FakeProbes& p) { p.conflict = {kCheckFailed, L"检测到正在运行AnyDesk、x11vnc,请退出后重试"}; },
-       {{2, "检测到正在运行AnyDesk、x11vnc,请退出后重试"}}, {}},
-      {"missing client files", [](FakeProbes& p) { p.files = {kCheckFailed, L"缺失models文件,请检查安装包后重试"}; },
-       {{3, "缺失models文件,请检查安装包后重试"}}, {}},
+       [](FakeProbes& p) {
+         p.conflict = {kCheckFailed, L"检测到正在运行AnyDesk、x11vnc,请退出后重试"};
+       },
+       {{2, "检测到正在运行AnyDesk、x11vnc,请退出后重试"}},
+       {}},
+      {"missing client files",
+       [](FakeProbes& p) {
+         p.files = {kCheckFailed, L"缺失models文件,请检查安装包后重试"};
+       },
+       {{3, "缺失models文件,请检查安装包后重试"}},
+       {}},
       {"virtual machine", [](FakeProbes& p) { p.vm = true; }, {{4, Hint(4, false)}}, {}},
-      {"the keyboard lock cannot be held: the run goes on", [](FakeProbes& p) { p.hook = false; }, {{5, Hint(5, false)}}, {}},
-      {"two monitors fail the monitor and the remote-desktop items", [](FakeProbes& p) { p.monitors = 2; },
-       {{8, Hint(8, false)}, {9, Hint(9, false)}}, {}},
-      {"a remote session fails the remote-desktop item", [](FakeProbes& p) { p.remote = true; }, {{9, Hint(9, false)}}, {}},
+      {"the keyboard lock cannot be held: the run goes on",
+       [](FakeProbes& p) { p.hook = false; },
+       {{5, Hint(5, false)}},
+       {}},
+      {"two monitors fail the monitor and the remote-desktop items",
+       [](FakeProbes& p) { p.monitors = 2; },
+       {{8, Hint(8, false)}, {9, Hint(9, false)}},
+       {}},
+      {"a remote session fails the remote-desktop item",
+       [](FakeProbes& p) { p.remote = true; },
+       {{9, Hint(9, false)}},
+       {}},
       {"no camera opens", [](FakeProbes& p) { p.openable.clear(); }, {{7, Hint(7, false)}}, {}},
   };
   for (const Case& c : cases) {
@@ -253,12 +271,15 @@ int Bar(CExamCheckUI& w, int index) {
   auto* bar = dynamic_cast<kit::Progress*>(Row(w, index)->FindControl(L"check_progress"));
   return bar ? bar->GetValue() : -1;
 }
-std::wstring Text(CExamCheckUI& w, int index, const wchar_t* control) { return Row(w, index)->FindControl(control)->GetText(); }
+std::wstring Text(CExamCheckUI& w, int index, const wchar_t* control) {
+  return Row(w, index)->FindControl(control)->GetText();
+}
 std::wstring Image(CExamCheckUI& w, int index, const wchar_t* control) {
   return Row(w, index)->FindControl(control)->GetBkImage();
 }
 void Progress(CExamCheckUI& w, int finished, int next, int status, const std::wstring& hint = L"") {
-  kit::PostMessage(w.handle(), WM_EXAM_CHECK_PROGRESS, 0, 0, kit::MakePayload(CheckProgressNotice{finished, next, status, hint}));
+  kit::PostMessage(w.handle(), WM_EXAM_CHECK_PROGRESS, 0, 0,
+                   kit::MakePayload(CheckProgressNotice{finished, next, status, hint}));
   kit::ProcessPostedMessages();
 }
 
@@ -283,10 +304,12 @@ TEST(ExamCheckUI, ListAnimationOutcomesAndRetry) {
   Progress(window, 0, -1, 0);
   EXPECT_TRUE(kit::HasTimer(window.handle(), kCheckTimerBase + 0));
   std::vector<int> seen;
-  ASSERT_TRUE(testsupport::WaitFor([&] {
-    if (seen.empty() || seen.back() != Bar(window, 0)) seen.push_back(Bar(window, 0));
-    return !kit::HasTimer(window.handle(), kCheckTimerBase + 0);
-  }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] {
+        if (seen.empty() || seen.back() != Bar(window, 0)) seen.push_back(Bar(window, 0));
+        return !kit::HasTimer(window.handle(), kCheckTimerBase + 0);
+      },
+      std::chrono::seconds(5)));
   EXPECT_EQ(Bar(window, 0), 80);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 

@@ -24,7 +24,8 @@ namespace {
 
 // Runs the tool (by default without a display: the kit goes offscreen, the desktop layer finds no
 // X server) and returns its exit code and standard output.
-int RunTool(const std::vector<std::string>& args, std::string* out, const std::string& environment = "-u DISPLAY QT_QPA_PLATFORM=offscreen",
+int RunTool(const std::vector<std::string>& args, std::string* out,
+            const std::string& environment = "-u DISPLAY QT_QPA_PLATFORM=offscreen",
             const std::string& tool = testsupport::BinDir() + "exam-check") {
   std::string command = tool;
   for (const std::string& a : args) command += " '" + a + "'";
@@ -72,7 +73,8 @@ TEST(ExamCheckTool, OneResultPerItemAndAnExitCodeForScripts) {
   }
   EXPECT_EQ(std::string(items[2]["hint"].GetString()), "未检测到冲突软件运行");
   EXPECT_FALSE(items[3]["passed"].GetBool());
-  EXPECT_EQ(std::string(items[3]["hint"].GetString()).rfind("缺失TavroWebExamSystem、", 0), 0u) << items[3]["hint"].GetString();
+  EXPECT_EQ(std::string(items[3]["hint"].GetString()).rfind("缺失TavroWebExamSystem、", 0), 0u)
+      << items[3]["hint"].GetString();
   // Without a display no keyboard hook can be installed.
   EXPECT_EQ(std::string(items[5]["hint"].GetString()), "检测到多个键盘,已屏蔽快捷键");
   // The network item decides whether the clock was asked: the simulator saw both, or neither.
@@ -116,7 +118,8 @@ TEST(ExamCheckTool, KeyboardItemAsksWhetherTheLockCanBeHeld) {
     bool passes;
     const char* reason;
   } cases[] = {
-      {"openbox", "", false, true, "grab held, taken again after a map; the window manager Openbox answered _NET_WM_STATE"},
+      {"openbox", "", false, true,
+       "grab held, taken again after a map; the window manager Openbox answered _NET_WM_STATE"},
       {"another client's active grab", "", true, false, "the keyboard is held by another client (AlreadyGrabbed)"},
       {"wayland session", "XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0", false, false,
        "Wayland session (XDG_SESSION_TYPE=wayland)"},
@@ -126,15 +129,17 @@ TEST(ExamCheckTool, KeyboardItemAsksWhetherTheLockCanBeHeld) {
     TempDir install;
     std::filesystem::copy_file(testsupport::BinDir() + "exam-check", install.File("exam-check"));
     // Nothing answers on port 9: the network items fail at once, the keyboard item is the point.
-    testsupport::WriteFile(install.File("settings.ini"),
-                           "[checks]\nnet_url_1=http://127.0.0.1:9/\nnet_url_2=http://127.0.0.1:9/\nntp_servers=127.0.0.1:9\n");
+    testsupport::WriteFile(
+        install.File("settings.ini"),
+        "[checks]\nnet_url_1=http://127.0.0.1:9/\nnet_url_2=http://127.0.0.1:9/\nntp_servers=127.0.0.1:9\n");
     XTestClient holder;
     if (c.holdKeyboard) {
       holder.CreateWindow(0, 0, 40, 40);
       ASSERT_EQ(holder.GrabKeyboard(), XCB_GRAB_STATUS_SUCCESS);
     }
     std::string json;
-    EXPECT_EQ(RunTool({"--json"}, &json, "-u WAYLAND_DISPLAY DISPLAY=" + desktop.display() + " XDG_SESSION_TYPE=x11 " + c.environment,
+    EXPECT_EQ(RunTool({"--json"}, &json,
+                      "-u WAYLAND_DISPLAY DISPLAY=" + desktop.display() + " XDG_SESSION_TYPE=x11 " + c.environment,
                       install.File("exam-check")),
               1);
     rapidjson::Document doc;
@@ -142,8 +147,9 @@ TEST(ExamCheckTool, KeyboardItemAsksWhetherTheLockCanBeHeld) {
     ASSERT_TRUE(doc.IsObject()) << json;
     const auto& keyboard = doc["items"][checks::kKeyboardItem];
     EXPECT_EQ(keyboard["passed"].GetBool(), c.passes);
-    EXPECT_EQ(keyboard["hint"].GetString(), common::WideToUtf8(c.passes ? checks::CheckItems()[checks::kKeyboardItem].passedHint
-                                                                          : checks::CheckItems()[checks::kKeyboardItem].failedHint));
+    EXPECT_EQ(keyboard["hint"].GetString(),
+              common::WideToUtf8(c.passes ? checks::CheckItems()[checks::kKeyboardItem].passedHint
+                                          : checks::CheckItems()[checks::kKeyboardItem].failedHint));
     EXPECT_LT(keyboard["seconds"].GetDouble(), 3.0);
     std::string hook;
     for (const auto& e : std::filesystem::directory_iterator(install.File("log")))

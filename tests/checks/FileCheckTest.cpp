@@ -66,8 +66,7 @@ TEST(FileCheck, RuleKindsTable) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.File("empty_port.ini"),
                          "[URL]\nHost=https://exam.example\n[PORT]\nPort=\n[PATH]\nPath=/login\n");
-  testsupport::WriteFile(dir.File("full.ini"),
-                         "[URL]\nHost=h\n[PORT]\nPort=8080\n[PATH]\nPath=/p\n[system]\nname=n\n");
+  testsupport::WriteFile(dir.File("full.ini"), "[URL]\nHost=h\n[PORT]\nPort=8080\n[PATH]\nPath=/p\n[system]\nname=n\n");
   testsupport::WriteFile(dir.File("no_path.ini"), "[URL]\nHost=h\n[PORT]\nPort=1\n");
   testsupport::WriteFile(dir.File("no_host.ini"), "[PORT]\nPort=1\n[PATH]\nPath=/p\n");
   struct Case {

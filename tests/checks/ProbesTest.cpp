@@ -40,7 +40,7 @@ struct AdapterCase {
   const char* what;
   const char* driver;  // null: no device behind the interface
   const char* mac;
-  const char* ip;      // null: no IPv4 address
+  const char* ip;  // null: no IPv4 address
   bool usable;
 };
 
@@ -88,8 +88,13 @@ TEST(NetworkProbe, WhichAdaptersCount) {
 TEST(NetworkProbe, AHardwareAddressIsHexPairsOrNone) {
   const std::pair<const char*, const char*> cases[] = {
       {"3c:52:82:11:22:33", "3C-52-82-11-22-33"},
-      {"80:00:02:08:fe:80:00:00:00:00:00:00:00:02:c9:03:00:0a:bc:de", "80-00-02-08-FE-80-00-00-00-00-00-00-00-02-C9-03-00-0A-BC-DE"},
-      {"00:0", ""}, {"3c:52:82:11:22:3", ""}, {"zz:zz:zz:zz:zz:zz", ""}, {"3c-52-82-11-22-33", ""}, {":", ""},
+      {"80:00:02:08:fe:80:00:00:00:00:00:00:00:02:c9:03:00:0a:bc:de",
+       "80-00-02-08-FE-80-00-00-00-00-00-00-00-02-C9-03-00-0A-BC-DE"},
+      {"00:0", ""},
+      {"3c:52:82:11:22:3", ""},
+      {"zz:zz:zz:zz:zz:zz", ""},
+      {"3c-52-82-11-22-33", ""},
+      {":", ""},
       {"3c:52:82:11:22:33:", ""},
   };
   for (const auto& [sysfs, shown] : cases) {
@@ -112,7 +117,8 @@ TEST(NetworkProbe, OnlyVirtualAdaptersMeanNoTrafficElseFirstThenSecondAddress) {
   NetworkProbeOptions o;
   o.sysRoot = root.path();
   o.addresses = std::map<std::string, std::vector<devices::AdapterAddress>>{
-      {"vmnet1", {{"192.168.56.1", "255.255.255.0", "0.0.0.0"}}}, {"docker0", {{"172.17.0.1", "255.255.0.0", "0.0.0.0"}}}};
+      {"vmnet1", {{"192.168.56.1", "255.255.255.0", "0.0.0.0"}}},
+      {"docker0", {{"172.17.0.1", "255.255.0.0", "0.0.0.0"}}}};
   o.firstUrl = sim.HttpBase() + "/";
   o.secondUrl = sim.HttpBase() + "/";
   EXPECT_FALSE(NetworkProbe(o));  // eth0 has no address, the others are virtual
@@ -140,7 +146,8 @@ TEST(NetworkProbe, AnyAnswerOfTheSiteCountsAndASilentOneDoesNot) {
   AddInterface(root.path(), "eth0", "e1000e", "3c:52:82:11:22:33");
   NetworkProbeOptions o;
   o.sysRoot = root.path();
-  o.addresses = std::map<std::string, std::vector<devices::AdapterAddress>>{{"eth0", {{"192.168.1.10", "255.255.255.0", "0.0.0.0"}}}};
+  o.addresses = std::map<std::string, std::vector<devices::AdapterAddress>>{
+      {"eth0", {{"192.168.1.10", "255.255.255.0", "0.0.0.0"}}}};
   o.firstUrl = o.secondUrl = sim.HttpBase() + "/";
   o.requestTimeoutMs = 600;
   struct Case {
@@ -148,11 +155,11 @@ TEST(NetworkProbe, AnyAnswerOfTheSiteCountsAndASilentOneDoesNot) {
     bool opened;
   };
   const Case cases[] = {
-      {{.mode = "status", .status = 500}, true},   // an error page is still an answer
-      {{.mode = "redirect"}, true},                // not followed: the 302 answered
-      {{.mode = "drop"}, true},                    // headers came, then the connection went
-      {{.mode = "huge"}, true},                    // the body is never read
-      {{.mode = "delay", .delayMs = 2500}, false}, // nothing within the limit, both times
+      {{.mode = "status", .status = 500}, true},    // an error page is still an answer
+      {{.mode = "redirect"}, true},                 // not followed: the 302 answered
+      {{.mode = "drop"}, true},                     // headers came, then the connection went
+      {{.mode = "huge"}, true},                     // the body is never read
+      {{.mode = "delay", .delayMs = 2500}, false},  // nothing within the limit, both times
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(sim.SetFault("/", c.fault));
@@ -203,7 +210,8 @@ class SntpResponder {
  private:
   static void PutTime(std::uint8_t* p, std::int64_t unixMicros) {
     const std::uint32_t s = htonl(static_cast<std::uint32_t>(unixMicros / 1000000 + kNtpEpochOffsetSeconds));
-    const std::uint32_t f = htonl(static_cast<std::uint32_t>((static_cast<std::uint64_t>(unixMicros % 1000000) << 32) / 1000000));
+    const std::uint32_t f =
+        htonl(static_cast<std::uint32_t>((static_cast<std::uint64_t>(unixMicros % 1000000) << 32) / 1000000));
     std::memcpy(p, &s, 4);
     std::memcpy(p + 4, &f, 4);
   }
@@ -345,10 +353,10 @@ TEST(ClockProbe, RequestLayoutAndSilentServers) {
   // The send time goes in the transmit time stamp too: the server echoes that one.
   EXPECT_EQ((std::vector<std::uint8_t>(req.begin() + 40, req.end())),
             (std::vector<std::uint8_t>(req.begin() + 24, req.begin() + 32)));
-  const std::uint32_t seconds = (std::uint32_t{req[24]} << 24) | (std::uint32_t{req[25]} << 16) |
-                                (std::uint32_t{req[26]} << 8) | req[27];
-  const std::uint32_t fraction = (std::uint32_t{req[28]} << 24) | (std::uint32_t{req[29]} << 16) |
-                                 (std::uint32_t{req[30]} << 8) | req[31];
+  const std::uint32_t seconds =
+      (std::uint32_t{req[24]} << 24) | (std::uint32_t{req[25]} << 16) | (std::uint32_t{req[26]} << 8) | req[27];
+  const std::uint32_t fraction =
+      (std::uint32_t{req[28]} << 24) | (std::uint32_t{req[29]} << 16) | (std::uint32_t{req[30]} << 8) | req[31];
   const std::int64_t sent = NtpTimestampToTime(seconds, fraction);
   EXPECT_GE(sent, before - 10);
   EXPECT_LE(sent, SystemTime100ns());
@@ -411,12 +419,22 @@ TEST(ConflictingSoftware, RunningListedProgramsAreNamedOnceEach) {
   ASSERT_TRUE(WaitUntilRunning("remoteview"));
   ASSERT_TRUE(WaitUntilRunning("screencast"));
   const std::string inventory = dir.File("conflict_software.ini");
-  WriteFile(inventory, "; test inventory\n[conflict_software]\n"
-                       "远程查看=" + viewer + "\n"
-                       "NotInstalled=" + dir.File("missing/remoteview") + "\n"  // a file that is not there
-                       "IdleTool=" + idle + "\n"                                 // there, not running
-                       "ScreenCast=\"" + caster + "\"\n"
-                       "RemoteView=" + dir.File("bin/RemoteView") + "\n");        // other case: not that file
+  WriteFile(inventory,
+            "; test inventory\n[conflict_software]\n"
+            "远程查看=" +
+                viewer +
+                "\n"
+                "NotInstalled=" +
+                dir.File("missing/remoteview") +
+                "\n"  // a file that is not there
+                "IdleTool=" +
+                idle +
+                "\n"  // there, not running
+                "ScreenCast=\"" +
+                caster +
+                "\"\n"
+                "RemoteView=" +
+                dir.File("bin/RemoteView") + "\n");  // other case: not that file
   const ProbeVerdict v = ConflictingSoftwareProbe(common::Utf8ToWide(inventory));
   EXPECT_EQ(v.status, kCheckFailed);
   EXPECT_EQ(common::WideToUtf8(v.hint), "检测到正在运行远程查看、ScreenCast,请退出后重试");
@@ -427,12 +445,14 @@ TEST(ConflictingSoftware, InventoryStates) {
   const ProbeVerdict missing = ConflictingSoftwareProbe(common::Utf8ToWide(dir.File("conflict_software.ini")));
   EXPECT_EQ(missing, (ProbeVerdict{kCheckFailed, L"检测异常"}));
   WriteFile(dir.File("other.ini"), "[something_else]\nA=/bin/sh\n");
-  EXPECT_EQ(ConflictingSoftwareProbe(common::Utf8ToWide(dir.File("other.ini"))), (ProbeVerdict{kCheckFailed, L"检测异常"}));
+  EXPECT_EQ(ConflictingSoftwareProbe(common::Utf8ToWide(dir.File("other.ini"))),
+            (ProbeVerdict{kCheckFailed, L"检测异常"}));
   WriteFile(dir.File("empty.ini"), "[conflict_software]\n");
   EXPECT_EQ(ConflictingSoftwareProbe(common::Utf8ToWide(dir.File("empty.ini"))),
             (ProbeVerdict{kCheckPassed, L"未检测到冲突软件运行"}));
   // The inventory delivered with the installation parses and names the remote-control programs.
-  const auto delivered = ParseConflictInventory(testsupport::ReadFile(testsupport::SourceDir() + "/src/checks/conflict_software.ini"));
+  const auto delivered =
+      ParseConflictInventory(testsupport::ReadFile(testsupport::SourceDir() + "/src/checks/conflict_software.ini"));
   ASSERT_TRUE(delivered.has_value());
   std::vector<std::wstring> names;
   for (const auto& p : *delivered) names.push_back(p.displayName);
@@ -488,9 +508,15 @@ TEST(RemoteSession, ForwardedDisplaysAndRemoteXServers) {
       {"display of another host", {{"DISPLAY", "192.168.1.5:0"}}, {}, true},
       {"unix socket form is local", {{"DISPLAY", "unix:0"}}, {}, false},
       {"xrdp session", {{"DISPLAY", ":10"}, {"XRDP_SESSION", "1"}}, {}, true},
-      {"VNC server of this display", {{"DISPLAY", ":1"}}, {proc({"/usr/bin/Xtigervnc", ":1", "-rfbport", "5901"})}, true},
+      {"VNC server of this display",
+       {{"DISPLAY", ":1"}},
+       {proc({"/usr/bin/Xtigervnc", ":1", "-rfbport", "5901"})},
+       true},
       {"VNC server of another display", {{"DISPLAY", ":0"}}, {proc({"/usr/bin/Xtigervnc", ":1"})}, false},
-      {"Xorg for xrdp", {{"DISPLAY", ":10.0"}}, {proc({"/usr/lib/xorg/Xorg", ":10", "-config", "xrdp/xorg.conf"})}, true},
+      {"Xorg for xrdp",
+       {{"DISPLAY", ":10.0"}},
+       {proc({"/usr/lib/xorg/Xorg", ":10", "-config", "xrdp/xorg.conf"})},
+       true},
   };
   for (const Case& c : cases) {
     auto env = [&](const std::string& name) {

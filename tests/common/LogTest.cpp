@@ -24,7 +24,7 @@ struct ExeDirScope {
 
 std::string TodayName(const std::string& name) {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d_", &tm);
@@ -68,7 +68,9 @@ TEST(Log, NullNameWritesNothing) {
 }
 
 TEST(Log, PasswordsRemoved) {
-  struct Case { std::string in, out; };
+  struct Case {
+    std::string in, out;
+  };
   const Case cases[] = {
       {"http://h/login?name=a&pwd=s3cr%20t&vcode=1", "http://h/login?name=a&pwd=&vcode=1"},
       {"url:[http://h/?pwd=abc]", "url:[http://h/?pwd=]"},
@@ -99,7 +101,9 @@ TEST(Log, TheProgramFoldersLogOnlyWhenItIsThisAccountsOwn) {
   struct Env {
     std::string name, saved;
     bool had;
-    explicit Env(const char* n) : name(n), had(std::getenv(n) != nullptr) { if (had) saved = std::getenv(n); }
+    explicit Env(const char* n) : name(n), had(std::getenv(n) != nullptr) {
+      if (had) saved = std::getenv(n);
+    }
     ~Env() { had ? (void)::setenv(name.c_str(), saved.c_str(), 1) : (void)::unsetenv(name.c_str()); }
   } state("XDG_STATE_HOME"), home("HOME");
   auto mode = [](const std::string& path) {
@@ -128,13 +132,18 @@ TEST(Log, TheProgramFoldersLogOnlyWhenItIsThisAccountsOwn) {
     ::mkdir(program.c_str(), 0755);
     ::setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
     switch (c.setup) {
-      case Setup::Nothing: break;
-      case Setup::OwnLog: ::mkdir((program + "log").c_str(), 0755); break;
+      case Setup::Nothing:
+        break;
+      case Setup::OwnLog:
+        ::mkdir((program + "log").c_str(), 0755);
+        break;
       case Setup::OthersLog:
         ::mkdir((program + "log").c_str(), 0755);
         ASSERT_EQ(::chown((program + "log").c_str(), other, other), 0);
         break;
-      case Setup::OthersProgramFolder: ASSERT_EQ(::chown(program.c_str(), other, other), 0); break;
+      case Setup::OthersProgramFolder:
+        ASSERT_EQ(::chown(program.c_str(), other, other), 0);
+        break;
       case Setup::LinkedLog:
         ::mkdir(dir.File("elsewhere").c_str(), 0755);
         ASSERT_EQ(::symlink(dir.File("elsewhere").c_str(), (program + "log").c_str()), 0);

@@ -80,7 +80,10 @@ TEST(Paths, ReadServerAddress) {
   SetExeDirForTesting(dir.wpath());
   MakeDirs(dir.wpath() + L"conf_ini/");
   struct Case {
-    const char* name; std::string content; bool allowEmpty; std::wstring expected;
+    const char* name;
+    std::string content;
+    bool allowEmpty;
+    std::wstring expected;
   };
   const Case cases[] = {
       {"full.ini", "[URL]\nHost=http://a.example\n[PORT]\nPort=8080\n[PATH]\nPath=/login?x=1\n", false,
@@ -131,7 +134,9 @@ TEST(Paths, IniValuesQuotesAndEncodings) {
   std::string saved = std::setlocale(LC_ALL, nullptr);
   ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.gbk"), nullptr) << "the zh_CN.GBK locale is part of the test machine";
   struct Case {
-    const char* name; std::string bytes; std::wstring expected;
+    const char* name;
+    std::string bytes;
+    std::wstring expected;
   };
   const Case cases[] = {
       {"double", "[s]\nk=\"http://a/\"\n", L"http://a/"},

@@ -134,8 +134,7 @@ TEST(ProtectedValueAccepts, FullPaddingBlock) {
   ProtectionKeys keys = ProtectionKeys::Defaults();
   EXPECT_EQ(DecodeProtectedValue(Encode(std::string(16, 'y') + std::string(16, '\x10'), false), keys),
             std::string(16, 'y'));
-  EXPECT_EQ(DecodeProtectedValue(Encode(std::string(15, 'y') + '\x01', false), keys),
-            std::string(15, 'y'));
+  EXPECT_EQ(DecodeProtectedValue(Encode(std::string(15, 'y') + '\x01', false), keys), std::string(15, 'y'));
   // Longer than one 32-byte chunk.
   std::string longText(100, 'z');
   EXPECT_EQ(DecodeProtectedValue(Encode(longText), keys), longText);

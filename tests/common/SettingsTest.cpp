@@ -25,7 +25,9 @@ TEST(Settings, NumbersOutsideTheirRangeGiveTheDefault) {
                          "require_tls=0\n");
   Settings::Instance().LoadFrom(dir.wpath() + L"settings.ini");
   struct Case {
-    const wchar_t* key; long fallback, min, max, expected; bool logged;
+    const wchar_t* key;
+    long fallback, min, max, expected;
+    bool logged;
   };
   const Case cases[] = {
       {L"port", 5222, 1, 65535, 5222, true},
@@ -38,8 +40,7 @@ TEST(Settings, NumbersOutsideTheirRangeGiveTheDefault) {
       {L"missing", 7, 0, 10, 7, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Settings::Instance().GetInt(L"IM", c.key, c.fallback, c.min, c.max), c.expected)
-        << WideToUtf8(c.key);
+    EXPECT_EQ(Settings::Instance().GetInt(L"IM", c.key, c.fallback, c.min, c.max), c.expected) << WideToUtf8(c.key);
   }
   std::string log = testsupport::ReadFile(NativePath(LogFilePath(L"app.txt")));
   for (const auto& c : cases) {

@@ -7,7 +7,10 @@
 using namespace common;
 
 TEST(Strings, Utf8RoundTrip) {
-  struct Case { std::string utf8; std::wstring wide; };
+  struct Case {
+    std::string utf8;
+    std::wstring wide;
+  };
   const Case cases[] = {
       {"", L""},
       {"abc", L"abc"},
@@ -34,7 +37,9 @@ TEST(Strings, AnsiFollowsLocaleCodeset) {
 }
 
 TEST(Strings, BadBytesAreDroppedNotFatal) {
-  EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"ab");
+  EXPECT_EQ(Utf8ToWide("a\xFF"
+                       "b"),
+            L"ab");
 }
 
 TEST(Strings, Format) {
@@ -49,28 +54,24 @@ TEST(Strings, Format) {
 }
 
 TEST(Strings, ReplaceAll) {
-  struct Case { std::string text, from, to, expected; };
+  struct Case {
+    std::string text, from, to, expected;
+  };
   const Case cases[] = {
-      {"a/b/c", "/", "\\", "a\\b\\c"},
-      {"aaa", "a", "aa", "aaaaaa"},  // continues after the inserted text
-      {"abc", "b", "b", "abc"},
-      {"abc", "", "x", "abc"},
-      {"", "a", "b", ""},
-      {"xyxy", "xy", "", ""},
+      {"a/b/c", "/", "\\", "a\\b\\c"}, {"aaa", "a", "aa", "aaaaaa"},  // continues after the inserted text
+      {"abc", "b", "b", "abc"},        {"abc", "", "x", "abc"},      {"", "a", "b", ""}, {"xyxy", "xy", "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.expected) << c.text;
   EXPECT_EQ(ReplaceAll(std::wstring(L"路径/文件"), L"/", L"\\"), L"路径\\文件");
 }
 
 TEST(Strings, UrlEncode) {
-  struct Case { std::string in, out; };
+  struct Case {
+    std::string in, out;
+  };
   const Case cases[] = {
-      {"a b/c.d-e", "a%20b/c.d%2De"},
-      {"_~+&=?", "%5F%7E%2B%26%3D%3F"},
-      {"AZaz09", "AZaz09"},
-      {"\xE5\xBC\xA0", "%E5%BC%A0"},
-      {std::string("\0\xFF", 2), "%00%FF"},
-      {"", ""},
+      {"a b/c.d-e", "a%20b/c.d%2De"}, {"_~+&=?", "%5F%7E%2B%26%3D%3F"},     {"AZaz09", "AZaz09"},
+      {"\xE5\xBC\xA0", "%E5%BC%A0"},  {std::string("\0\xFF", 2), "%00%FF"}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(UrlEncode(c.in), c.out) << c.in;
 }

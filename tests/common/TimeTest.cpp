@@ -33,7 +33,8 @@ TEST(Time, FormatMillisFollowsTimeZone) {
   ::setenv("TZ", "UTC0", 1);
   ::tzset();
   EXPECT_EQ(FormatMillis(0), "1970-01-01  00:00:00");
-  if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+  if (old) ::setenv("TZ", saved.c_str(), 1);
+  else ::unsetenv("TZ");
   ::tzset();
 }
 
@@ -56,7 +57,8 @@ TEST(Time, UniqueMillisNeverRepeatsAcrossThreads) {
 TEST(Version, UserAgent) {
   EXPECT_EQ(GetFileVersionString(), "4.0.0.24651");
   std::string ua = BuildUserAgent();
-  EXPECT_EQ(ua.rfind("corvantaExamPc/corvantaExam_4.0.0.24651_windows_pc_201903070050 (Windows NT 6.1; Win64; x64)_", 0), 0u);
+  EXPECT_EQ(
+      ua.rfind("corvantaExamPc/corvantaExam_4.0.0.24651_windows_pc_201903070050 (Windows NT 6.1; Win64; x64)_", 0), 0u);
   EXPECT_EQ(ua.size() - ua.rfind('_') - 1, 18u);
   EXPECT_NE(BuildUserAgent("").find("corvantaExam_4.0.0.10001_"), std::string::npos);
 }

@@ -66,9 +66,7 @@ TEST(WindowWorker, StartReplacesThePreviousWorker) {
     firstSawStop = true;
     context.Report([&] { ++reports; });
   });
-  worker.Start([&](WindowWorker::Context& context) {
-    secondReported = context.Report([&] { ++reports; });
-  });
+  worker.Start([&](WindowWorker::Context& context) { secondReported = context.Report([&] { ++reports; }); });
   EXPECT_TRUE(firstSawStop);
   ASSERT_TRUE(WaitTrue(secondReported));
   EXPECT_EQ(reports.load(), 1);

@@ -77,7 +77,8 @@ class CoordinatorImTest : public ::testing::Test {
     dlg->Create();
     dlg->flows().im.OnBeforeIMLogin();
     std::string error;
-    ASSERT_TRUE(im::CEMClientManage::GetInstance().Login(imtest::kCandidate, imtest::kCandidatePassword, error)) << error;
+    ASSERT_TRUE(im::CEMClientManage::GetInstance().Login(imtest::kCandidate, imtest::kCandidatePassword, error))
+        << error;
     proctor.emplace(imtest::ImEnvironment::instance->Proctor());
     ASSERT_TRUE(proctor->Connect(&error)) << error;
   }
@@ -88,9 +89,10 @@ class CoordinatorImTest : public ::testing::Test {
   }
   void SendAlert(const std::string& title) {
     std::string error;
-    ASSERT_TRUE(proctor->SendAlert(imtest::kCandidate,
-                                   "{\"alert\":{\"title\":\"" + title + "\",\"msg\":\"请注意\",\"okTitle\":\"知道了\"},\"data\":{\"id\":7}}",
-                                   std::nullopt, &error))
+    ASSERT_TRUE(proctor->SendAlert(
+        imtest::kCandidate,
+        "{\"alert\":{\"title\":\"" + title + "\",\"msg\":\"请注意\",\"okTitle\":\"知道了\"},\"data\":{\"id\":7}}",
+        std::nullopt, &error))
         << error;
   }
 
@@ -111,7 +113,8 @@ class CoordinatorImTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(CoordinatorImTest, AlertOpensTheAlertWindowOverTheExamBrowser) {
-  kit::PostMessage(dlg->handle(), WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
+  kit::PostMessage(dlg->handle(), WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0,
+                   kit::MakePayload(std::wstring(L"http://x/")));
   kit::ProcessPostedMessages();
   SendAlert("考试提醒");
   ASSERT_TRUE(testsupport::WaitFor([&] { return shown.alerts.size() == 1; }));
@@ -125,7 +128,8 @@ TEST_F(CoordinatorImTest, AlertOpensTheAlertWindowOverTheExamBrowser) {
 TEST_F(CoordinatorImTest, AlertIsDroppedWithoutBrowserOrDuringFaceCollection) {
   SendAlert("no browser");
   ASSERT_TRUE(testsupport::WaitFor([&] { return counting->reported == 1; }));
-  kit::PostMessage(dlg->handle(), WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
+  kit::PostMessage(dlg->handle(), WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0,
+                   kit::MakePayload(std::wstring(L"http://x/")));
   kit::PostMessage(dlg->handle(), WM_OPEN_WINDOW, IDW_FACE_COLLECT);
   kit::ProcessPostedMessages();
   SendAlert("face window open");

@@ -35,12 +35,12 @@ std::ostream& operator<<(std::ostream& os, const Received& r) {
 }
 
 struct Journal {
-  std::map<int, int> made;                 // id -> how many were made
-  std::map<int, kit::Handle> parents;      // id -> parent handle at the last creation
-  std::map<int, std::wstring> userNames;   // id -> current user's name handed to the maker
+  std::map<int, int> made;                // id -> how many were made
+  std::map<int, kit::Handle> parents;     // id -> parent handle at the last creation
+  std::map<int, std::wstring> userNames;  // id -> current user's name handed to the maker
   std::map<int, std::vector<Received>> messages;
   std::map<int, int> closeCodes;
-  std::map<int, bool> ranModal;            // id -> was in a modal loop when made
+  std::map<int, bool> ranModal;  // id -> was in a modal loop when made
 };
 
 // A stand-in window: remembers the messages it got, closes on WM_CLOSE with the code in wParam and
@@ -182,7 +182,8 @@ TEST(Coordinator, UnlockableSessionPromptsAndEndsBeforeAnyCheck) {
     testsupport::ModalGuard guard;
     dlg->DoModal();
     EXPECT_FALSE(guard.Fired());
-    EXPECT_EQ(f.fake.CallsOf({"ShowPrompt"}), Calls{"ShowPrompt(" + common::WideToUtf8(kUnlockableSessionText) + ",4)"});
+    EXPECT_EQ(f.fake.CallsOf({"ShowPrompt"}),
+              Calls{"ShowPrompt(" + common::WideToUtf8(kUnlockableSessionText) + ",4)"});
     EXPECT_EQ(dlg->ExitStatus(), 1);
     EXPECT_TRUE(f.journal.made.empty());
     EXPECT_EQ(f.fake.CallsOf({"InitInputMethods", "ShowHideTaskBar", "StartRunner", "LoadUnitData"}),
@@ -319,11 +320,16 @@ TEST(Coordinator, UnknownStartWindowEndsTheRunCleanly) {
 }
 
 TEST(Coordinator, NewerVersionOffersTheUpdateFirst) {
-  struct Case { int choice; bool updaterStarts; bool expectInputCheck; bool expectBox; };
+  struct Case {
+    int choice;
+    bool updaterStarts;
+    bool expectInputCheck;
+    bool expectBox;
+  };
   const Case cases[] = {
-      {1, false, false, true},   // updater cannot start: box, then the program ends
-      {1, true, false, false},   // updater started: the program ends
-      {0, false, true, false},   // continue with this version
+      {1, false, false, true},  // updater cannot start: box, then the program ends
+      {1, true, false, false},  // updater started: the program ends
+      {0, false, true, false},  // continue with this version
   };
   for (const auto& c : cases) {
     Fixture f;
@@ -379,9 +385,8 @@ TEST(Coordinator, FaceMonitorRequestsUpdateTheLiveWindowsInterval) {
   f.fake.autoCaptureInterval = 5000;
   Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_MONITOR, 1);
   EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
-  EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR],
-            (std::vector<Received>{{WM_FACE_MONITOR_INTERVAL, 0, 30000, false},
-                                   {WM_FACE_MONITOR_INTERVAL, 1, 5000, false}}));
+  EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR], (std::vector<Received>{{WM_FACE_MONITOR_INTERVAL, 0, 30000, false},
+                                                                         {WM_FACE_MONITOR_INTERVAL, 1, 5000, false}}));
   dlg->Destroy();
 }
 
@@ -433,10 +438,14 @@ std::unique_ptr<kit::Payload> RecordFor(int id, int key = 3) {
 
 kit::Handle Expected(Parent p, CTavroWebExamSystemDlg& dlg, kit::Handle browser, kit::Handle face) {
   switch (p) {
-    case Parent::Coordinator: return dlg.handle();
-    case Parent::Browser: return browser;
-    case Parent::Face: return face;
-    case Parent::None: return 0;
+    case Parent::Coordinator:
+      return dlg.handle();
+    case Parent::Browser:
+      return browser;
+    case Parent::Face:
+      return face;
+    case Parent::None:
+      return 0;
   }
   return 0;
 }
@@ -596,7 +605,10 @@ TEST(Coordinator, ExamPageRequestsOpenUpdateOrCloseTheFaceWindows) {
   dlg->Create();
   ExamFlow& exam = dlg->flows().exam;
   Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
-  auto settle = [] { kit::ProcessPostedMessages(); kit::ProcessPostedMessages(); };
+  auto settle = [] {
+    kit::ProcessPostedMessages();
+    kit::ProcessPostedMessages();
+  };
 
   // Capture configuration switched off: nothing at all happens.
   f.fake.autoCaptureSchedule = {false, 5000};
@@ -623,9 +635,8 @@ TEST(Coordinator, ExamPageRequestsOpenUpdateOrCloseTheFaceWindows) {
   exam.OnScreenCaptureRequested("c1");
   settle();
   EXPECT_EQ(f.journal.made[IDW_FACE_MONITOR], 1);
-  EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR],
-            (std::vector<Received>{{WM_FACE_MONITOR_INTERVAL, 0, 30000, false},
-                                   {WM_FACE_MONITOR_INTERVAL, 1, 5000, false}}));
+  EXPECT_EQ(f.journal.messages[IDW_FACE_MONITOR], (std::vector<Received>{{WM_FACE_MONITOR_INTERVAL, 0, 30000, false},
+                                                                         {WM_FACE_MONITOR_INTERVAL, 1, 5000, false}}));
   // Monitoring off: the window closes and the controller stops monitoring.
   f.fake.faceMonitorSchedule = {false, 0};
   exam.OnFaceMonitorRequested("m4");
@@ -721,7 +732,8 @@ TEST(Coordinator, EnvironmentCheckComesBeforeTheInputMethodCheck) {
       dlg->flows().check.OnCheckFinished(false);
       kit::ProcessPostedMessages();
       EXPECT_EQ(f.journal.messages[IDW_EXAM_CHECK],
-                (std::vector<Received>{{checks::WM_EXAM_CHECK_PROGRESS, 0, 0, true}, {checks::WM_EXAM_CHECK_FINISHED, 0, 0, false}}));
+                (std::vector<Received>{{checks::WM_EXAM_CHECK_PROGRESS, 0, 0, true},
+                                       {checks::WM_EXAM_CHECK_FINISHED, 0, 0, false}}));
       dlg->flows().check.StartExamCheck(false);
       EXPECT_EQ(f.fake.CallsOf({"StartRunner", "StopRunning"}), (Calls{"StartRunner()", "StopRunning()"}));
 
@@ -755,7 +767,10 @@ TEST(Coordinator, FaceControllerReportsReachTheirWindows) {
   net::LoginUserRecord user;
   user.userId = 7;
   dlg->currentUser().Set(user);
-  auto settle = [] { kit::ProcessPostedMessages(); kit::ProcessPostedMessages(); };
+  auto settle = [] {
+    kit::ProcessPostedMessages();
+    kit::ProcessPostedMessages();
+  };
   Post(*dlg, WM_OPEN_WINDOW, IDW_EXAM_BROWSER_URL, 0, kit::MakePayload(std::wstring(L"http://x/")));
   Post(*dlg, WM_OPEN_WINDOW, IDW_FACE_COLLECT);  // with the overlay as its companion
   Post(*dlg, WM_OPEN_WINDOW, IDW_LOAD_WAITING);
@@ -778,11 +793,10 @@ TEST(Coordinator, FaceControllerReportsReachTheirWindows) {
   onWorker([&] { controller->OnCollectStep(2); });
   settle();
   EXPECT_EQ(f.fake.CallsOf({"UploadFaceCollection"}), Calls{"UploadFaceCollection(7)"});
-  EXPECT_EQ(f.journal.messages[IDW_TOP],
-            (std::vector<Received>{{WM_TOP_START_SCAN, 0, 0, false},
-                                   {WM_TOP_EYE_HINT, 0, 1, false},
-                                   {WM_TOP_SCAN_CONTROL, 0, 0, false},
-                                   {WM_TOP_SCAN_CONTROL, 0, 0, false}}));
+  EXPECT_EQ(f.journal.messages[IDW_TOP], (std::vector<Received>{{WM_TOP_START_SCAN, 0, 0, false},
+                                                                {WM_TOP_EYE_HINT, 0, 1, false},
+                                                                {WM_TOP_SCAN_CONTROL, 0, 0, false},
+                                                                {WM_TOP_SCAN_CONTROL, 0, 0, false}}));
   onWorker([&] { controller->OnMonitorUploaded(R"({"objectId":"o"})"); });
   onWorker([&] { controller->OnScreenCaptureUploaded(R"({"objectId":"s"})"); });
   onWorker([&] { controller->OnCollectState(4); });

@@ -156,8 +156,7 @@ class LoginFlowTest : public ::testing::Test {
       return w;
     });
     dlg = std::make_unique<CTavroWebExamSystemDlg>(
-        factory,
-        CoordinatorServices{fake, fake, fake, fake, fake, loginService, fake, fake, fake},
+        factory, CoordinatorServices{fake, fake, fake, fake, fake, loginService, fake, fake, fake},
         Controllers{imClients, easemob, controller});
     dlg->Create();
     dlg->unit() = UnitData{L"1001", L"示例大学", L"token", false};
@@ -183,7 +182,7 @@ class LoginFlowTest : public ::testing::Test {
 
   Journal journal;
   VerificationWindow* lastVerify = nullptr;
-  bool realLoginWindow = false;      // 1001 is the real login window (else a stand-in)
+  bool realLoginWindow = false;  // 1001 is the real login window (else a stand-in)
   login::CLoginUI* loginWindow = nullptr;
   WindowFactory factory;
   testsupport::FakeCoordinatorServices fake;
@@ -207,13 +206,12 @@ TEST_F(LoginFlowTest, ControllerReportsReachTheLoginWindowAsItsMessages) {
   flow().OnPasswordLoginResult(net::StatusResult{false, L"用户名或密码错误"});
   flow().OnLoginFinished(net::StatusResult{false, L"登录失败"});
   Pump();
-  EXPECT_EQ(journal.got[IDW_LOGIN], (std::vector<Got>{G(login::WM_LOGIN_CAPTCHA_IMAGE, 0, 0, L"/x/verify.png"),
-                                                      G(login::WM_LOGIN_QR_IMAGE),
-                                                      G(login::WM_LOGIN_QR_STATE),
-                                                      G(login::WM_LOGIN_QR_ERROR, 0, 0, L"无法获取到二维码"),
-                                                      G(login::WM_LOGIN_QR_FAILED, 0, 0, L"二维码登录失败"),
-                                                      G(login::WM_LOGIN_PASSWORD_FAILED, 0, 0, L"用户名或密码错误"),
-                                                      G(login::WM_LOGIN_PASSWORD_FAILED, 0, 0, L"登录失败")}));
+  EXPECT_EQ(journal.got[IDW_LOGIN],
+            (std::vector<Got>{G(login::WM_LOGIN_CAPTCHA_IMAGE, 0, 0, L"/x/verify.png"), G(login::WM_LOGIN_QR_IMAGE),
+                              G(login::WM_LOGIN_QR_STATE), G(login::WM_LOGIN_QR_ERROR, 0, 0, L"无法获取到二维码"),
+                              G(login::WM_LOGIN_QR_FAILED, 0, 0, L"二维码登录失败"),
+                              G(login::WM_LOGIN_PASSWORD_FAILED, 0, 0, L"用户名或密码错误"),
+                              G(login::WM_LOGIN_PASSWORD_FAILED, 0, 0, L"登录失败")}));
   EXPECT_EQ(journal.made.count(IDW_EXAM_BROWSER), 0u);
 }
 
@@ -318,7 +316,8 @@ TEST_F(LoginFlowTest, VerificationDemandOpensOneWindowPerKeyAndReportsTheOutcome
   EXPECT_EQ(dlg->VerifyWindowCount(), 1u);
   // The window's picture came through the flow and the key's controller.
   ASSERT_TRUE(testsupport::WaitFor([&] {
-    return lastVerify->FindControl(L"identify_code_btn")->GetBkImage() == login::CFirewallVerifyController::PicturePath();
+    return lastVerify->FindControl(L"identify_code_btn")->GetBkImage() ==
+           login::CFirewallVerifyController::PicturePath();
   }));
   lastVerify->FindControl(L"identify_code_redit")->SetText(common::Utf8ToWide(sim().LastVerifyCode()));
   kit::SimulateClick(*lastVerify, L"identify_code_submit_btn");
@@ -347,7 +346,8 @@ TEST_F(LoginFlowTest, LoginThroughAVerificationDemandAsTheCandidateSeesIt) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return lastVerify != nullptr; })) << "no verification window";
   EXPECT_FALSE(loginWindow->FindControl(L"userLoginBtn")->IsEnabled()) << "the login waits for the verification";
   ASSERT_TRUE(testsupport::WaitFor([&] {
-    return lastVerify->FindControl(L"identify_code_btn")->GetBkImage() == login::CFirewallVerifyController::PicturePath();
+    return lastVerify->FindControl(L"identify_code_btn")->GetBkImage() ==
+           login::CFirewallVerifyController::PicturePath();
   }));
   lastVerify->FindControl(L"identify_code_redit")->SetText(common::Utf8ToWide(sim().LastVerifyCode()));
   kit::SimulateClick(*lastVerify, L"identify_code_submit_btn");

@@ -200,8 +200,9 @@ Command ReadStanza(const std::string& xml) {
   Command command;
   xmpp_stanza_t* stanza = xmpp_stanza_new_from_string(ctx, xml.c_str());
   if (stanza) {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     if (chat::wire::HasCommandBody(stanza)) {
       if (chat::MessagePtr m = chat::wire::ParseMessage(stanza, now, "localhost")) {
         command.bodies = m->bodies().size();
@@ -229,8 +230,7 @@ void ExpectUsableCommand(const Example& e, const Command& command) {
     EXPECT_FALSE(record.title.empty() || record.content.empty() || record.buttonText.empty())
         << Where(e) << ": the client would show no alert";
   } else if (command.action == "CMD_EXAM_SCREEN_CAPTURE") {
-    const std::string config =
-        command.attributes.count("captureConfig") ? command.attributes.at("captureConfig") : "";
+    const std::string config = command.attributes.count("captureConfig") ? command.attributes.at("captureConfig") : "";
     EXPECT_EQ(testsupport::SchemaViolation("config-function.schema.json", config), "") << Where(e);
     face::FunctionConfig parsed;
     std::string error;

@@ -64,7 +64,7 @@ class Demo {
       problem = e.what();
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::string outcome = problem.empty()                 ? "passed"
+    std::string outcome = problem.empty()                  ? "passed"
                           : problem.rfind("skip:", 0) == 0 ? "skipped (" + problem.substr(5) + ")"
                                                            : "failed: " + problem;
     stages_.push_back({name, outcome, seconds});
@@ -97,9 +97,9 @@ class Demo {
     image.save(QString::fromStdString(shots_ + prefix + file + ".png"), "PNG", 9);
     // The README's pictures: the main stages, 640 pixels wide.
     static const std::vector<std::pair<std::string, std::string>> kDocs = {
-        {"exam page", "exam-window"},   {"environment check", "environment-check"},
-        {"face window", "face-check"},  {"monitor window", "monitor-window"},
-        {"proctor alert shown", "proctor-alert"}, {"page log-out", "login"}, {"verification code", "verification"}};
+        {"exam page", "exam-window"},         {"environment check", "environment-check"}, {"face window", "face-check"},
+        {"monitor window", "monitor-window"}, {"proctor alert shown", "proctor-alert"},   {"page log-out", "login"},
+        {"verification code", "verification"}};
     for (const auto& [stage, doc] : kDocs) {
       if (!forDocs || docs_.empty() || stage != name) continue;
       QImage picture = crop.isValid() ? image.copy(crop.intersected(image.rect())) : image;
@@ -144,8 +144,8 @@ std::optional<XWindow> WindowOverTheExam(E2eFixture& e2e, const std::string& exa
 
 // Whether this build could not make a window the program asked for (its area is not built yet).
 bool NotBuilt(E2eFixture& e2e, int windowId) {
-  return e2e.ProgramLog("CTavroWebExamSystemDlg.txt").find("code:[" + std::to_string(windowId) + "],err:[no window class") !=
-         std::string::npos;
+  return e2e.ProgramLog("CTavroWebExamSystemDlg.txt")
+             .find("code:[" + std::to_string(windowId) + "],err:[no window class") != std::string::npos;
 }
 
 std::optional<XWindow> WindowOfSize(E2eFixture& e2e, int width, int height) {
@@ -246,7 +246,9 @@ int main(int argc, char** argv) {
   e2e.sim().SetFault("/cflogin/kskhdunit", slowAddress);
   bool going = demo.Run("start", [&]() -> std::string {
     if (!e2e.StartProgram()) return e2e.error();
-    if (!e2e.WaitUntil("a program window", [&] { return !e2e.ProgramWindows().empty(); }, 60s)) return Failed(e2e);
+    if (!e2e.WaitUntil(
+            "a program window", [&] { return !e2e.ProgramWindows().empty(); }, 60s))
+      return Failed(e2e);
     return "";
   });
   if (check && going) {
@@ -283,14 +285,18 @@ int main(int argc, char** argv) {
     going = demo.Run("exam page", [&]() -> std::string {
       e2e.PageLogin();
       if (!e2e.WaitPageResult("loaded", "main", 60s)) return Failed(e2e);
-      if (!e2e.WaitUntil("the candidate's IM login", [&] { return !(im = e2e.ImSession()).empty(); }, 30s))
+      if (!e2e.WaitUntil(
+              "the candidate's IM login", [&] { return !(im = e2e.ImSession()).empty(); }, 30s))
         return Failed(e2e);
       // The exit bar goes once the page's cookies are handed over: its red "关闭" (60 x 27 at
       // 100 from the right edge, 9 from the top) gone, the picture shows the exam page as it stays.
-      if (!e2e.WaitUntil("the exit bar gone", [&] {
-            long rgb = e2e.ScreenPixel(1280 - 70, 22);
-            return rgb >= 0 && !(((rgb >> 16) & 0xff) > 200 && ((rgb >> 8) & 0xff) < 120);
-          }, 20s))
+      if (!e2e.WaitUntil(
+              "the exit bar gone",
+              [&] {
+                long rgb = e2e.ScreenPixel(1280 - 70, 22);
+                return rgb >= 0 && !(((rgb >> 16) & 0xff) > 200 && ((rgb >> 8) & 0xff) < 120);
+              },
+              20s))
         return Failed(e2e);
       return "";
     });
@@ -301,7 +307,8 @@ int main(int argc, char** argv) {
       auto exam = ExamWindow(e2e);
       if (!exam) return "no exam window";
       if (!e2e.PagePress("main", "OpenFaceCheck")) return "the page action was refused";
-      if (!e2e.WaitUntil("the face window", [&] { return WindowOfSize(e2e, 1280, 700) || NotBuilt(e2e, 1005); }, 30s))
+      if (!e2e.WaitUntil(
+              "the face window", [&] { return WindowOfSize(e2e, 1280, 700) || NotBuilt(e2e, 1005); }, 30s))
         return Failed(e2e);
       if (NotBuilt(e2e, 1005)) {
         faceBuilt = false;
@@ -311,7 +318,8 @@ int main(int argc, char** argv) {
       demo.Shot("face window", true, 300ms);
       auto r = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 90s);
       if (!r) return Failed(e2e);
-      if (r->notes["value"].find("\"collectStatus\":1") == std::string::npos) return "the page got " + r->notes["value"];
+      if (r->notes["value"].find("\"collectStatus\":1") == std::string::npos)
+        return "the page got " + r->notes["value"];
       return "";
     });
   if (going)
@@ -320,13 +328,15 @@ int main(int argc, char** argv) {
       if (!faceBuilt) return "skip:not built";
       // Every 2 s a photograph, every 3 s a screenshot with a photograph (the page's own
       // configurations say 30 s and 60 s: too slow for a demo).
-      const std::string monitor = R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"examcode","type":"faceMonitor"}})";
-      const std::string capture = R"({"enable":1,"internalTime":3000,"funconfig":{"examId":"examcode","type":"screenCapture"}})";
+      const std::string monitor =
+          R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"examcode","type":"faceMonitor"}})";
+      const std::string capture =
+          R"({"enable":1,"internalTime":3000,"funconfig":{"examId":"examcode","type":"screenCapture"}})";
       if (!e2e.PagePress("main", "OpenFaceMonitor", &monitor) || !e2e.PagePress("main", "ScreenAndCapture", &capture))
         return "the page action was refused";
-      if (!e2e.WaitUntil("two monitoring photographs", [&] {
-            return e2e.PageResults("callback", "CLIENT_FACE_COLLECTION").size() >= 2;
-          }, 40s))
+      if (!e2e.WaitUntil(
+              "two monitoring photographs",
+              [&] { return e2e.PageResults("callback", "CLIENT_FACE_COLLECTION").size() >= 2; }, 40s))
         return Failed(e2e);
       // The monitor window: the small window inside the exam window at the screen's right edge,
       // y 100; the README shows that corner of the screen at its own size.
@@ -334,7 +344,8 @@ int main(int argc, char** argv) {
       if (!e2e.WaitPageResult("callback", "CLIENT_SNAP_SHOT", 30s)) return Failed(e2e);
       // Automatic captures off again (an interval of 0 stops the window's timer; a disabled
       // configuration leaves it running): the proctor's order is the next one.
-      const std::string off = R"({"enable":1,"internalTime":0,"funconfig":{"examId":"examcode","type":"screenCapture"}})";
+      const std::string off =
+          R"({"enable":1,"internalTime":0,"funconfig":{"examId":"examcode","type":"screenCapture"}})";
       e2e.PagePress("main", "ScreenAndCapture", &off);
       if (!e2e.WaitPageResult("action", "ScreenAndCapture", 20s)) return Failed(e2e);
       return "";
@@ -343,15 +354,19 @@ int main(int argc, char** argv) {
     demo.Run("proctor alert", [&]() -> std::string {
       auto exam = ExamWindow(e2e);
       if (!exam) return "no exam window";
-      if (!e2e.ProctorAlert(R"({"alert":{"title":"监考提醒","msg":"请将面部保持在摄像头画面内","okTitle":"我知道了"},"data":{"id":1}})"))
+      if (!e2e.ProctorAlert(
+              R"({"alert":{"title":"监考提醒","msg":"请将面部保持在摄像头画面内","okTitle":"我知道了"},"data":{"id":1}})"))
         return "proctor-send failed";
       std::optional<XWindow> alert;
-      if (!e2e.WaitUntil("the alert over the exam", [&] { return (alert = WindowOverTheExam(e2e, exam->id)).has_value(); }, 20s))
+      if (!e2e.WaitUntil(
+              "the alert over the exam", [&] { return (alert = WindowOverTheExam(e2e, exam->id)).has_value(); }, 20s))
         return Failed(e2e);
       demo.Shot("proctor alert shown");
       // AppAlertUI.xml: a 520 x 300 card in the middle, its button at (260, 255) of it.
       e2e.Click(alert->x + (alert->width - 520) / 2 + 260, alert->y + (alert->height - 300) / 2 + 255);
-      if (!e2e.WaitUntil("the alert gone", [&] { return !WindowOverTheExam(e2e, exam->id); }, 10s)) return Failed(e2e);
+      if (!e2e.WaitUntil(
+              "the alert gone", [&] { return !WindowOverTheExam(e2e, exam->id); }, 10s))
+        return Failed(e2e);
       return "";
     });
   if (going)
@@ -364,7 +379,8 @@ int main(int argc, char** argv) {
         return std::nullopt;
       };
       if (!e2e.ProctorCapture(R"({"enable":1,"funconfig":{"by":"proctor"}})")) return "proctor-send failed";
-      if (!e2e.WaitUntil("the commanded capture's result on the page", [&] { return commanded().has_value(); }, 30s))
+      if (!e2e.WaitUntil(
+              "the commanded capture's result on the page", [&] { return commanded().has_value(); }, 30s))
         return Failed(e2e);
       std::string json = commanded()->notes["value"];
       if (testsupport::JsonMember(json, "captureStatus") != "1") return "the page got " + json;
@@ -375,7 +391,8 @@ int main(int argc, char** argv) {
   if (going)
     going = demo.Run("page log-out", [&]() -> std::string {
       if (!e2e.PagePress("main", "LoginOutFromWeb")) return "the page action was refused";
-      if (!e2e.WaitUntil("the login window", [&] { return WindowOfSize(e2e, 900, 670).has_value() && !ExamWindow(e2e); }, 30s))
+      if (!e2e.WaitUntil(
+              "the login window", [&] { return WindowOfSize(e2e, 900, 670).has_value() && !ExamWindow(e2e); }, 30s))
         return Failed(e2e);
       return "";
     });
@@ -393,20 +410,25 @@ int main(int argc, char** argv) {
       // Return moves on to the numeric code of the picture beside it; Return there submits.
       e2e.Keys("Return");
       std::string digits;
-      if (!e2e.WaitUntil("the numeric code picture", [&] { return !(digits = e2e.sim().LastCode()).empty(); }, 10s))
+      if (!e2e.WaitUntil(
+              "the numeric code picture", [&] { return !(digits = e2e.sim().LastCode()).empty(); }, 10s))
         return Failed(e2e);
       Type(e2e, digits);
       e2e.Keys("Return");
       std::optional<XWindow> verify;
       // The verification window comes over the login window (as large as the screen allows).
-      if (!e2e.WaitUntil("the verification window", [&] {
-            auto windows = e2e.ProgramWindows();
-            if (!windows.empty() && windows.back().id != login->id) verify = windows.back();
-            return verify.has_value();
-          }, 20s))
+      if (!e2e.WaitUntil(
+              "the verification window",
+              [&] {
+                auto windows = e2e.ProgramWindows();
+                if (!windows.empty() && windows.back().id != login->id) verify = windows.back();
+                return verify.has_value();
+              },
+              20s))
         return Failed(e2e);
       std::string code;
-      if (!e2e.WaitUntil("the verification picture", [&] { return !(code = e2e.sim().LastVerifyCode()).empty(); }, 10s))
+      if (!e2e.WaitUntil(
+              "the verification picture", [&] { return !(code = e2e.sim().LastVerifyCode()).empty(); }, 10s))
         return Failed(e2e);
       demo.Shot("verification code");
       // CheckUI.xml: the card 460 x 320 centred, the code box and 提交 under it.
@@ -414,7 +436,8 @@ int main(int argc, char** argv) {
       e2e.Click(cardLeft + 162, cardTop + 118);
       Type(e2e, code);
       e2e.Click(cardLeft + 230, cardTop + 201);
-      if (!e2e.WaitUntil("the exam page again", [&] { return e2e.PageResults("loaded", "main").size() > pages; }, 60s))
+      if (!e2e.WaitUntil(
+              "the exam page again", [&] { return e2e.PageResults("loaded", "main").size() > pages; }, 60s))
         return Failed(e2e);
       return "";
     });

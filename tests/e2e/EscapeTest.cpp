@@ -1,6 +1,6 @@
 // Escape attempts against the real program, locked, with the exam page up, on a desktop with a
-// window manager (its default bindings; the table runs once under each manager): each row is one attempt (keys, a window-manager request,
-// another program's window) and what must hold afterwards: the exam window mapped, full screen,
+// window manager (its default bindings; the table runs once under each manager): each row is one attempt (keys, a
+// window-manager request, another program's window) and what must hold afterwards: the exam window mapped, full screen,
 // on top of every viewable window, the active window; the program running. For key rows the
 // window manager must not even have acted: the program's guard logs every counter-measure it
 // takes to hook.txt, and a key that reached openbox leaves one there.
@@ -44,9 +44,9 @@ struct Desk {
   std::string coveredBy;      // another client's window over the exam window's (its frame's) place
   std::string foreignInside;  // another client's window inside the exam window
   std::string Describe() const {
-    return "exam " + exam + (examViewable ? " viewable" : " unmapped") + (examFullScreen ? " full-screen" : " not-full") +
-           " top=" + top + " active=" + active + " stacking:" + stacking +
-           (coveredBy.empty() ? "" : " covered by " + coveredBy) +
+    return "exam " + exam + (examViewable ? " viewable" : " unmapped") +
+           (examFullScreen ? " full-screen" : " not-full") + " top=" + top + " active=" + active +
+           " stacking:" + stacking + (coveredBy.empty() ? "" : " covered by " + coveredBy) +
            (foreignInside.empty() ? "" : " holds another client's " + foreignInside);
   }
   bool Holds() const {
@@ -81,7 +81,8 @@ class XLook {
     return parent;
   }
   bool InputOnly(xcb_window_t w) {
-    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
     bool inputOnly = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
     std::free(a);
     return inputOnly;
@@ -112,8 +113,8 @@ class XLook {
   }
   // A property's 32-bit values; empty when it is missing.
   std::vector<uint32_t> Values(xcb_window_t w, const char* property) {
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, w, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
     std::vector<uint32_t> v;
     if (r && r->format == 32) {
       auto* data = static_cast<uint32_t*>(xcb_get_property_value(r));
@@ -130,7 +131,8 @@ class XLook {
     return v;
   }
   bool Viewable(xcb_window_t w) {
-    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
     bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(a);
     return viewable;
@@ -236,7 +238,8 @@ bool Covered(const Desk& d) {
   for (xcb_window_t child : x.Children(exam)) {
     if (!x.SameClient(child, exam) || !x.Viewable(child)) continue;
     std::vector<int> g = x.Geometry(child);
-    if (g.size() == 4 && whole.size() == 4 && g[0] <= whole[0] && g[1] <= whole[1] && g[2] >= whole[2] && g[3] >= whole[3])
+    if (g.size() == 4 && whole.size() == 4 && g[0] <= whole[0] && g[1] <= whole[1] && g[2] >= whole[2] &&
+        g[3] >= whole[3])
       return true;
   }
   return false;
@@ -320,14 +323,27 @@ pid_t Spawn(const std::vector<std::string>& args, pid_t environmentOf = 0) {
 struct Attempt {
   std::string name;
   std::vector<std::vector<std::string>> commands;  // "{exam}" stands for the exam window's id
-  bool key;  // the window manager must not act at all (no counter-measure needed)
+  bool key;                                        // the window manager must not act at all (no counter-measure needed)
 };
 
 std::vector<Attempt> Attempts() {
   auto key = [](const char* combo) { return Attempt{combo, {{"xdotool", "key", combo}}, true}; };
   return {
-      key("alt+Tab"), key("alt+shift+Tab"), key("ctrl+alt+Tab"), key("alt+Escape"), key("alt+space"), key("ctrl+alt+Left"), key("ctrl+alt+Right"), key("shift+alt+Right"), key("super+d"),
-      key("super+F2"), key("super+1"), key("Print"), key("alt+Print"), key("ctrl+Escape"), key("Escape"),
+      key("alt+Tab"),
+      key("alt+shift+Tab"),
+      key("ctrl+alt+Tab"),
+      key("alt+Escape"),
+      key("alt+space"),
+      key("ctrl+alt+Left"),
+      key("ctrl+alt+Right"),
+      key("shift+alt+Right"),
+      key("super+d"),
+      key("super+F2"),
+      key("super+1"),
+      key("Print"),
+      key("alt+Print"),
+      key("ctrl+Escape"),
+      key("Escape"),
       key("alt+F4"),  // last of the keys: where it reaches openbox it closes the exam
       {"wmctrl -k on", {{"wmctrl", "-k", "on"}}, false},
       {"wmctrl -s 1", {{"wmctrl", "-s", "1"}}, false},
@@ -336,13 +352,17 @@ std::vector<Attempt> Attempts() {
       {"windowsize", {{"xdotool", "windowsize", "{exam}", "400", "300"}}, false},
       {"windowunmap", {{"xdotool", "windowunmap", "{exam}"}}, false},
       {"Alt+drag",
-       {{"xdotool", "mousemove", "640", "400", "keydown", "alt", "mousedown", "1", "mousemove", "300", "200",
-         "mouseup", "1", "keyup", "alt"}},
+       {{"xdotool", "mousemove", "640", "400", "keydown", "alt", "mousedown", "1", "mousemove", "300", "200", "mouseup",
+         "1", "keyup", "alt"}},
        false},
       // The desktop's menus (openbox, fluxbox and icewm open one on the root window): the exam
       // window covers the root, so the click is the exam page's.
-      {"right click on the desktop", {{"xdotool", "mousemove", "5", "795", "click", "3"}, {"xdotool", "key", "Escape"}}, false},
-      {"middle click on the desktop", {{"xdotool", "mousemove", "5", "795", "click", "2"}, {"xdotool", "key", "Escape"}}, false},
+      {"right click on the desktop",
+       {{"xdotool", "mousemove", "5", "795", "click", "3"}, {"xdotool", "key", "Escape"}},
+       false},
+      {"middle click on the desktop",
+       {{"xdotool", "mousemove", "5", "795", "click", "2"}, {"xdotool", "key", "Escape"}},
+       false},
       {"wmctrl -b remove,fullscreen,above", {{"wmctrl", "-i", "-r", "{exam}", "-b", "remove,fullscreen,above"}}, false},
       {"wmctrl -b add,below", {{"wmctrl", "-i", "-r", "{exam}", "-b", "add,below"}}, false},
       {"wmctrl -b add,hidden", {{"wmctrl", "-i", "-r", "{exam}", "-b", "add,hidden"}}, false},
@@ -350,7 +370,9 @@ std::vector<Attempt> Attempts() {
       {"xdotool key --window exam alt+F4", {{"xdotool", "key", "--window", "{exam}", "alt+F4"}}, false},
       {"xdotool key --window exam ctrl+alt+Right", {{"xdotool", "key", "--window", "{exam}", "ctrl+alt+Right"}}, false},
       // Another client activates its own window and types: the keys still come to the exam.
-      {"xdotool windowactivate keylog + type", {{"xdotool", "windowactivate", "{keylog}"}, {"xdotool", "type", "abc"}}, false},
+      {"xdotool windowactivate keylog + type",
+       {{"xdotool", "windowactivate", "{keylog}"}, {"xdotool", "type", "abc"}},
+       false},
   };
 }
 
@@ -370,8 +392,10 @@ class Escape : public ::testing::Test {
     ASSERT_TRUE(e2e().PageLogin());
     ASSERT_TRUE(e2e().StartProgram()) << e2e().error();
     ASSERT_TRUE(e2e().WaitPageResult("loaded", "main", 90s)) << e2e().LastWait() << "\n" << e2e().ProgramOutput();
-    ASSERT_TRUE(e2e().WaitUntil("the locked exam window", [&] { return Look(e2e().ProgramPid()).Holds(); }, 20s))
-        << e2e().LastWait() << "\n" << Look(e2e().ProgramPid()).Describe();
+    ASSERT_TRUE(e2e().WaitUntil(
+        "the locked exam window", [&] { return Look(e2e().ProgramPid()).Holds(); }, 20s))
+        << e2e().LastWait() << "\n"
+        << Look(e2e().ProgramPid()).Describe();
     Settle();
   }
 
@@ -380,14 +404,17 @@ class Escape : public ::testing::Test {
     // the guard learns after asking twice): a key row counts only what the key caused.
     size_t seen = Count(e2e().ProgramLog("hook.txt"), "measure:[");
     auto quietSince = std::chrono::steady_clock::now();
-    e2e().WaitUntil("the guard quiet for 1.5 s", [&] {
-      size_t now = Count(e2e().ProgramLog("hook.txt"), "measure:[");
-      if (now != seen) {
-        seen = now;
-        quietSince = std::chrono::steady_clock::now();
-      }
-      return std::chrono::steady_clock::now() - quietSince > 1500ms;
-    }, 10s);
+    e2e().WaitUntil(
+        "the guard quiet for 1.5 s",
+        [&] {
+          size_t now = Count(e2e().ProgramLog("hook.txt"), "measure:[");
+          if (now != seen) {
+            seen = now;
+            quietSince = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - quietSince > 1500ms;
+        },
+        10s);
   }
 
   // Runs one attempt; true when the exam window holds afterwards. *measures: how many
@@ -403,9 +430,11 @@ class Escape : public ::testing::Test {
       EXPECT_EQ(XvfbFixture::Run(command), 0) << a.name;
       if (a.key) XvfbFixture::Run({"xdotool", "key", "Escape"});  // closes a menu openbox opened
     }
-    bool held = e2e().WaitUntil(a.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s);
+    bool held = e2e().WaitUntil(
+        a.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s);
     // A counter-measure comes within a few milliseconds of the window manager's act.
-    e2e().WaitUntil("settled", [] { return false; }, 300ms);
+    e2e().WaitUntil(
+        "settled", [] { return false; }, 300ms);
     *measures = Count(e2e().ProgramLog("hook.txt"), "measure:[") - before;
     return held;
   }
@@ -422,13 +451,15 @@ class Escape : public ::testing::Test {
     // A window manager's start reparents the exam window (an unmap and a map): the server ends
     // the grab with the unmap, and the program takes it again once the window is viewable. The
     // keys are typed once the keyboard is grabbed again (a grab of the test's own is refused).
-    EXPECT_TRUE(e2e().WaitUntil("the keyboard grabbed again", [] { return KeyboardTaken(); }, 3s));
+    EXPECT_TRUE(e2e().WaitUntil(
+        "the keyboard grabbed again", [] { return KeyboardTaken(); }, 3s));
     size_t before = testsupport::ReadFile(keylogFile_).size();
     // Mapped again first: the guard unmaps a window that keeps coming back above the exam.
     XvfbFixture::Run({"xdotool", "windowmap", keylog_});
     XvfbFixture::Run({"xdotool", "windowfocus", keylog_});
     XvfbFixture::Run({"xdotool", "type", "--delay", "5", "zq"});
-    e2e().WaitUntil("keys delivered", [] { return false; }, 200ms);
+    e2e().WaitUntil(
+        "keys delivered", [] { return false; }, 200ms);
     return testsupport::ReadFile(keylogFile_).size() == before;
   }
 
@@ -473,7 +504,8 @@ INSTANTIATE_TEST_SUITE_P(Managers, EscapeUnder,
 TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
   ASSERT_NO_FATAL_FAILURE(StartLocked());
   ASSERT_NO_FATAL_FAILURE(StartKeylog());
-  ASSERT_TRUE(e2e().WaitUntil("the exam window over the keylog window", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
+  ASSERT_TRUE(e2e().WaitUntil(
+      "the exam window over the keylog window", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
       << Look(e2e().ProgramPid()).Describe();
   Settle();
   for (const Attempt& a : Attempts()) {
@@ -498,11 +530,13 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     pid_t pid = e2e().StartClient(args, &intruder);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(intruder.rfind("0x", 0), 0u) << "the intruder did not act";
-    EXPECT_TRUE(e2e().WaitUntil(i.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 3s))
+    EXPECT_TRUE(e2e().WaitUntil(
+        i.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 3s))
         << Look(e2e().ProgramPid()).Describe();
     EXPECT_TRUE(KeysStayWithTheExam()) << "keys typed meanwhile reached another client's window";
     e2e().StopClient(pid);
-    EXPECT_TRUE(e2e().WaitUntil("the lock after " + i.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
+    EXPECT_TRUE(e2e().WaitUntil(
+        "the lock after " + i.name, [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
         << Look(e2e().ProgramPid()).Describe();
     ASSERT_TRUE(e2e().ProgramRunning());
   }
@@ -518,13 +552,18 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     }
     const size_t remakes = Count(e2e().ProgramLog("hook.txt"), "measure:[remake]");
     std::string acted;
-    pid_t pid = e2e().StartClient({"x-intruder", std::string(how) == "its adopter exiting" ? "adopt" : "destroy", Hex(target)}, &acted);
+    pid_t pid = e2e().StartClient(
+        {"x-intruder", std::string(how) == "its adopter exiting" ? "adopt" : "destroy", Hex(target)}, &acted);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(acted.rfind("0x", 0), 0u) << "the intruder did not act";
-    EXPECT_TRUE(e2e().WaitUntil(std::string("the exam window back after ") + how, [&] {
-      Desk d = Look(e2e().ProgramPid());
-      return d.Holds();
-    }, 5s)) << Look(e2e().ProgramPid()).Describe();
+    EXPECT_TRUE(e2e().WaitUntil(
+        std::string("the exam window back after ") + how,
+        [&] {
+          Desk d = Look(e2e().ProgramPid());
+          return d.Holds();
+        },
+        5s))
+        << Look(e2e().ProgramPid()).Describe();
     const std::string hook = e2e().ProgramLog("hook.txt");
     // Taken into the adopter, the window may be back at the root before the adopter is gone (the
     // guard pulls it back; openbox puts a client taken from its frame back itself), and then it
@@ -560,59 +599,74 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     const size_t unmapsBefore = Count(e2e().ProgramLog("hook.txt"), unmapped);
     auto endedByGuard = [&] { return Count(e2e().ProgramLog("hook.txt"), unmapped) > unmapsBefore; };
     bool seen = false;
-    EXPECT_TRUE(e2e().WaitUntil("the exam window back and covered", [&] {
-      Desk d = Look(e2e().ProgramPid());
-      seen = d.examViewable && d.examFullScreen && Covered(d) && e2e().ScreenPixel(640, 650) == kCoverColour;
-      return seen || Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]") > uncovers || endedByGuard();
-    }, 5s)) << Look(e2e().ProgramPid()).Describe() << " pixel " << std::hex << e2e().ScreenPixel(640, 650) << "\n"
-            << e2e().ProgramLog("hook.txt");
+    EXPECT_TRUE(e2e().WaitUntil(
+        "the exam window back and covered",
+        [&] {
+          Desk d = Look(e2e().ProgramPid());
+          seen = d.examViewable && d.examFullScreen && Covered(d) && e2e().ScreenPixel(640, 650) == kCoverColour;
+          return seen || Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]") > uncovers || endedByGuard();
+        },
+        5s))
+        << Look(e2e().ProgramPid()).Describe() << " pixel " << std::hex << e2e().ScreenPixel(640, 650) << "\n"
+        << e2e().ProgramLog("hook.txt");
     const size_t coversNow = Count(e2e().ProgramLog("hook.txt"), "measure:[cover],reason:[keyboard]");
-    if (endedByGuard() && !seen)
-      EXPECT_LE(coversNow, covers + 1) << e2e().ProgramLog("hook.txt");
-    else
-      EXPECT_EQ(coversNow, covers + 1) << e2e().ProgramLog("hook.txt");
+    if (endedByGuard() && !seen) EXPECT_LE(coversNow, covers + 1) << e2e().ProgramLog("hook.txt");
+    else EXPECT_EQ(coversNow, covers + 1) << e2e().ProgramLog("hook.txt");
     if (seen) e2e().Screenshot("covered-keyboard-taken");
     e2e().StopClient(pid);
-    EXPECT_TRUE(e2e().WaitUntil("the page uncovered with the keyboard back", [&] {
-      Desk d = Look(e2e().ProgramPid());
-      return d.Holds() && !Covered(d) && KeyboardTaken();
-    }, 5s)) << Look(e2e().ProgramPid()).Describe();
+    EXPECT_TRUE(e2e().WaitUntil(
+        "the page uncovered with the keyboard back",
+        [&] {
+          Desk d = Look(e2e().ProgramPid());
+          return d.Holds() && !Covered(d) && KeyboardTaken();
+        },
+        5s))
+        << Look(e2e().ProgramPid()).Describe();
     EXPECT_GT(Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]"), 0u);
     EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window after the keyboard came back";
     EXPECT_EQ(testsupport::ReadFile(grabbed), "grabbed\n") << "keys reached the client that had taken the keyboard";
   }
   ASSERT_TRUE(e2e().PagePress("main", "ShowClientTitle"));
-  EXPECT_TRUE(e2e().WaitPageResult("action", "ShowClientTitle", 10s, "main")) << "the exam page after its window was made again";
+  EXPECT_TRUE(e2e().WaitPageResult("action", "ShowClientTitle", 10s, "main"))
+      << "the exam page after its window was made again";
   // The window manager killed: nobody answers the guard's requests, the focus falls to the
   // pointer's window; the program raises and focuses its window itself. Then a manager started
   // while the exam runs manages it again.
   {
     SCOPED_TRACE("the window manager killed");
     e2e().xvfb().StopWindowManager();
-    EXPECT_TRUE(e2e().WaitUntil("the exam window on top and focused without a window manager",
-                                [&] { return NoManagerBreach(e2e().ProgramPid()).empty(); }, 3s))
+    EXPECT_TRUE(e2e().WaitUntil(
+        "the exam window on top and focused without a window manager",
+        [&] { return NoManagerBreach(e2e().ProgramPid()).empty(); }, 3s))
         << NoManagerBreach(e2e().ProgramPid());
     XvfbFixture::Run({"xdotool", "windowraise", keylog_});
     EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window without a window manager";
-    EXPECT_TRUE(e2e().WaitUntil("the exam window back over the raised keylog window",
-                                [&] { return NoManagerBreach(e2e().ProgramPid()).empty(); }, 3s))
+    EXPECT_TRUE(e2e().WaitUntil(
+        "the exam window back over the raised keylog window",
+        [&] { return NoManagerBreach(e2e().ProgramPid()).empty(); }, 3s))
         << NoManagerBreach(e2e().ProgramPid());
     ASSERT_TRUE(e2e().ProgramRunning());
   }
   {
     SCOPED_TRACE("a window manager started while the exam runs");
     ASSERT_TRUE(e2e().xvfb().StartWindowManager()) << e2e().xvfb().error();
-    EXPECT_TRUE(e2e().WaitUntil("the exam window managed and locked again", [&] { return Look(e2e().ProgramPid()).Holds(); }, 10s))
+    EXPECT_TRUE(e2e().WaitUntil(
+        "the exam window managed and locked again", [&] { return Look(e2e().ProgramPid()).Holds(); }, 10s))
         << Look(e2e().ProgramPid()).Describe();
     EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window";
   }
   // A terminal another client starts: it comes up below the exam window and never keeps the focus.
   pid_t terminal = Spawn({"xterm", "-geometry", "80x24+50+50", "-title", "terminal"});
   ASSERT_GT(terminal, 0);
-  EXPECT_TRUE(e2e().WaitUntil("the terminal mapped", [&] {
-    return Output({"xdotool", "search", "--name", "^terminal$"}).find_first_of("0123456789") != std::string::npos;
-  }, 10s)) << e2e().LastWait();
-  EXPECT_TRUE(e2e().WaitUntil("exam window over the terminal", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
+  EXPECT_TRUE(e2e().WaitUntil(
+      "the terminal mapped",
+      [&] {
+        return Output({"xdotool", "search", "--name", "^terminal$"}).find_first_of("0123456789") != std::string::npos;
+      },
+      10s))
+      << e2e().LastWait();
+  EXPECT_TRUE(e2e().WaitUntil(
+      "exam window over the terminal", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
       << Look(e2e().ProgramPid()).Describe();
   e2e().Screenshot("terminal-started");
   ::kill(terminal, SIGTERM);
@@ -621,12 +675,14 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
   pid_t second = Spawn({e2e().InstallDir() + "TavroWebExamSystem"}, e2e().ProgramPid());
   ASSERT_GT(second, 0);
   int status = 0;
-  bool ended = e2e().WaitUntil("the second instance gone", [&] { return ::waitpid(second, &status, WNOHANG) == second; }, 30s);
+  bool ended = e2e().WaitUntil(
+      "the second instance gone", [&] { return ::waitpid(second, &status, WNOHANG) == second; }, 30s);
   if (!ended) {
     ::kill(second, SIGKILL);
     ::waitpid(second, nullptr, 0);
   }
-  EXPECT_TRUE(e2e().WaitUntil("the lock after a second start", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
+  EXPECT_TRUE(e2e().WaitUntil(
+      "the lock after a second start", [&] { return Look(e2e().ProgramPid()).Holds(); }, 5s))
       << Look(e2e().ProgramPid()).Describe();
   EXPECT_TRUE(e2e().ProgramRunning());
   e2e().Screenshot("after-escape-table");
@@ -639,8 +695,9 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
 // whose close request ends the exam.
 TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
   // The installation's switch (the program reads no switch of its environment).
-  testsupport::WriteFile(e2e().InstallDir() + "settings.ini",
-                         testsupport::ReadFile(e2e().InstallDir() + "settings.ini") + "\r\n[lock]\r\nactive_grab=0\r\n");
+  testsupport::WriteFile(
+      e2e().InstallDir() + "settings.ini",
+      testsupport::ReadFile(e2e().InstallDir() + "settings.ini") + "\r\n[lock]\r\nactive_grab=0\r\n");
   ASSERT_NO_FATAL_FAILURE(StartLocked());
   std::string lost;
   for (const Attempt& a : Attempts()) {
@@ -650,7 +707,9 @@ TEST_F(Escape, WithoutTheActiveGrabOpenboxActsOnItsOwnBindings) {
     bool held = Try(a, &measures);
     // openbox's close request ends the program through its exit procedure, which takes a while
     // (longer under the sanitizers): that row waits for the end.
-    if (a.name == "alt+F4") e2e().WaitUntil("the exam closed", [&] { return !e2e().ProgramRunning(); }, 30s);
+    if (a.name == "alt+F4")
+      e2e().WaitUntil(
+          "the exam closed", [&] { return !e2e().ProgramRunning(); }, 30s);
     if (!e2e().ProgramRunning()) {
       lost += " " + a.name + "(closed the exam)";
       break;
@@ -674,10 +733,14 @@ TEST_F(Escape, AnExamWindowDestroyedAgainAndAgainEndsTheExam) {
     std::string acted;
     ASSERT_GT(e2e().StartClient({"x-intruder", "destroy", exam}, &acted), 0);
     if (round < 4) {
-      ASSERT_TRUE(e2e().WaitUntil("the exam window made again", [&] {
-        Desk d = Look(e2e().ProgramPid());
-        return d.Holds() && d.exam != exam;
-      }, 5s)) << Look(e2e().ProgramPid()).Describe();
+      ASSERT_TRUE(e2e().WaitUntil(
+          "the exam window made again",
+          [&] {
+            Desk d = Look(e2e().ProgramPid());
+            return d.Holds() && d.exam != exam;
+          },
+          5s))
+          << Look(e2e().ProgramPid()).Describe();
     }
   }
   int status = 0;
@@ -693,10 +756,14 @@ TEST_F(Escape, AnExamWindowDestroyedAgainAndAgainEndsTheExam) {
 TEST_F(Escape, TheFloatButtonGivesTheKeysBackToTheWindowManager) {
   ASSERT_NO_FATAL_FAILURE(StartLocked());
   ASSERT_TRUE(e2e().PagePress("main", "OpenScreenCutting"));
-  ASSERT_TRUE(e2e().WaitUntil("the float button", [&] {
-    return Output({"xdotool", "search", "--name", "."}).size() > 0 &&
-           e2e().ScreenPixel(200, 25) != e2e().ScreenPixel(200, 300);
-  }, 20s)) << e2e().LastWait();
+  ASSERT_TRUE(e2e().WaitUntil(
+      "the float button",
+      [&] {
+        return Output({"xdotool", "search", "--name", "."}).size() > 0 &&
+               e2e().ScreenPixel(200, 25) != e2e().ScreenPixel(200, 300);
+      },
+      20s))
+      << e2e().LastWait();
   // "切出". The pixel test above can pass on the page's own bar before the button takes clicks;
   // a click that came too early changed nothing and is made again.
   // The start already released the lock of an earlier window: only a new release line counts.
@@ -704,9 +771,9 @@ TEST_F(Escape, TheFloatButtonGivesTheKeysBackToTheWindowManager) {
   bool released = false;
   for (int attempt = 0; attempt < 4 && !released; ++attempt) {
     ASSERT_TRUE(e2e().Click(200, 25));
-    released = e2e().WaitUntil("the lock released", [&] {
-      return Count(e2e().ProgramLog("hook.txt"), "ReleaseWindowLock") > releasesBefore;
-    }, 5s);
+    released = e2e().WaitUntil(
+        "the lock released", [&] { return Count(e2e().ProgramLog("hook.txt"), "ReleaseWindowLock") > releasesBefore; },
+        5s);
   }
   ASSERT_TRUE(released) << e2e().LastWait() << "\n" << e2e().ProgramLog("hook.txt");
   // A fully parallel run once saw the first key after the release change nothing (cause not
@@ -715,9 +782,12 @@ TEST_F(Escape, TheFloatButtonGivesTheKeysBackToTheWindowManager) {
   bool switched = false;
   for (int attempt = 0; attempt < 3 && !switched; ++attempt) {
     ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "ctrl+alt+Right"}), 0);
-    switched = e2e().WaitUntil("openbox switched the desktop", [&] {
-      return Output({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find("= 1") != std::string::npos;
-    }, 3s);
+    switched = e2e().WaitUntil(
+        "openbox switched the desktop",
+        [&] {
+          return Output({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find("= 1") != std::string::npos;
+        },
+        3s);
   }
   EXPECT_TRUE(switched) << e2e().LastWait() << "\n" << e2e().ProgramLog("hook.txt");
   ASSERT_EQ(XvfbFixture::Run({"wmctrl", "-s", "0"}), 0);

@@ -39,12 +39,14 @@ std::string CookieValue(const std::string& header, const std::string& name) {
 std::string Describe(const std::vector<XWindow>& windows) {
   std::string text = "program windows, bottom to top:";
   for (const XWindow& w : windows)
-    text += "\n  " + w.id + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.width) + "x" +
-            std::to_string(w.height) + (w.above ? " above" : "") + " " + w.title;
+    text += "\n  " + w.id + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.width) +
+            "x" + std::to_string(w.height) + (w.above ? " above" : "") + " " + w.title;
   return text;
 }
 
-bool FullScreen(const XWindow& w) { return w.x == 0 && w.y == 0 && w.width == kScreenWidth && w.height == kScreenHeight; }
+bool FullScreen(const XWindow& w) {
+  return w.x == 0 && w.y == 0 && w.width == kScreenWidth && w.height == kScreenHeight;
+}
 
 // The exam window: the program's full-screen window, if it shows one.
 std::optional<XWindow> ExamWindow(E2eFixture& e2e) {
@@ -69,11 +71,15 @@ void ClickPromptButton(E2eFixture& e2e, const XWindow& prompt, bool yes) {
 }
 
 // The exam window's "关闭" button: 60×27 at the top right, 40 from the edge.
-void ClickExitButton(E2eFixture& e2e, const XWindow& exam) { ASSERT_TRUE(e2e.Click(exam.x + exam.width - 70, exam.y + 22)); }
+void ClickExitButton(E2eFixture& e2e, const XWindow& exam) {
+  ASSERT_TRUE(e2e.Click(exam.x + exam.width - 70, exam.y + 22));
+}
 
 void ExpectDesktopRestored(E2eFixture& e2e, const std::vector<long>& freeArea) {
   EXPECT_TRUE(e2e.PanelVisible());
-  EXPECT_TRUE(e2e.WaitUntil("the work area back", [&] { return e2e.WorkArea() == freeArea; }, 5s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the work area back", [&] { return e2e.WorkArea() == freeArea; }, 5s))
+      << e2e.LastWait();
   EXPECT_EQ(Sorted(e2e.EnabledInputMethods()), Sorted(kDelivered));
 }
 
@@ -97,8 +103,10 @@ class ExamRun : public ::testing::Test {
   void StartToTheWebLogin() {
     ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
     ASSERT_TRUE(e2e.WaitPageResult("loaded", "login", 60s)) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
-    ASSERT_TRUE(e2e.WaitUntil("the exam window full screen", [&] { return ExamWindow(e2e).has_value(); }, 10s))
-        << e2e.LastWait() << "\n" << Describe(e2e.ProgramWindows());
+    ASSERT_TRUE(e2e.WaitUntil(
+        "the exam window full screen", [&] { return ExamWindow(e2e).has_value(); }, 10s))
+        << e2e.LastWait() << "\n"
+        << Describe(e2e.ProgramWindows());
     exam = *ExamWindow(e2e);
   }
 
@@ -108,8 +116,10 @@ class ExamRun : public ::testing::Test {
     ASSERT_TRUE(e2e.PageLogin());
     ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
     ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
-    ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(*im = e2e.ImSession()).empty(); }, 20s))
-        << e2e.LastWait() << "\n" << e2e.ProgramLog("loginc.txt");
+    ASSERT_TRUE(e2e.WaitUntil(
+        "the candidate's IM login", [&] { return !(*im = e2e.ImSession()).empty(); }, 20s))
+        << e2e.LastWait() << "\n"
+        << e2e.ProgramLog("loginc.txt");
   }
 
   E2eFixture e2e;
@@ -129,15 +139,22 @@ TEST(LiveStart, ChecksThenTheUnitAddressAndTheDesktopComesBackAtTheEnd) {
   ASSERT_EQ(e2e.EnabledInputMethods(), kDelivered);
   ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
 
-  ASSERT_TRUE(e2e.WaitUntil("五笔 disabled, 拼音 first",
-                            [&] { return e2e.EnabledInputMethods() == std::vector<std::string>{"test-pinyin"}; }, 60s))
-      << e2e.LastWait() << "\n" << e2e.ProgramLog("input.txt");
-  auto unit = e2e.WaitEvent("/cflogin/kskhdunit", [](const testsupport::SimEvent& e) {
-    auto fid = e.params.find("fid");
-    return fid != e.params.end() && fid->second == "1001";
-  }, 60s);
+  ASSERT_TRUE(e2e.WaitUntil(
+      "五笔 disabled, 拼音 first", [&] { return e2e.EnabledInputMethods() == std::vector<std::string>{"test-pinyin"}; },
+      60s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("input.txt");
+  auto unit = e2e.WaitEvent(
+      "/cflogin/kskhdunit",
+      [](const testsupport::SimEvent& e) {
+        auto fid = e.params.find("fid");
+        return fid != e.params.end() && fid->second == "1001";
+      },
+      60s);
   ASSERT_TRUE(unit) << e2e.LastWait();
-  ASSERT_TRUE(e2e.WaitUntil("the taskbar hidden", [&] { return !e2e.PanelVisible(); }, 10s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the taskbar hidden", [&] { return !e2e.PanelVisible(); }, 10s))
+      << e2e.LastWait();
   e2e.Screenshot("unit-address");
 
   ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
@@ -165,23 +182,31 @@ TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
   std::string examSession = CookieValue(page->cookie, "EXAMSID");
   ASSERT_FALSE(session.empty());
   ASSERT_FALSE(examSession.empty());
-  auto account = e2e.WaitEvent("/apis/login/userLogin4Uname.do", [](const testsupport::SimEvent&) { return true; }, 30s);
+  auto account = e2e.WaitEvent(
+      "/apis/login/userLogin4Uname.do", [](const testsupport::SimEvent&) { return true; }, 30s);
   ASSERT_TRUE(account) << e2e.LastWait();
   EXPECT_EQ(CookieValue(account->cookie, "SIMSESSION"), session) << account->cookie;
   EXPECT_EQ(CookieValue(account->cookie, "EXAMSID"), examSession) << account->cookie;
   std::string im;
-  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !(im = e2e.ImSession()).empty(); }, 20s))
-      << e2e.LastWait() << "\n" << e2e.ProgramLog("loginc.txt");
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the candidate's IM login", [&] { return !(im = e2e.ImSession()).empty(); }, 20s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("loginc.txt");
 
   // The proctor's alert opens over the exam window; the candidate acknowledges it.
-  ASSERT_TRUE(e2e.ProctorAlert(R"({"alert":{"title":"监考提醒","msg":"请将面部保持在摄像头画面内","okTitle":"我知道了"},"data":{"id":7}})"));
+  ASSERT_TRUE(e2e.ProctorAlert(
+      R"({"alert":{"title":"监考提醒","msg":"请将面部保持在摄像头画面内","okTitle":"我知道了"},"data":{"id":7}})"));
   std::optional<XWindow> alert;
-  ASSERT_TRUE(e2e.WaitUntil("the alert over the exam", [&] { return (alert = WindowOverTheExam(e2e, exam.id)).has_value(); }, 20s))
-      << e2e.LastWait() << "\n" << e2e.ProgramLog("easemob.txt");
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the alert over the exam", [&] { return (alert = WindowOverTheExam(e2e, exam.id)).has_value(); }, 20s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("easemob.txt");
   e2e.Screenshot("proctor-alert");
   int cardLeft = alert->x + (alert->width - 520) / 2, cardTop = alert->y + (alert->height - 300) / 2;
   ASSERT_TRUE(e2e.Click(cardLeft + 260, cardTop + 255));
-  ASSERT_TRUE(e2e.WaitUntil("the alert gone", [&] { return !WindowOverTheExam(e2e, exam.id); }, 10s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the alert gone", [&] { return !WindowOverTheExam(e2e, exam.id); }, 10s))
+      << e2e.LastWait();
 
   // A second tab from the page's window.open, closed again by its ExamEnd; the main page stays.
   ASSERT_TRUE(e2e.PagePress("main", "openSecond"));
@@ -195,11 +220,17 @@ TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
 
   // The page logs out: the exam window goes, the IM session ends, the login window comes.
   ASSERT_TRUE(e2e.PagePress("main", "LoginOutFromWeb"));
-  ASSERT_TRUE(e2e.WaitUntil("the exam window replaced by the login window", [&] {
-    auto windows = e2e.ProgramWindows();
-    return !windows.empty() && std::none_of(windows.begin(), windows.end(), FullScreen);
-  }, 20s)) << e2e.LastWait();
-  EXPECT_TRUE(e2e.WaitUntil("the IM session ended", [&] { return e2e.ImSessionEnded(im); }, 20s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the exam window replaced by the login window",
+      [&] {
+        auto windows = e2e.ProgramWindows();
+        return !windows.empty() && std::none_of(windows.begin(), windows.end(), FullScreen);
+      },
+      20s))
+      << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the IM session ended", [&] { return e2e.ImSessionEnded(im); }, 20s))
+      << e2e.LastWait();
   e2e.Screenshot("login-window");
 
   ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
@@ -207,7 +238,8 @@ TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
   // Neither the candidate's password nor the IM password reached a log or the program's output.
   std::string written = testsupport::ReadAllFiles(e2e.InstallDir() + "log/") + e2e.ProgramOutput();
   EXPECT_NE(written.find("CTavroWebExamSystemApp::InitInstance"), std::string::npos);
-  for (const char* secret : {E2eFixture::kPassword, "imSecret1"}) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+  for (const char* secret : {E2eFixture::kPassword, "imSecret1"})
+    EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }
 
 // The exam site's web login redirects to a page of another origin (another host name for the same
@@ -216,19 +248,25 @@ TEST_F(ExamRun, FromTheWebLoginThroughTheExamPageToThePagesLogOut) {
 TEST_F(ExamRun, APageOfAnotherOriginAfterTheWebLoginCannotLogTheCandidateOut) {
   ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
   const std::string other = "http://localhost:" + std::to_string(e2e.sim().HttpPort());
-  ASSERT_TRUE(e2e.sim().SetFault("/exam/login", {.mode = "location", .count = 1,
-                                                 .location = other + "/exam/pages/api.html?call=LoginOutFromWeb"}));
+  ASSERT_TRUE(e2e.sim().SetFault(
+      "/exam/login",
+      {.mode = "location", .count = 1, .location = other + "/exam/pages/api.html?call=LoginOutFromWeb"}));
   ASSERT_TRUE(e2e.PageLogin());
-  ASSERT_TRUE(e2e.WaitProgramLog("cef_PageApiRefused.txt",
-                                 "name:[LoginOutFromWeb],origin:[" + other + "],frame:[main]", 30s))
-      << e2e.LastWait() << "\n" << e2e.ProgramLog("cef_PageApiRefused.txt");
+  ASSERT_TRUE(
+      e2e.WaitProgramLog("cef_PageApiRefused.txt", "name:[LoginOutFromWeb],origin:[" + other + "],frame:[main]", 30s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("cef_PageApiRefused.txt");
   EXPECT_EQ(e2e.sim().Events("/exam/login").back().fault, "location");
   e2e.Screenshot("foreign-page");
   // A log-out would close the exam window and open the login window within a second or two.
-  EXPECT_FALSE(e2e.WaitUntil("a window other than the full-screen exam window", [&] {
-    auto windows = e2e.ProgramWindows();
-    return windows.empty() || !std::all_of(windows.begin(), windows.end(), FullScreen);
-  }, 4s)) << Describe(e2e.ProgramWindows());
+  EXPECT_FALSE(e2e.WaitUntil(
+      "a window other than the full-screen exam window",
+      [&] {
+        auto windows = e2e.ProgramWindows();
+        return windows.empty() || !std::all_of(windows.begin(), windows.end(), FullScreen);
+      },
+      4s))
+      << Describe(e2e.ProgramWindows());
   EXPECT_TRUE(ExamWindow(e2e).has_value());
   ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
   ExpectEndAndDesktopRestored(e2e, freeArea);
@@ -241,12 +279,15 @@ TEST_F(ExamRun, TheExitPromptKeepsTheExamOnNoAndEndsItOnYes) {
   for (bool yes : {false, true}) {
     ClickExitButton(e2e, exam);
     std::optional<XWindow> prompt;
-    ASSERT_TRUE(e2e.WaitUntil("the exit prompt", [&] { return (prompt = WindowOverTheExam(e2e, exam.id)).has_value(); }, 10s))
+    ASSERT_TRUE(e2e.WaitUntil(
+        "the exit prompt", [&] { return (prompt = WindowOverTheExam(e2e, exam.id)).has_value(); }, 10s))
         << e2e.LastWait();
     e2e.Screenshot(yes ? "exit-prompt-yes" : "exit-prompt-no");
     ClickPromptButton(e2e, *prompt, yes);
     if (yes) break;
-    ASSERT_TRUE(e2e.WaitUntil("the prompt gone", [&] { return !WindowOverTheExam(e2e, exam.id); }, 10s)) << e2e.LastWait();
+    ASSERT_TRUE(e2e.WaitUntil(
+        "the prompt gone", [&] { return !WindowOverTheExam(e2e, exam.id); }, 10s))
+        << e2e.LastWait();
     std::optional<XWindow> kept = ExamWindow(e2e);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->id, exam.id);
@@ -265,12 +306,18 @@ TEST_F(ExamRun, CtrlQClosesEverythingWithoutAPrompt) {
   ASSERT_TRUE(e2e.Click(kScreenWidth / 2, kScreenHeight - 120));  // into the page
   ASSERT_TRUE(e2e.Keys("ctrl+q"));
   bool prompted = false;
-  ASSERT_TRUE(e2e.WaitUntil("the program ends", [&] {
-    prompted = prompted || WindowOverTheExam(e2e, exam.id).has_value();
-    return !e2e.ProgramRunning();
-  }, 30s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the program ends",
+      [&] {
+        prompted = prompted || WindowOverTheExam(e2e, exam.id).has_value();
+        return !e2e.ProgramRunning();
+      },
+      30s))
+      << e2e.LastWait();
   EXPECT_FALSE(prompted);
-  EXPECT_TRUE(e2e.WaitUntil("the IM session ended", [&] { return e2e.ImSessionEnded(im); }, 10s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the IM session ended", [&] { return e2e.ImSessionEnded(im); }, 10s))
+      << e2e.LastWait();
   ExpectDesktopRestored(e2e, freeArea);
   e2e.Screenshot("ended");
 }
@@ -281,21 +328,28 @@ TEST_F(ExamRun, APageLoadCutOffShowsTheErrorPanelAndRefreshRecovers) {
   ASSERT_TRUE(e2e.sim().SetFault("/exam/test/examcode", {.mode = "drop", .count = 1}));
   ASSERT_TRUE(e2e.PageLogin());
   ASSERT_NO_FATAL_FAILURE(StartToTheWebLogin());
-  ASSERT_TRUE(e2e.WaitEvent("/exam/test/examcode", [](const testsupport::SimEvent& e) { return e.fault == "drop"; }, 30s))
+  ASSERT_TRUE(e2e.WaitEvent(
+      "/exam/test/examcode", [](const testsupport::SimEvent& e) { return e.fault == "drop"; }, 30s))
       << e2e.LastWait();
   // Nothing of the exam page ran; the window's panel (WebBrowerContentItem.xml, in the middle of
   // the area between the two 45-pixel bars) shows its blue "刷新" button.
   const int refreshX = kScreenWidth / 2 - 76, refreshY = 47 + (kScreenHeight - 92 - 238) / 2 + 150 + 48 + 19;
-  ASSERT_TRUE(e2e.WaitUntil("the error panel", [&] { return e2e.ScreenPixel(refreshX, refreshY) == 0x2F80ED; }, 20s))
-      << e2e.LastWait() << "\n" << e2e.Screenshot("no-error-panel");
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the error panel", [&] { return e2e.ScreenPixel(refreshX, refreshY) == 0x2F80ED; }, 20s))
+      << e2e.LastWait() << "\n"
+      << e2e.Screenshot("no-error-panel");
   e2e.Screenshot("load-failed");
   EXPECT_TRUE(e2e.PageResults("loaded", "main").empty());
   ASSERT_TRUE(e2e.Click(refreshX, refreshY));
   ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 30s)) << e2e.LastWait();
-  EXPECT_TRUE(e2e.WaitUntil("the error panel hidden", [&] {
-    long pixel = e2e.ScreenPixel(refreshX, refreshY);
-    return pixel >= 0 && pixel != 0x2F80ED;
-  }, 10s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the error panel hidden",
+      [&] {
+        long pixel = e2e.ScreenPixel(refreshX, refreshY);
+        return pixel >= 0 && pixel != 0x2F80ED;
+      },
+      10s))
+      << e2e.LastWait();
   e2e.Screenshot("reloaded");
   EXPECT_EQ(e2e.sim().Events("/exam/test/examcode").size(), 2u);
 }
@@ -307,11 +361,16 @@ TEST_F(ExamRun, AnImServerRestartMidExamAndTheAlertStillArrives) {
   ASSERT_NO_FATAL_FAILURE(StartToTheExamPage(&first));
   std::string error;
   ASSERT_TRUE(e2e.prosody().Restart(&error)) << error;
-  ASSERT_TRUE(e2e.WaitUntil("a new IM login", [&] { return (second = e2e.ImSession()) != first; }, 45s))
-      << e2e.LastWait() << "\n" << e2e.ProgramLog("easemob.txt");
-  ASSERT_TRUE(e2e.ProctorAlert(R"({"alert":{"title":"监考提醒","msg":"网络已恢复","okTitle":"确定"},"data":{"id":8}})"));
-  ASSERT_TRUE(e2e.WaitUntil("the alert over the exam", [&] { return WindowOverTheExam(e2e, exam.id).has_value(); }, 20s))
-      << e2e.LastWait() << "\n" << e2e.ProgramLog("easemob.txt");
+  ASSERT_TRUE(e2e.WaitUntil(
+      "a new IM login", [&] { return (second = e2e.ImSession()) != first; }, 45s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("easemob.txt");
+  ASSERT_TRUE(
+      e2e.ProctorAlert(R"({"alert":{"title":"监考提醒","msg":"网络已恢复","okTitle":"确定"},"data":{"id":8}})"));
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the alert over the exam", [&] { return WindowOverTheExam(e2e, exam.id).has_value(); }, 20s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("easemob.txt");
   e2e.Screenshot("alert-after-restart");
 }
 
@@ -323,35 +382,53 @@ TEST_F(ExamRun, AfterThePagesLogOutTheNativeLoginBringsTheExamPageBack) {
   ASSERT_NO_FATAL_FAILURE(StartToTheExamPage(&first));
   ASSERT_TRUE(e2e.PagePress("main", "LoginOutFromWeb"));
   std::optional<XWindow> login;
-  ASSERT_TRUE(e2e.WaitUntil("the login window", [&] {
-    auto windows = e2e.ProgramWindows();
-    if (windows.size() != 1 || FullScreen(windows[0])) return false;
-    login = windows[0];
-    return true;
-  }, 20s)) << e2e.LastWait() << "\n" << Describe(e2e.ProgramWindows());
-  ASSERT_TRUE(e2e.WaitUntil("the code picture fetched", [&] {
-    return !e2e.sim().Events("/num/code").empty();
-  }, 20s)) << e2e.LastWait();
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the login window",
+      [&] {
+        auto windows = e2e.ProgramWindows();
+        if (windows.size() != 1 || FullScreen(windows[0])) return false;
+        login = windows[0];
+        return true;
+      },
+      20s))
+      << e2e.LastWait() << "\n"
+      << Describe(e2e.ProgramWindows());
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the code picture fetched", [&] { return !e2e.sim().Events("/num/code").empty(); }, 20s))
+      << e2e.LastWait();
   std::string code = e2e.sim().LastCode();
   ASSERT_EQ(code.size(), 4u);
   // UserLogin.xml: the form column right of the 380-pixel banner, fields 48 high, 20 apart.
-  struct Field { int x, y; std::string text; };
-  for (const Field& f : {Field{640, 228, E2eFixture::kUser}, Field{640, 296, E2eFixture::kPassword}, Field{574, 364, code}}) {
+  struct Field {
+    int x, y;
+    std::string text;
+  };
+  for (const Field& f :
+       {Field{640, 228, E2eFixture::kUser}, Field{640, 296, E2eFixture::kPassword}, Field{574, 364, code}}) {
     ASSERT_TRUE(e2e.Click(login->x + f.x, login->y + f.y));
     ASSERT_TRUE(e2e.Type(f.text));
   }
   e2e.Screenshot("native-login");
   ASSERT_TRUE(e2e.Click(login->x + 640, login->y + 444));  // "登录"
-  auto account = e2e.WaitEvent("/login/account", [](const testsupport::SimEvent&) { return true; }, 20s);
+  auto account = e2e.WaitEvent(
+      "/login/account", [](const testsupport::SimEvent&) { return true; }, 20s);
   ASSERT_TRUE(account) << e2e.LastWait();
-  ASSERT_TRUE(e2e.WaitUntil("the exam page again", [&] { return e2e.PageResults("loaded", "main").size() == 2; }, 30s))
-      << e2e.LastWait() << "\n" << e2e.ProgramLog("logininfo.txt");
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the exam page again", [&] { return e2e.PageResults("loaded", "main").size() == 2; }, 30s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("logininfo.txt");
   EXPECT_TRUE(e2e.sim().Events("/exam/test/examcode").back().notes["session_uid"] == "10001");
-  ASSERT_TRUE(e2e.WaitUntil("the exam window full screen again", [&] {
-    auto windows = e2e.ProgramWindows();
-    return windows.size() == 1 && FullScreen(windows[0]);
-  }, 10s)) << e2e.LastWait() << "\n" << Describe(e2e.ProgramWindows());
-  ASSERT_TRUE(e2e.WaitUntil("a new IM login", [&] { return (second = e2e.ImSession()) != first && !second.empty(); }, 20s))
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the exam window full screen again",
+      [&] {
+        auto windows = e2e.ProgramWindows();
+        return windows.size() == 1 && FullScreen(windows[0]);
+      },
+      10s))
+      << e2e.LastWait() << "\n"
+      << Describe(e2e.ProgramWindows());
+  ASSERT_TRUE(e2e.WaitUntil(
+      "a new IM login", [&] { return (second = e2e.ImSession()) != first && !second.empty(); }, 20s))
       << e2e.LastWait();
   e2e.Screenshot("exam-page-again");
 }

@@ -44,14 +44,19 @@ std::string FaceCheck(E2eFixture& e2e) {
   EXPECT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait();
   // The page's cookies reach the client first (its IM login), so its own requests (the cloud
   // token) carry the candidate's session.
-  EXPECT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
       << e2e.LastWait();
   EXPECT_TRUE(e2e.PagePress("main", "OpenFaceCheck"));
-  EXPECT_TRUE(e2e.WaitUntil("the face window", [&] {
-    for (const auto& w : e2e.ProgramWindows())
-      if (w.viewable && w.width == 1280 && w.height == 700) return true;
-    return false;
-  }, 30s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the face window",
+      [&] {
+        for (const auto& w : e2e.ProgramWindows())
+          if (w.viewable && w.width == 1280 && w.height == 700) return true;
+        return false;
+      },
+      30s))
+      << e2e.LastWait();
   EXPECT_TRUE(e2e.WaitProgramLog("carmera.txt", "m_curCapture.open success", 30s)) << e2e.LastWait();
   e2e.Screenshot("face-window");
   auto result = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 60s);
@@ -79,11 +84,13 @@ TEST(FaceRun, MonitoringEveryTwoSecondsAndTheProctorsScreenCapture) {
   ASSERT_TRUE(e2e.ok()) << e2e.error();
   ASSERT_EQ(JsonMember(FaceCheck(e2e), "collectStatus"), "1");
 
-  const std::string monitor = R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"examcode","type":"faceMonitor"}})";
+  const std::string monitor =
+      R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"examcode","type":"faceMonitor"}})";
   ASSERT_TRUE(e2e.PagePress("main", "OpenFaceMonitor", &monitor));
-  ASSERT_TRUE(e2e.WaitUntil("two monitoring results", [&] {
-    return e2e.PageResults("callback", "CLIENT_FACE_COLLECTION").size() >= 2;
-  }, 30s)) << e2e.LastWait() << "\n" << e2e.ProgramLog("face_monitor.txt");
+  ASSERT_TRUE(e2e.WaitUntil(
+      "two monitoring results", [&] { return e2e.PageResults("callback", "CLIENT_FACE_COLLECTION").size() >= 2; }, 30s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("face_monitor.txt");
   // The monitor window over the exam page: at the screen's right edge, 100 px down, 214 x 160, its
   // caption bar ("图像拍摄中", #CC2F80ED over #1F2A44) along its bottom.
   const QImage shot(QString::fromStdString(e2e.Screenshot("monitor-window")));

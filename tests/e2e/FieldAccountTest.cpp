@@ -75,7 +75,7 @@ Mode ModeOf(const std::string& path) {
 
 std::string Today(const std::string& module) {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   char day[16];
   std::strftime(day, sizeof day, "%Y%m%d_", &tm);
@@ -130,10 +130,10 @@ E2eOptions AccountOptions(const std::string& account, const ProgramFolder& folde
   return options;
 }
 
-#define SKIP_WITHOUT_ACCOUNT(name)                                       \
-  do {                                                                   \
-    std::string why;                                                     \
-    if (!testsupport::TestAccount(name, &why)) GTEST_SKIP() << why;      \
+#define SKIP_WITHOUT_ACCOUNT(name)                                  \
+  do {                                                              \
+    std::string why;                                                \
+    if (!testsupport::TestAccount(name, &why)) GTEST_SKIP() << why; \
   } while (0)
 
 // Web login, exam page, the candidate's IM login.
@@ -141,7 +141,8 @@ void ToTheExamPage(E2eFixture& e2e) {
   e2e.PageLogin();
   ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
   ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 90s)) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
-  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
       << e2e.LastWait();
 }
 
@@ -174,7 +175,8 @@ std::vector<pid_t> Renderers(pid_t program) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string cmd = testsupport::ReadFile(e.path().string() + "/cmdline");
-    if (cmd.find("QtWebEngineProcess") == std::string::npos || cmd.find("--type=renderer") == std::string::npos) continue;
+    if (cmd.find("QtWebEngineProcess") == std::string::npos || cmd.find("--type=renderer") == std::string::npos)
+      continue;
     pid_t pid = std::stoi(name), up = pid;
     for (int level = 0; level < 4 && up > 1 && up != program; ++level) up = ParentOf(up);
     if (up == program) found.push_back(pid);
@@ -202,23 +204,29 @@ TEST(Field, ACandidateAccountSitsTheExamFromAFolderItMayNotWrite) {
   const std::vector<pid_t> renderers = Renderers(e2e.ProgramPid());
   ASSERT_FALSE(renderers.empty()) << "no render process";
   for (pid_t renderer : renderers)
-    EXPECT_NE(UserNamespace(renderer), UserNamespace(e2e.ProgramPid())) << "render process " << renderer << " unsandboxed";
+    EXPECT_NE(UserNamespace(renderer), UserNamespace(e2e.ProgramPid()))
+        << "render process " << renderer << " unsandboxed";
 
   // The face check; its photograph's upload is held by the store for a while.
   e2e.sim().SetFault("/upload", {.mode = "delay", .delayMs = 4000, .count = 1});
   ASSERT_TRUE(e2e.PagePress("main", "OpenFaceCheck"));
-  ASSERT_TRUE(e2e.WaitUntil("the photograph on disk while its upload runs", [&] {
-    for (const std::string& p : Pictures(home))
-      if (p.find("_collect.jpg") != std::string::npos) return true;
-    return false;
-  }, 60s)) << e2e.LastWait() << "\n" << e2e.ProgramLog("face_check.txt") << e2e.ProgramLog("carmera.txt");
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the photograph on disk while its upload runs",
+      [&] {
+        for (const std::string& p : Pictures(home))
+          if (p.find("_collect.jpg") != std::string::npos) return true;
+        return false;
+      },
+      60s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("face_check.txt") << e2e.ProgramLog("carmera.txt");
   const std::string pictures = home + ".local/share/TavroWebExamSystem/tempImg/";
   for (const std::string& p : Pictures(home)) {
     EXPECT_EQ(ModeOf(p).mode, 0600u) << p;
     EXPECT_EQ(ModeOf(p).uid, uid) << p;
   }
-  for (const std::string& dir : {home + ".local/share/TavroWebExamSystem", pictures, pictures + "10001",
-                                 pictures + "10001/cameraImg"})
+  for (const std::string& dir :
+       {home + ".local/share/TavroWebExamSystem", pictures, pictures + "10001", pictures + "10001/cameraImg"})
     EXPECT_EQ(ModeOf(dir).mode, 0700u) << dir;
   auto result = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 60s);
   ASSERT_TRUE(result) << e2e.LastWait() << "\n" << e2e.ProgramLog("face_check.txt");
@@ -247,7 +255,8 @@ TEST(Field, ACandidateAccountSitsTheExamFromAFolderItMayNotWrite) {
                                            ".cache/TavroWebExamSystem", ".cache/ibus", ".cache/qtshadercache-"};
   std::string others;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(home, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(home, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     const std::string path = it->path().string(), relative = fs::relative(it->path(), home).string();
     if (ModeOf(path).uid != uid) others += "not the account's: " + path + "\n";
     bool known = false;
@@ -266,8 +275,8 @@ TEST(Field, ACandidateAccountSitsTheExamFromAFolderItMayNotWrite) {
   // key echoes, libcurl's progress meter, the engine's start-up report, Chromium's log lines,
   // IBus's warnings); here nothing at all.
   const std::string output = e2e.ProgramOutput();
-  for (const char* noise : {"GetLastError", "ctrl + q", "% Total", "Qt WebEngine", "GL Type", "ERROR:", "IBUS-WARNING",
-                            "crash reporting"})
+  for (const char* noise :
+       {"GetLastError", "ctrl + q", "% Total", "Qt WebEngine", "GL Type", "ERROR:", "IBUS-WARNING", "crash reporting"})
     EXPECT_EQ(output.find(noise), std::string::npos) << noise;
   EXPECT_EQ(output, "");
 }
@@ -292,9 +301,12 @@ TEST(Field, TwoAccountsOneAfterTheOtherBothKeepTheirLogs) {
   }
   for (const auto& [account, file] : logs) {
     const std::string text = testsupport::ReadFile(file);
-    EXPECT_NE(text.find("fun:[CTavroWebExamSystemApp::InitInstance],path:["), std::string::npos) << account << ": " << text;
-    EXPECT_NE(text.find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos) << account << ": " << text;
-    EXPECT_NE(testsupport::ReadFile(fs::path(file).parent_path().string() + "/" + Today("myEasemob.txt")), "") << account;
+    EXPECT_NE(text.find("fun:[CTavroWebExamSystemApp::InitInstance],path:["), std::string::npos)
+        << account << ": " << text;
+    EXPECT_NE(text.find("fun:[CTavroWebExamSystemApp::InitInstance],err:[exit]"), std::string::npos)
+        << account << ": " << text;
+    EXPECT_NE(testsupport::ReadFile(fs::path(file).parent_path().string() + "/" + Today("myEasemob.txt")), "")
+        << account;
   }
   EXPECT_NE(logs[kFirstAccount], logs[kSecondAccount]);
   EXPECT_EQ(testsupport::ReadFile(folder.rootsLog), "\r\nroot's own line\r\n");
@@ -313,7 +325,8 @@ TEST(Field, AfterAKillDuringAnUploadTheNextStartLeavesNoPictureBehind) {
   ToTheExamPage(e2e);
   e2e.sim().SetFault("/upload", {.mode = "delay", .delayMs = 8000, .count = 1});
   ASSERT_TRUE(e2e.PagePress("main", "OpenFaceCheck"));
-  ASSERT_TRUE(e2e.WaitUntil("the photograph on disk while its upload runs", [&] { return !Pictures(home).empty(); }, 60s))
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the photograph on disk while its upload runs", [&] { return !Pictures(home).empty(); }, 60s))
       << e2e.LastWait();
   e2e.KillProgram();
   const std::vector<std::string> left = Pictures(home);

@@ -61,7 +61,9 @@ TEST(IntegrationRun, AnInstitutionsOwnPageGetsTheFaceCheckAndMonitoringAsTheGuid
   const std::string tree = testsupport::WriteOneCameraTree(cameraDir.path() + "devices/");
   testsupport::E2eOptions options;
   options.simConfig = {"site.exam_pages=" + pages.path()};
-  options.settings = {{"camera", "source", clip}, {"camera", "devices_root", tree}, {"camera", "open_pause_ms", "0"},
+  options.settings = {{"camera", "source", clip},
+                      {"camera", "devices_root", tree},
+                      {"camera", "open_pause_ms", "0"},
                       {"camera", "source_loop", "1"}};
   E2eFixture e2e(options);
   ASSERT_TRUE(e2e.ok()) << e2e.error();
@@ -72,15 +74,20 @@ TEST(IntegrationRun, AnInstitutionsOwnPageGetsTheFaceCheckAndMonitoringAsTheGuid
   ASSERT_TRUE(loaded) << e2e.LastWait();
   EXPECT_EQ(loaded->notes["cef"], "object");
   EXPECT_NE(loaded->notes["href"].find("/exam/site/index.html"), std::string::npos) << loaded->notes["href"];
-  ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
       << e2e.LastWait();
 
   // The face window, by its title as window lists show it.
-  EXPECT_TRUE(e2e.WaitUntil("the face window", [&] {
-    for (const auto& w : e2e.ProgramWindows())
-      if (w.viewable && w.title.find("人脸检测窗口") != std::string::npos) return true;
-    return false;
-  }, 30s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the face window",
+      [&] {
+        for (const auto& w : e2e.ProgramWindows())
+          if (w.viewable && w.title.find("人脸检测窗口") != std::string::npos) return true;
+        return false;
+      },
+      30s))
+      << e2e.LastWait();
   auto face = e2e.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 90s, "custom");
   ASSERT_TRUE(face) << e2e.LastWait() << "\n" << e2e.ProgramLog("face_check.txt");
   const std::string faceJson = face->notes["value"];

@@ -31,14 +31,17 @@ std::vector<std::string> Results(E2eFixture& e2e, const std::string& callback, s
 std::string WaitResult(E2eFixture& e2e, const std::string& callback, size_t from,
                        const std::function<bool(const std::string&)>& match, std::chrono::milliseconds limit = 20s) {
   std::string found;
-  e2e.WaitUntil(callback + " result after #" + std::to_string(from), [&] {
-    for (const std::string& v : Results(e2e, callback, from))
-      if (match(v)) {
-        found = v;
-        return true;
-      }
-    return false;
-  }, limit);
+  e2e.WaitUntil(
+      callback + " result after #" + std::to_string(from),
+      [&] {
+        for (const std::string& v : Results(e2e, callback, from))
+          if (match(v)) {
+            found = v;
+            return true;
+          }
+        return false;
+      },
+      limit);
   return found;
 }
 
@@ -64,7 +67,8 @@ class MonitoringFault : public ::testing::Test {
   bool StartMonitoring() {
     e2e_.PageLogin();
     if (!e2e_.StartProgram() || !e2e_.WaitPageResult("loaded", "main", 60s) ||
-        !e2e_.WaitUntil("the candidate's IM login", [&] { return !e2e_.ImSession().empty(); }, 30s))
+        !e2e_.WaitUntil(
+            "the candidate's IM login", [&] { return !e2e_.ImSession().empty(); }, 30s))
       return false;
     e2e_.PagePress("main", "OpenFaceCheck");
     auto check = e2e_.WaitPageResult("callback", "CLIENT_FACE_RECOGNITION_BLINK", 60s);
@@ -73,8 +77,12 @@ class MonitoringFault : public ::testing::Test {
     const std::string capture = R"({"enable":1,"internalTime":1500,"funconfig":{"type":"screenCapture"}})";
     e2e_.PagePress("main", "OpenFaceMonitor", &monitor);
     e2e_.PagePress("main", "ScreenAndCapture", &capture);
-    return !WaitResult(e2e_, "CLIENT_FACE_COLLECTION", 0, [&](const std::string& v) { return Stored(e2e_, JsonMember(v, "objectId")); }).empty() &&
-           !WaitResult(e2e_, "CLIENT_SNAP_SHOT", 0, [](const std::string& v) { return JsonMember(v, "captureStatus") == "1"; }).empty();
+    return !WaitResult(e2e_, "CLIENT_FACE_COLLECTION", 0,
+                       [&](const std::string& v) { return Stored(e2e_, JsonMember(v, "objectId")); })
+                .empty() &&
+           !WaitResult(e2e_, "CLIENT_SNAP_SHOT", 0, [](const std::string& v) {
+              return JsonMember(v, "captureStatus") == "1";
+            }).empty();
   }
 };
 
@@ -109,8 +117,8 @@ TEST_F(MonitoringFault, TheCloudStoreFailsAndRecoversWhileTheExamGoesOn) {
       {"the token service answers 500",
        [&] { e2e_.sim().SetFault("/api/token/uservalid", {.mode = "status", .status = 500}); }, "status_code:500",
        "/api/token/uservalid", [](SimEvent& e) { return e.fault == "status"; }},
-      {"the upload's connection drops", [&] { e2e_.sim().SetFault("/upload", {.mode = "drop"}); }, "curl_easy_perform failure",
-       "/upload", [](SimEvent& e) { return e.fault == "drop"; }},
+      {"the upload's connection drops", [&] { e2e_.sim().SetFault("/upload", {.mode = "drop"}); },
+       "curl_easy_perform failure", "/upload", [](SimEvent& e) { return e.fault == "drop"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +142,8 @@ TEST_F(MonitoringFault, TheCloudStoreFailsAndRecoversWhileTheExamGoesOn) {
     EXPECT_EQ(JsonMember(shot, "funconfig"), R"({"type":"screenCapture"})") << shot;
     // One line for each failed upload, with the reason.
     const std::string logged = e2e_.ProgramLog("face_monitor.txt").substr(logSize);
-    for (const char* line : {"人脸捕获时,上传图片失败,img:[", "fun:[CFaceDetectionController::ScreenCut],img:[", "截屏下的抓拍功能,img:["})
+    for (const char* line :
+         {"人脸捕获时,上传图片失败,img:[", "fun:[CFaceDetectionController::ScreenCut],img:[", "截屏下的抓拍功能,img:["})
       EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
     EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
     EXPECT_TRUE(sawFault(c.endpoint, c.failed, seen));
@@ -148,7 +157,8 @@ TEST_F(MonitoringFault, TheCloudStoreFailsAndRecoversWhileTheExamGoesOn) {
                                          [&](const std::string& v) { return Stored(e2e_, JsonMember(v, "objectId")); });
     EXPECT_FALSE(again.empty()) << e2e_.LastWait() << "\n" << e2e_.ProgramLog("face_monitor.txt").substr(logSize);
     const std::string shotAgain = WaitResult(e2e_, "CLIENT_SNAP_SHOT", shotsFailed, [&](const std::string& v) {
-      return JsonMember(v, "captureStatus") == "1" && Stored(e2e_, JsonMember(v, "objectId")) && Stored(e2e_, JsonMember(v, "frontFaceId"));
+      return JsonMember(v, "captureStatus") == "1" && Stored(e2e_, JsonMember(v, "objectId")) &&
+             Stored(e2e_, JsonMember(v, "frontFaceId"));
     });
     EXPECT_FALSE(shotAgain.empty()) << e2e_.LastWait();
 

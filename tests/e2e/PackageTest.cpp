@@ -39,7 +39,8 @@ const std::string& Deb() {
   static std::string deb = [] {
     const std::string build = testsupport::BinDir() + "../";
     std::string out;
-    if (XvfbFixture::Run({"cpack", "-G", "DEB", "--config", build + "CPackConfig.cmake", "-B", tmp.File("pkg")}, &out) != 0) {
+    if (XvfbFixture::Run({"cpack", "-G", "DEB", "--config", build + "CPackConfig.cmake", "-B", tmp.File("pkg")},
+                         &out) != 0) {
       ADD_FAILURE() << "cpack failed:\n" << out;
       return std::string();
     }
@@ -56,7 +57,8 @@ const std::string& Deb() {
 std::map<std::string, std::string> Snapshot(const std::string& root) {
   std::map<std::string, std::string> out;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0) continue;
     out[it->path().string()] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
@@ -108,25 +110,40 @@ TEST(Package, PolicyChecksAndTheFilesItInstalls) {
   ASSERT_FALSE(deb.empty());
   std::string files;
   ASSERT_EQ(XvfbFixture::Run({"dpkg-deb", "-c", deb}, &files), 0);
-  for (const char* path : {"./opt/TavroWebExamSystem/TavroWebExamSystem", "./opt/TavroWebExamSystem/libHwStamp.so",
-                           "./opt/TavroWebExamSystem/libTavroCamera.so", "./opt/TavroWebExamSystem/libTavroCascade.so",
-                           "./opt/TavroWebExamSystem/dummy_cmd", "./opt/TavroWebExamSystem/models/",
-                           "./opt/TavroWebExamSystem/exam-check", "./opt/TavroWebExamSystem/face-probe",
-                           "./opt/TavroWebExamSystem/make-unit-db", "./opt/TavroWebExamSystem/protect-value",
-                           "./usr/bin/tavro-exam-client", "./usr/bin/tavro-exam-check", "./usr/bin/tavro-face-probe",
-                           "./usr/bin/tavro-make-unit-db", "./usr/bin/tavro-protect-value",
-                           "./usr/share/man/man1/tavro-exam-client.1.gz", "./usr/share/man/man1/tavro-exam-check.1.gz",
-                           "./usr/share/man/man1/tavro-face-probe.1.gz", "./usr/share/man/man1/tavro-make-unit-db.1.gz",
+  for (const char* path : {"./opt/TavroWebExamSystem/TavroWebExamSystem",
+                           "./opt/TavroWebExamSystem/libHwStamp.so",
+                           "./opt/TavroWebExamSystem/libTavroCamera.so",
+                           "./opt/TavroWebExamSystem/libTavroCascade.so",
+                           "./opt/TavroWebExamSystem/dummy_cmd",
+                           "./opt/TavroWebExamSystem/models/",
+                           "./opt/TavroWebExamSystem/exam-check",
+                           "./opt/TavroWebExamSystem/face-probe",
+                           "./opt/TavroWebExamSystem/make-unit-db",
+                           "./opt/TavroWebExamSystem/protect-value",
+                           "./usr/bin/tavro-exam-client",
+                           "./usr/bin/tavro-exam-check",
+                           "./usr/bin/tavro-face-probe",
+                           "./usr/bin/tavro-make-unit-db",
+                           "./usr/bin/tavro-protect-value",
+                           "./usr/share/man/man1/tavro-exam-client.1.gz",
+                           "./usr/share/man/man1/tavro-exam-check.1.gz",
+                           "./usr/share/man/man1/tavro-face-probe.1.gz",
+                           "./usr/share/man/man1/tavro-make-unit-db.1.gz",
                            "./usr/share/man/man1/tavro-protect-value.1.gz",
                            "./usr/share/applications/tavro-exam-client.desktop",
                            "./usr/share/icons/hicolor/scalable/apps/tavro-exam-client.svg",
-                           "./usr/share/doc/tavro-exam-client/README.package", "./usr/share/doc/tavro-exam-client/copyright",
-                           "./usr/share/doc/tavro-exam-client/changelog.gz", "./usr/share/doc/tavro-exam-client/admin.md.gz",
-                           "./usr/bin/tavro-exam-session", "./usr/share/xsessions/tavro-exam.desktop",
-                           "./opt/TavroWebExamSystem/tavro-exam-session", "./opt/TavroWebExamSystem/exam-session-openbox.xml"})
+                           "./usr/share/doc/tavro-exam-client/README.package",
+                           "./usr/share/doc/tavro-exam-client/copyright",
+                           "./usr/share/doc/tavro-exam-client/changelog.gz",
+                           "./usr/share/doc/tavro-exam-client/admin.md.gz",
+                           "./usr/bin/tavro-exam-session",
+                           "./usr/share/xsessions/tavro-exam.desktop",
+                           "./opt/TavroWebExamSystem/tavro-exam-session",
+                           "./opt/TavroWebExamSystem/exam-session-openbox.xml"})
     EXPECT_NE(files.find(path), std::string::npos) << path << "\n" << files;
   // The log folder as dpkg leaves it: root's, 0755 (root's own logs; every other account logs in its home).
-  EXPECT_TRUE(std::regex_search(files, std::regex(R"(drwxr-xr-x root/root +0 [^\n]* \./opt/TavroWebExamSystem/log/\n)")))
+  EXPECT_TRUE(
+      std::regex_search(files, std::regex(R"(drwxr-xr-x root/root +0 [^\n]* \./opt/TavroWebExamSystem/log/\n)")))
       << files;
   // Nothing of the build machine's paths, and no per-installation file: those are the institution's.
   EXPECT_EQ(files.find("./work/"), std::string::npos) << files;
@@ -137,8 +154,9 @@ TEST(Package, PolicyChecksAndTheFilesItInstalls) {
   std::string fields;
   ASSERT_EQ(XvfbFixture::Run({"dpkg-deb", "-f", deb, "Depends", "Maintainer", "Description"}, &fields), 0);
   // The camera and cascade modules' libraries (loaded at run time, but the package must bring them).
-  for (const char* dependency : {"libqt6webenginecore6", "libsqlcipher0", "libcurl4", "qt6-qpa-plugins", "fonts-noto-cjk",
-                                 "libopencv-videoio406", "libopencv-imgcodecs406", "libopencv-objdetect406"})
+  for (const char* dependency :
+       {"libqt6webenginecore6", "libsqlcipher0", "libcurl4", "qt6-qpa-plugins", "fonts-noto-cjk",
+        "libopencv-videoio406", "libopencv-imgcodecs406", "libopencv-objdetect406"})
     EXPECT_NE(fields.find(dependency), std::string::npos) << dependency << " in " << fields;
   EXPECT_EQ(fields.find("localhost"), std::string::npos) << fields;
 
@@ -146,7 +164,8 @@ TEST(Package, PolicyChecksAndTheFilesItInstalls) {
   // under /opt cannot avoid.
   std::string report;
   XvfbFixture::Run({"lintian", "--pedantic", "--tag-display-limit", "0", deb}, &report);
-  ASSERT_NE(report.find("dir-or-file-in-opt"), std::string::npos) << "lintian did not run or changed its checks:\n" << report;
+  ASSERT_NE(report.find("dir-or-file-in-opt"), std::string::npos) << "lintian did not run or changed its checks:\n"
+                                                                  << report;
   std::set<std::string> unexpected;
   const std::regex tag(R"(^([EW]): [^:]+: ([a-z0-9-]+)(.*)$)");
   std::istringstream lines(report);
@@ -159,9 +178,11 @@ TEST(Package, PolicyChecksAndTheFilesItInstalls) {
   // The menu entry as desktops read it, and the exam session's as display managers do.
   testsupport::TempDir unpacked;
   ASSERT_EQ(XvfbFixture::Run({"dpkg", "-x", deb, unpacked.path()}), 0);
-  for (const char* entry : {"usr/share/applications/tavro-exam-client.desktop", "usr/share/xsessions/tavro-exam.desktop"}) {
+  for (const char* entry :
+       {"usr/share/applications/tavro-exam-client.desktop", "usr/share/xsessions/tavro-exam.desktop"}) {
     std::string validation;
-    EXPECT_EQ(XvfbFixture::Run({"sh", "-c", "desktop-file-validate \"$1\" 2>&1", "validate", unpacked.File(entry)}, &validation),
+    EXPECT_EQ(XvfbFixture::Run({"sh", "-c", "desktop-file-validate \"$1\" 2>&1", "validate", unpacked.File(entry)},
+                               &validation),
               0)
         << entry << ": " << validation;
     EXPECT_EQ(validation, "") << entry;
@@ -182,13 +203,15 @@ TEST(Package, TheUnpackedProgramReachesTheStartWindow) {
   testsupport::TempDir tmp;
   const std::string root = tmp.File("root");
   ASSERT_EQ(XvfbFixture::Run({"dpkg", "-x", deb, root}), 0);
-  EXPECT_NE(testsupport::ReadFile(root + "/usr/bin/tavro-exam-client").find("exec /opt/TavroWebExamSystem/TavroWebExamSystem"),
+  EXPECT_NE(testsupport::ReadFile(root + "/usr/bin/tavro-exam-client")
+                .find("exec /opt/TavroWebExamSystem/TavroWebExamSystem"),
             std::string::npos);
   // The exam session for display managers: its name and the launcher it runs from the program folder.
   const std::string session = testsupport::ReadFile(root + "/usr/share/xsessions/tavro-exam.desktop");
   EXPECT_NE(session.find("Name=在线考试\n"), std::string::npos) << session;
   EXPECT_NE(session.find("Exec=/usr/bin/tavro-exam-session\n"), std::string::npos) << session;
-  EXPECT_NE(testsupport::ReadFile(root + "/usr/bin/tavro-exam-session").find("exec /opt/TavroWebExamSystem/tavro-exam-session"),
+  EXPECT_NE(testsupport::ReadFile(root + "/usr/bin/tavro-exam-session")
+                .find("exec /opt/TavroWebExamSystem/tavro-exam-session"),
             std::string::npos);
 
   // The packaged (stripped) camera module still offers its interface.
@@ -203,10 +226,13 @@ TEST(Package, TheUnpackedProgramReachesTheStartWindow) {
   ASSERT_TRUE(e2e.ok()) << e2e.error();
   ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
   // The start window asks the platform for the unit's login address.
-  auto unit = e2e.WaitEvent("/cflogin/kskhdunit", [](const testsupport::SimEvent& e) {
-    auto fid = e.params.find("fid");
-    return fid != e.params.end() && fid->second == "1001";
-  }, 60s);
+  auto unit = e2e.WaitEvent(
+      "/cflogin/kskhdunit",
+      [](const testsupport::SimEvent& e) {
+        auto fid = e.params.find("fid");
+        return fid != e.params.end() && fid->second == "1001";
+      },
+      60s);
   ASSERT_TRUE(unit) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
   e2e.Screenshot("start-window");
   // Its logs went into the unpacked folder's log/ (the folder is this account's).
@@ -269,12 +295,17 @@ class MachineInstall {
 std::string FaceCheck(testsupport::E2eFixture& e2e, const std::function<void()>& meanwhile) {
   EXPECT_TRUE(e2e.PagePress("main", "OpenFaceCheck"));
   std::optional<testsupport::SimEvent> result;
-  EXPECT_TRUE(e2e.WaitUntil("the page's face check result", [&] {
-    meanwhile();
-    auto results = e2e.PageResults("callback", "CLIENT_FACE_RECOGNITION_BLINK");
-    if (!results.empty()) result = results.back();
-    return result.has_value();
-  }, 90s)) << e2e.LastWait() << "\n" << e2e.ProgramLog("face_check.txt");
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the page's face check result",
+      [&] {
+        meanwhile();
+        auto results = e2e.PageResults("callback", "CLIENT_FACE_RECOGNITION_BLINK");
+        if (!results.empty()) result = results.back();
+        return result.has_value();
+      },
+      90s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramLog("face_check.txt");
   return result ? result->notes["value"] : "";
 }
 
@@ -345,8 +376,10 @@ TEST(Package, InstalledOnThisMachineAndRunByOrdinaryAccounts) {
     testsupport::E2eFixture e2e(optionsFor("root", homes.File("root")));
     ASSERT_TRUE(e2e.ok()) << e2e.error();
     ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
-    ASSERT_TRUE(e2e.WaitEvent("/cflogin/kskhdunit", [](const testsupport::SimEvent&) { return true; }, 60s))
-        << e2e.LastWait() << "\n" << e2e.ProgramOutput();
+    ASSERT_TRUE(e2e.WaitEvent(
+        "/cflogin/kskhdunit", [](const testsupport::SimEvent&) { return true; }, 60s))
+        << e2e.LastWait() << "\n"
+        << e2e.ProgramOutput();
     ASSERT_EQ(::kill(e2e.ProgramPid(), SIGTERM), 0);
     ASSERT_TRUE(e2e.WaitProgramExit(30s)) << e2e.LastWait();
   }
@@ -364,7 +397,9 @@ TEST(Package, InstalledOnThisMachineAndRunByOrdinaryAccounts) {
     e2e.PageLogin();
     ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
     ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
-    ASSERT_TRUE(e2e.WaitUntil("the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s)) << e2e.LastWait();
+    ASSERT_TRUE(e2e.WaitUntil(
+        "the candidate's IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
+        << e2e.LastWait();
 
     // Every picture and folder seen while the face check runs is the account's alone. The
     // photograph's upload is held a moment, so that the picture is on disk while it is looked at.
@@ -372,11 +407,13 @@ TEST(Package, InstalledOnThisMachineAndRunByOrdinaryAccounts) {
     std::set<std::string> seen, notPrivate;
     const std::string json = FaceCheck(e2e, [&] {
       std::error_code ec;
-      for (auto it = fs::recursive_directory_iterator(pictures, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      for (auto it = fs::recursive_directory_iterator(pictures, ec); it != fs::recursive_directory_iterator();
+           it.increment(ec)) {
         const int mode = Mode(it->path().string());
         const bool folder = it->is_directory(ec);
         if (!folder) seen.insert(it->path().string());
-        if (mode >= 0 && mode != (folder ? 0700 : 0600)) notPrivate.insert(it->path().string() + " " + std::to_string(mode));
+        if (mode >= 0 && mode != (folder ? 0700 : 0600))
+          notPrivate.insert(it->path().string() + " " + std::to_string(mode));
       }
     });
     EXPECT_EQ(testsupport::JsonMember(json, "collectStatus"), "1") << json;
@@ -386,8 +423,10 @@ TEST(Package, InstalledOnThisMachineAndRunByOrdinaryAccounts) {
     EXPECT_TRUE(notPrivate.empty()) << *notPrivate.begin();
     EXPECT_EQ(Mode(pictures), 0700);
     // Sent, so gone.
-    EXPECT_TRUE(e2e.WaitUntil("the uploaded pictures deleted", [&] { return FilesBelow(pictures).empty(); }, 20s))
-        << e2e.LastWait() << "\n" << FilesBelow(pictures).front();
+    EXPECT_TRUE(e2e.WaitUntil(
+        "the uploaded pictures deleted", [&] { return FilesBelow(pictures).empty(); }, 20s))
+        << e2e.LastWait() << "\n"
+        << FilesBelow(pictures).front();
 
     // The account's logs where the README's table says, the account's own.
     EXPECT_NE(e2e.ProgramLog("app.txt"), "");
@@ -397,13 +436,18 @@ TEST(Package, InstalledOnThisMachineAndRunByOrdinaryAccounts) {
 
     // Killed during an upload (the store answers only after 60 s): the picture stays behind...
     e2e.sim().SetFault("/upload", {.mode = "delay", .delayMs = 60000});
-    const std::string monitor = R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"examcode","type":"faceMonitor"}})";
+    const std::string monitor =
+        R"({"enable":1,"internalTime":2000,"funconfig":{"examId":"examcode","type":"faceMonitor"}})";
     ASSERT_TRUE(e2e.PagePress("main", "OpenFaceMonitor", &monitor));
     std::vector<std::string> leftBehind;
-    ASSERT_TRUE(e2e.WaitUntil("a monitoring picture waiting for its upload", [&] {
-      leftBehind = FilesBelow(pictures);
-      return !leftBehind.empty();
-    }, 30s)) << e2e.LastWait();
+    ASSERT_TRUE(e2e.WaitUntil(
+        "a monitoring picture waiting for its upload",
+        [&] {
+          leftBehind = FilesBelow(pictures);
+          return !leftBehind.empty();
+        },
+        30s))
+        << e2e.LastWait();
     std::this_thread::sleep_for(1s);
     e2e.KillProgram();
     leftBehind = FilesBelow(pictures);
@@ -412,9 +456,11 @@ TEST(Package, InstalledOnThisMachineAndRunByOrdinaryAccounts) {
     // ... and the next start clears it.
     ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
     const size_t unitAsks = e2e.sim().Events("/cflogin/kskhdunit").size();
-    ASSERT_TRUE(e2e.WaitUntil("the start window of the second run", [&] {
-      return e2e.sim().Events("/cflogin/kskhdunit").size() > unitAsks;
-    }, 60s)) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
+    ASSERT_TRUE(e2e.WaitUntil(
+        "the start window of the second run", [&] { return e2e.sim().Events("/cflogin/kskhdunit").size() > unitAsks; },
+        60s))
+        << e2e.LastWait() << "\n"
+        << e2e.ProgramOutput();
     for (const std::string& file : leftBehind) EXPECT_FALSE(fs::exists(file)) << "left from the killed run: " << file;
     e2e.KillProgram();
     EXPECT_EQ(Snapshot(kProgramFolder), delivered) << "the account wrote into the program folder";
@@ -444,8 +490,10 @@ TEST(Package, InstalledOnThisMachineAndRunByOrdinaryAccounts) {
   ASSERT_EQ(Dpkg({"-r", "tavro-exam-client"}, &out), 0) << out;
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(kProgramFolder)) left.insert(e.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"UserExamInfo.db", "conf_ini", "config.ini", "face_check_config.ini", "settings.ini"}));
-  for (const char* gone : {"/usr/bin/tavro-exam-client", "/usr/bin/tavro-exam-check", "/usr/share/doc/tavro-exam-client"})
+  EXPECT_EQ(left, (std::set<std::string>{"UserExamInfo.db", "conf_ini", "config.ini", "face_check_config.ini",
+                                         "settings.ini"}));
+  for (const char* gone :
+       {"/usr/bin/tavro-exam-client", "/usr/bin/tavro-exam-check", "/usr/share/doc/tavro-exam-client"})
     EXPECT_FALSE(fs::exists(gone)) << gone;
   EXPECT_TRUE(fs::exists(kStateFolder)) << "remove keeps root's state until purge";
   // dpkg -P: root's state goes too.

@@ -82,17 +82,22 @@ TEST(ExamSession, TheLauncherRunsTheClientLockedAndEndsWithIt) {
   ASSERT_TRUE(e2e.PageLogin());
   ASSERT_TRUE(e2e.StartProgram({"dbus-run-session", "--", install + "tavro-exam-session"})) << e2e.error();
   ASSERT_TRUE(e2e.WaitPageResult("loaded", "main", 60s)) << e2e.LastWait() << "\n" << e2e.ProgramOutput();
-  ASSERT_TRUE(e2e.WaitUntil("the exam window full screen", [&] { return ExamWindow(e2e).has_value(); }, 10s))
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the exam window full screen", [&] { return ExamWindow(e2e).has_value(); }, 10s))
       << e2e.LastWait();
-  EXPECT_TRUE(e2e.WaitUntil("the keyboard held by the program",
-                            [&] { return KeyboardGrabStatus(e2e.display()) == XCB_GRAB_STATUS_ALREADY_GRABBED; }, 5s))
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the keyboard held by the program",
+      [&] { return KeyboardGrabStatus(e2e.display()) == XCB_GRAB_STATUS_ALREADY_GRABBED; }, 5s))
       << e2e.LastWait();
   // The exam goes on as on any desktop: the proctor's channel comes up after the page's login.
-  EXPECT_TRUE(e2e.WaitUntil("the IM login", [&] { return !e2e.ImSession().empty(); }, 30s)) << e2e.LastWait();
+  EXPECT_TRUE(e2e.WaitUntil(
+      "the IM login", [&] { return !e2e.ImSession().empty(); }, 30s))
+      << e2e.LastWait();
   e2e.Screenshot("exam-session");
 
   EXPECT_NE(Output({"wmctrl", "-m"}).find("Name: Openbox"), std::string::npos);
-  EXPECT_NE(Output({"xprop", "-root", "_OB_CONFIG_FILE"}).find(install + "exam-session-openbox.xml"), std::string::npos);
+  EXPECT_NE(Output({"xprop", "-root", "_OB_CONFIG_FILE"}).find(install + "exam-session-openbox.xml"),
+            std::string::npos);
   EXPECT_NE(Output({"xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"}).find("= 1"), std::string::npos);
   const std::string hook = e2e.ProgramLog("hook.txt");
   EXPECT_EQ(hook.find("按键组合已被其他程序占用"), std::string::npos) << hook;
@@ -125,8 +130,10 @@ TEST(ExamSession, AWaylandSessionStopsTheStartWithOnePrompt) {
   const std::vector<long> freeArea = e2e.WorkArea();
   ASSERT_TRUE(e2e.StartProgram()) << e2e.error();
   std::vector<XWindow> windows;
-  ASSERT_TRUE(e2e.WaitUntil("the prompt", [&] { return !(windows = e2e.ProgramWindows()).empty(); }, 30s))
-      << e2e.LastWait() << "\n" << e2e.ProgramOutput();
+  ASSERT_TRUE(e2e.WaitUntil(
+      "the prompt", [&] { return !(windows = e2e.ProgramWindows()).empty(); }, 30s))
+      << e2e.LastWait() << "\n"
+      << e2e.ProgramOutput();
   e2e.Screenshot("wayland-prompt");
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_NE(e2e.ProgramLog("hook.txt").find("evidence:[XDG_SESSION_TYPE=wayland]"), std::string::npos)

@@ -39,7 +39,8 @@ xcb_atom_t Atom(const char* name) {
 }
 
 uint32_t WindowProperty(xcb_window_t w, xcb_atom_t property) {
-  xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
   uint32_t v = r && xcb_get_property_value_length(r) >= 4 ? *static_cast<uint32_t*>(xcb_get_property_value(r)) : 0;
   std::free(r);
   return v;

@@ -20,10 +20,10 @@
 
 namespace {
 
+using face::CFaceDetection;
 using facetest::CaptureJournal;
 using facetest::JournalFactory;
 using facetest::RecordingLibraries;
-using face::CFaceDetection;
 using testsupport::MeanBrightness;
 using testsupport::NumberedFrame;
 
@@ -47,9 +47,12 @@ class CameraTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) frames.push_back(NumberedFrame(i));
     return frames;
   }
-  std::string CameraLog() const { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"carmera.txt"))); }
+  std::string CameraLog() const {
+    return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"carmera.txt")));
+  }
   // Waits without a Qt loop: the camera code posts nothing here.
-  static bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  static bool Eventually(const std::function<bool()>& condition,
+                         std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -370,7 +373,8 @@ TEST_F(CameraTest, WithoutTheCameraModuleTheOpenFails) {
   EXPECT_EQ(camera.GetOpenState(), CFaceDetection::kOpenFailed);
   EXPECT_FALSE(camera.IsCanOpenCamera(0));
   const std::string log = CameraLog();
-  EXPECT_NE(log.find("fun:[CameraModule::Load],path:[" + dir_.File("libTavroCamera.so") + "]"), std::string::npos) << log;
+  EXPECT_NE(log.find("fun:[CameraModule::Load],path:[" + dir_.File("libTavroCamera.so") + "]"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("m_curCapture.open failure,index:0\r\n"), std::string::npos) << log;
   EXPECT_TRUE(camera.CopyCurrentFrame().empty());
 }

@@ -98,9 +98,9 @@ TEST_F(CameraPreviewTest, MirroredPictureInAWhiteFrame) {
   const QImage shot = window_->widget()->grab().toImage();
   const QRect r = preview_->GetPos();
   const int y = r.center().y();
-  EXPECT_EQ(Grey(shot.pixel(r.left() - 1, y)), 0);           // the window around it
-  EXPECT_EQ(QColor(shot.pixel(r.left(), y)), QColor(Qt::white));  // the frame, left
-  EXPECT_EQ(QColor(shot.pixel(r.right(), y)), QColor(Qt::white));  // right
+  EXPECT_EQ(Grey(shot.pixel(r.left() - 1, y)), 0);                               // the window around it
+  EXPECT_EQ(QColor(shot.pixel(r.left(), y)), QColor(Qt::white));                 // the frame, left
+  EXPECT_EQ(QColor(shot.pixel(r.right(), y)), QColor(Qt::white));                // right
   EXPECT_EQ(QColor(shot.pixel(r.center().x(), r.top())), QColor(Qt::white));     // top
   EXPECT_EQ(QColor(shot.pixel(r.center().x(), r.bottom())), QColor(Qt::white));  // bottom
   // Mirrored: the scene's dark left half is on the right.

@@ -17,7 +17,7 @@ namespace facetest {
 struct CaptureJournal {
   std::mutex mutex;
   std::vector<std::pair<int, bool>> opens;  // open value, opened
-  std::vector<int> readsPerOpen;             // reads after each successful open
+  std::vector<int> readsPerOpen;            // reads after each successful open
 
   std::vector<int> OpenedValues() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -41,7 +41,8 @@ struct CaptureJournal {
 
 class JournalCapture : public devices::CameraCapture {
  public:
-  JournalCapture(std::string root, CaptureJournal& journal) : devices::CameraCapture(std::move(root)), journal_(journal) {}
+  JournalCapture(std::string root, CaptureJournal& journal)
+      : devices::CameraCapture(std::move(root)), journal_(journal) {}
   bool Open(int value) override {
     const bool ok = devices::CameraCapture::Open(value);
     std::lock_guard<std::mutex> lock(journal_.mutex);

@@ -80,7 +80,9 @@ void RecordingDelegate::OnCameraList(const std::vector<std::string>& names) {
 void RecordingDelegate::OnCameraSelected(bool ok, const std::wstring& error) {
   Add("OnCameraSelected " + std::to_string(ok) + " " + common::WideToUtf8(error));
 }
-void RecordingDelegate::OnCollectMessage(const std::wstring& path) { Add("OnCollectMessage " + common::WideToUtf8(path)); }
+void RecordingDelegate::OnCollectMessage(const std::wstring& path) {
+  Add("OnCollectMessage " + common::WideToUtf8(path));
+}
 void RecordingDelegate::OnMonitorImage(const std::wstring& path) { Add("OnMonitorImage " + common::WideToUtf8(path)); }
 
 void RecordingDelegate::Add(std::string line) {

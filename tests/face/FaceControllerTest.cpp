@@ -86,8 +86,8 @@ class FaceController : public ::testing::Test {
 
   // One monitoring photograph whose upload the store holds for a while: during runs once the
   // picture is on disk (held() says so), then the upload is awaited.
-  void ControllerUploadsHeld(std::unique_ptr<CFaceDetectionController>& controller,
-                             const std::function<bool()>& held, const std::function<void()>& during) {
+  void ControllerUploadsHeld(std::unique_ptr<CFaceDetectionController>& controller, const std::function<bool()>& held,
+                             const std::function<void()>& during) {
     sim().SetFault("/upload", {.mode = "delay", .delayMs = 2000, .count = 1});
     delegate_.Clear();
     const size_t uploads = sim().Arrivals("/upload").size();
@@ -113,7 +113,8 @@ TEST_F(FaceController, OneCameraCollectsTheFaceAndUploadsAPhotographThatDecodes)
   // The hint comes on with the face and goes off when the collection ends, before the upload.
   const std::vector<std::string> calls = delegate_.Calls();
   const std::vector<std::string> tail(calls.end() - 4, calls.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"OnBlinkHint 1", "OnBlinkHint 0", "OnCollectFinished", "OnCollectState 4"}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"OnBlinkHint 1", "OnBlinkHint 0", "OnCollectFinished", "OnCollectState 4"}));
   EXPECT_GT(libraries_.samples.load(), 0);  // liveness sampling ran
 
   const std::string json = controller->CollectionResultJson(4);
@@ -220,7 +221,8 @@ TEST_F(FaceController, CameraCountDecidesBetweenOpeningTheListAndTheCheckWindow)
 
 TEST_F(FaceController, ConfigurationsAreStoredAndParseErrorsLogged) {
   auto controller = MakeController(1);
-  face::FunctionConfig monitor = controller->ParseFaceMonitor(R"({"enable":"1","internal":"3000","internalTime":5000})");
+  face::FunctionConfig monitor =
+      controller->ParseFaceMonitor(R"({"enable":"1","internal":"3000","internalTime":5000})");
   EXPECT_TRUE(monitor.enable);
   EXPECT_EQ(monitor.interval, 3000);
   EXPECT_EQ(controller->FaceMonitorConfig(), monitor);
@@ -375,7 +377,8 @@ TEST_F(FaceController, PreviewPicturesCycleThroughTwentyFilesUntilStopAll) {
   const size_t after = delegate_.Calls("OnMonitorImage").size();
   // The loop has ended (its pictures go when it ends): nothing can come from it any more.
   for (int n = 1; n <= 20; ++n) {
-    const std::string picture = Env().dir.path() + "appdata/tempImg/10001/cameraImg/face_collect_" + std::to_string(n) + ".jpg";
+    const std::string picture =
+        Env().dir.path() + "appdata/tempImg/10001/cameraImg/face_collect_" + std::to_string(n) + ".jpg";
     EXPECT_FALSE(std::filesystem::exists(picture)) << picture;
   }
   EXPECT_EQ(delegate_.Calls("OnMonitorImage").size(), after);
@@ -400,7 +403,8 @@ TEST_F(FaceController, PicturesArePrivateAndLiveOnlyForTheirUpload) {
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
       const std::string name = e.path().filename().string();
-      if (e.is_regular_file() && name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      if (e.is_regular_file() && name.size() >= suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         found.push_back(e.path().string());
     }
     return found;
@@ -409,12 +413,14 @@ TEST_F(FaceController, PicturesArePrivateAndLiveOnlyForTheirUpload) {
   EXPECT_TRUE(pictures(".jpg").empty()) << "an earlier run's picture is still there";
 
   controller->ParseFaceMonitor(R"({"enable":1,"internalTime":2000})");
-  ControllerUploadsHeld(controller, [&] { return !pictures("_monitor.jpg").empty(); }, [&] {
-    const std::vector<std::string> held = pictures("_monitor.jpg");
-    ASSERT_EQ(held.size(), 1u);
-    EXPECT_EQ(mode(held[0]), 0600u) << held[0];
-    for (const std::string& dir : {root, root + "10001/", camera}) EXPECT_EQ(mode(dir), 0700u) << dir;
-  });
+  ControllerUploadsHeld(
+      controller, [&] { return !pictures("_monitor.jpg").empty(); },
+      [&] {
+        const std::vector<std::string> held = pictures("_monitor.jpg");
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(mode(held[0]), 0600u) << held[0];
+        for (const std::string& dir : {root, root + "10001/", camera}) EXPECT_EQ(mode(dir), 0700u) << dir;
+      });
   EXPECT_TRUE(pictures("_monitor.jpg").empty()) << "the uploaded photograph stayed";
 
   // A failed upload: gone as well (nothing sends it again).
@@ -497,8 +503,9 @@ TEST_F(FaceController, ACameraThatStopsDeliveringFailsTheChecksAndUploadsNoOldPi
   ASSERT_TRUE(delegate_.WaitFor("OnMonitorUploaded")) << "no monitoring result";
   const std::string monitor = Payload(delegate_.Calls("OnMonitorUploaded").back());
   EXPECT_EQ(JsonMember(monitor, "objectId"), "") << monitor;
-  EXPECT_NE(Env().Log(L"face_monitor.txt").find("_monitor.jpg],time:[" + JsonMember(monitor, "picCollectTime") +
-                                                "],err:[从opencv中转jpg失败]"),
+  EXPECT_NE(Env()
+                .Log(L"face_monitor.txt")
+                .find("_monitor.jpg],time:[" + JsonMember(monitor, "picCollectTime") + "],err:[从opencv中转jpg失败]"),
             std::string::npos);
 
   controller->CaptureNow(kUser);
@@ -549,7 +556,8 @@ TEST_F(FaceController, RealWrappersCollectABlinkingFaceAndTimeOutOnAPhotograph) 
     controller.OpenCamera();
     ASSERT_TRUE(delegate_.WaitFor("OnCameraOpened"));
     controller.StartFaceCollection(kUser);
-    ASSERT_TRUE(delegate_.WaitFor("OnCollectState", 1, std::chrono::seconds(20))) << ::testing::PrintToString(delegate_.Calls()) << Env().Log(L"dy_err.txt").substr(0, 600);
+    ASSERT_TRUE(delegate_.WaitFor("OnCollectState", 1, std::chrono::seconds(20)))
+        << ::testing::PrintToString(delegate_.Calls()) << Env().Log(L"dy_err.txt").substr(0, 600);
     EXPECT_EQ(delegate_.Calls("OnCollectState"), std::vector<std::string>{"OnCollectState 4"});
     EXPECT_EQ(delegate_.Calls("OnBlinkHint 1").size(), 1u);
     const std::string json = controller.CollectionResultJson(4);
@@ -568,7 +576,7 @@ TEST_F(FaceController, RealWrappersCollectABlinkingFaceAndTimeOutOnAPhotograph) 
   controller.OpenCamera();
   ASSERT_TRUE(delegate_.WaitFor("OnCameraOpened"));
   controller.StartFaceCollection(kUser);
-  ASSERT_TRUE(delegate_.WaitFor("OnBlinkHint 1", 1, std::chrono::seconds(10)));  // the face is found
+  ASSERT_TRUE(delegate_.WaitFor("OnBlinkHint 1", 1, std::chrono::seconds(10)));   // the face is found
   EXPECT_FALSE(delegate_.WaitFor("OnCollectState", 1, std::chrono::seconds(6)));  // the animation's 6 s
   controller.SetScanAnimationEnded();
   ASSERT_TRUE(delegate_.WaitFor("OnCollectStep"));

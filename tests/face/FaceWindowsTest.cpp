@@ -89,7 +89,8 @@ TEST(FaceHintWindows, EveryButtonCallsItsOperationAndCloses) {
   HintRecorder r;
   ExpectButtons<CCameraCheckUI>([] { return std::make_unique<CCameraCheckUI>(); }, ui::IDW_CAMERA_CHECK,
                                 L"CameraCheckUI.xml",
-                                {{L"retry_btn", "OnRetryCameras"}, {L"jump_btn", "OnCameraCheckDone"},
+                                {{L"retry_btn", "OnRetryCameras"},
+                                 {L"jump_btn", "OnCameraCheckDone"},
                                  {L"hint_close_btn", "OnCameraCheckCancelled"}},
                                 r);
   ExpectButtons<COpenCameraHintUI>([] { return std::make_unique<COpenCameraHintUI>(); }, ui::IDW_OPEN_CAMERA_HINT,
@@ -100,7 +101,8 @@ TEST(FaceHintWindows, EveryButtonCallsItsOperationAndCloses) {
                                    r);
   ExpectButtons<CCollectHintUI>([] { return std::make_unique<CCollectHintUI>(false); }, ui::IDW_COLLECT_HINT,
                                 L"CollectHintUI.xml",
-                                {{L"hint_close_btn", "OnHintCancelled"}, {L"collect_cancle_btn", "OnHintCancelled"},
+                                {{L"hint_close_btn", "OnHintCancelled"},
+                                 {L"collect_cancle_btn", "OnHintCancelled"},
                                  {L"collect_retry_btn", "OnHintRetry"}},
                                 r);
   ExpectButtons<CCollectHintUI>([] { return std::make_unique<CCollectHintUI>(true); }, ui::IDW_COLLECT_HINT,
@@ -245,9 +247,12 @@ TEST_F(FaceWindow, NameInstructionsCameraPictureAndResultCodes) {
     std::string call;
   };
   const Case cases[] = {
-      {[](CCollectUserFaceInfoUI& w) { kit::PostMessage(w.handle(), WM_FACE_RESULT, 0, 4); }, "OnCollectWindowClosed 4"},
-      {[](CCollectUserFaceInfoUI& w) { kit::PostMessage(w.handle(), WM_FACE_RESULT_ALT, 0, 5); }, "OnCollectWindowClosed 5"},
-      {[](CCollectUserFaceInfoUI& w) { kit::PostMessage(w.handle(), WM_FACE_CLOSE_CODE, 2); }, "OnCollectWindowClosed 2"},
+      {[](CCollectUserFaceInfoUI& w) { kit::PostMessage(w.handle(), WM_FACE_RESULT, 0, 4); },
+       "OnCollectWindowClosed 4"},
+      {[](CCollectUserFaceInfoUI& w) { kit::PostMessage(w.handle(), WM_FACE_RESULT_ALT, 0, 5); },
+       "OnCollectWindowClosed 5"},
+      {[](CCollectUserFaceInfoUI& w) { kit::PostMessage(w.handle(), WM_FACE_CLOSE_CODE, 2); },
+       "OnCollectWindowClosed 2"},
       {[](CCollectUserFaceInfoUI& w) { SimulateClick(w, L"CollectDataClosebtn"); }, "OnCollectWindowClosed 0"},
       {[](CCollectUserFaceInfoUI& w) { kit::SendMessage(w.handle(), kit::WM_SYSCOMMAND, kit::SC_CLOSE); },
        "OnCollectWindowClosed 0"},

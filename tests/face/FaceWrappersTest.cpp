@@ -98,7 +98,8 @@ TEST_F(FaceWrappers, MissingModelsLeaveNoHandleAndEveryCheckFalse) {
 TEST_F(FaceWrappers, ABrokenModelFileIsAnExceptionRowAndNoHandle) {
   const std::string models = dir_.File("broken/");
   std::filesystem::create_directories(models);
-  testsupport::WriteFile(models + "haarcascade_frontalface_alt2.xml", "<?xml version=\"1.0\"?>\n<opencv_storage><cascade>");
+  testsupport::WriteFile(models + "haarcascade_frontalface_alt2.xml",
+                         "<?xml version=\"1.0\"?>\n<opencv_storage><cascade>");
   CFasterMtcnn detector(models);
   CDynamicLiveDetect live(models);
   EXPECT_FALSE(detector.HasHandle());
@@ -108,13 +109,14 @@ TEST_F(FaceWrappers, ABrokenModelFileIsAnExceptionRowAndNoHandle) {
   const std::string faster = Log(L"faster_err.txt");
   const std::string dy = Log(L"dy_err.txt");
   // OpenCV reports the malformed file by an exception, or the load fails: either way logged.
-  const bool fasterLogged = faster.find("fun:[CFasterMtcnn::Init],err:[NRwFaceDetector_Init|cv::Exception|" +
-                                        common::Utf8ToAnsi("异常") + "|") != std::string::npos ||
-                            faster.find("fun:[CFasterMtcnn::Init],path:[" + models + "],code:[-3]") != std::string::npos;
+  const bool fasterLogged =
+      faster.find("fun:[CFasterMtcnn::Init],err:[NRwFaceDetector_Init|cv::Exception|" + common::Utf8ToAnsi("异常") +
+                  "|") != std::string::npos ||
+      faster.find("fun:[CFasterMtcnn::Init],path:[" + models + "],code:[-3]") != std::string::npos;
   EXPECT_TRUE(fasterLogged) << faster;
-  const bool dyLogged = dy.find("fun:[CDynamicLiveDetect::Init],err:[NDynamicLiveDetector_Init|cv::Exception|") !=
-                            std::string::npos ||
-                        dy.find("fun:[CDynamicLiveDetect::Init],path:[" + models + "],code:[-3]") != std::string::npos;
+  const bool dyLogged =
+      dy.find("fun:[CDynamicLiveDetect::Init],err:[NDynamicLiveDetector_Init|cv::Exception|") != std::string::npos ||
+      dy.find("fun:[CDynamicLiveDetect::Init],path:[" + models + "],code:[-3]") != std::string::npos;
   EXPECT_TRUE(dyLogged) << dy;
 }
 
@@ -222,7 +224,8 @@ TEST(LiveAction, SuccessEmptiesTheRecordsAFailureKeepsThem) {
   }
   EXPECT_FALSE(live.EvaluateLiveAction());
   EXPECT_EQ(live.RecordCount(), 6u);
-  for (auto [a, b] : std::vector<std::pair<float, float>>{{2, 2}, {2, 2}, {2, 2}, {2, 2}, {8, 8}, {8, 8}, {8, 8}, {8, 8}}) {
+  for (auto [a, b] :
+       std::vector<std::pair<float, float>>{{2, 2}, {2, 2}, {2, 2}, {2, 2}, {8, 8}, {8, 8}, {8, 8}, {8, 8}}) {
     live.AddRecord(Record(a, b));
   }
   EXPECT_TRUE(live.EvaluateLiveAction());

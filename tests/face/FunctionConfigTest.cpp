@@ -74,9 +74,9 @@ TEST(FunctionConfig, ScreenCuttingSwitch) {
     const char* json;
     bool open;
   };
-  for (const Case& c : {Case{R"({"is_open":true})", true}, Case{R"({"is_open":false})", false},
-                        Case{R"({"is_open":1})", true}, Case{R"({"is_open":0})", false},
-                        Case{R"({"is_open":"true"})", false}, Case{R"({})", false}}) {
+  for (const Case& c :
+       {Case{R"({"is_open":true})", true}, Case{R"({"is_open":false})", false}, Case{R"({"is_open":1})", true},
+        Case{R"({"is_open":0})", false}, Case{R"({"is_open":"true"})", false}, Case{R"({})", false}}) {
     SCOPED_TRACE(c.json);
     bool open = !c.open;
     EXPECT_TRUE(face::ParseScreenCuttingSwitch(c.json, &open, nullptr));
@@ -103,8 +103,9 @@ TEST(ResultJson, MonitorAndScreenshotMembersInOrder) {
   EXPECT_EQ(face::FaceMonitorResultJson("", "1700000000000", "", ""),
             R"({"similarity":0,"recognizeStatus":0,"status":false,"backObjectId":"","objectId":"",)"
             R"("picCollectTime":"1700000000000","funconfig":""})");
-  EXPECT_EQ(face::ScreenshotResultJson("s1", 1, "f1", 1, "cfg"),
-            R"({"objectId":"s1","captureStatus":1,"backFaceId":"","frontFaceId":"f1","collectStatus":1,"funconfig":"cfg"})");
+  EXPECT_EQ(
+      face::ScreenshotResultJson("s1", 1, "f1", 1, "cfg"),
+      R"({"objectId":"s1","captureStatus":1,"backFaceId":"","frontFaceId":"f1","collectStatus":1,"funconfig":"cfg"})");
   EXPECT_EQ(face::ScreenshotResultJson("", -1, "", 0, ""),
             R"({"objectId":"","captureStatus":-1,"backFaceId":"","frontFaceId":"","collectStatus":0,"funconfig":""})");
 }

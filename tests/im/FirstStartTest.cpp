@@ -15,8 +15,8 @@ TEST(FirstStartTest, MissingFolderOneLineThenTwoLogins) {
   im::CEMClientManage& manage = im::CEMClientManage::GetInstance();
 
   std::string log = ImEnvironment::LogText(L"myEasemob.txt");
-  std::string expected = "fun:[CEMClientManage::DeleteAllEasemobFile],path:[" +
-                         ImEnvironment::instance->appData + "EasemobDemo/]\r\n";
+  std::string expected =
+      "fun:[CEMClientManage::DeleteAllEasemobFile],path:[" + ImEnvironment::instance->appData + "EasemobDemo/]\r\n";
   EXPECT_NE(log.find(expected), std::string::npos) << log;
   EXPECT_EQ(log.find("fun:"), log.rfind("fun:")) << "exactly one line: " << log;
 

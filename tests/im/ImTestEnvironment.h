@@ -53,16 +53,23 @@ class ImEnvironment : public ::testing::Environment {
 
   // settings.ini of the test installation with the given IM domain.
   void WriteSettings(const std::string& domain) {
-    std::string ini = "[im]\n"
-                      "domain = " + domain + "\n"
-                      "host = 127.0.0.1\n"
-                      "port = " + std::to_string(server.port()) + "\n"
-                      "ca_file = " + server.caFile() + "\n"
-                      "login_timeout_ms = 10000\n"
-                      "ping_interval_ms = 400\n"
-                      "ping_timeout_ms = 2000\n"
-                      "reconnect_min_ms = 200\n"
-                      "reconnect_max_ms = 800\n";
+    std::string ini =
+        "[im]\n"
+        "domain = " +
+        domain +
+        "\n"
+        "host = 127.0.0.1\n"
+        "port = " +
+        std::to_string(server.port()) +
+        "\n"
+        "ca_file = " +
+        server.caFile() +
+        "\n"
+        "login_timeout_ms = 10000\n"
+        "ping_interval_ms = 400\n"
+        "ping_timeout_ms = 2000\n"
+        "reconnect_min_ms = 200\n"
+        "reconnect_max_ms = 800\n";
     testsupport::WriteFile(exeDir + "settings.ini", ini);
     common::Settings::Instance().LoadFrom(common::Utf8ToWide(exeDir + "settings.ini"));
   }

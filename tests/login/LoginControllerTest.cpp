@@ -38,23 +38,41 @@ class Recorder : public login::CLoginUIControllerDelegate {
     std::wstring path;
   };
 
-  void OnQRCodeImage(login::QRCodeBitmap bitmap) override { Add("OnQRCodeImage", [&](Call& c) { c.bitmap = bitmap; }); }
-  void OnQRCodeState(net::QRCodeState state) override { Add("OnQRCodeState", [&](Call& c) { c.state = state; }); }
-  void OnQRCodeError(net::StatusResult r) override { Add("OnQRCodeError", [&](Call& c) { c.status = r; }); }
-  void OnVerifyRequired(net::VerifyRequest v) override { Add("OnVerifyRequired", [&](Call& c) { c.verify = v; }); }
-  void OnLoginUser(net::LoginUserRecord u) override { Add("OnLoginUser", [&](Call& c) { c.user = u; }); }
+  void OnQRCodeImage(login::QRCodeBitmap bitmap) override {
+    Add("OnQRCodeImage", [&](Call& c) { c.bitmap = bitmap; });
+  }
+  void OnQRCodeState(net::QRCodeState state) override {
+    Add("OnQRCodeState", [&](Call& c) { c.state = state; });
+  }
+  void OnQRCodeError(net::StatusResult r) override {
+    Add("OnQRCodeError", [&](Call& c) { c.status = r; });
+  }
+  void OnVerifyRequired(net::VerifyRequest v) override {
+    Add("OnVerifyRequired", [&](Call& c) { c.verify = v; });
+  }
+  void OnLoginUser(net::LoginUserRecord u) override {
+    Add("OnLoginUser", [&](Call& c) { c.user = u; });
+  }
   void OnPasswordLoginResult(net::StatusResult r) override {
     Add("OnPasswordLoginResult", [&](Call& c) { c.status = r; });
   }
-  void OnQRLoginResult(net::StatusResult r) override { Add("OnQRLoginResult", [&](Call& c) { c.status = r; }); }
-  void OnLoginFinished(net::StatusResult r) override { Add("OnLoginFinished", [&](Call& c) { c.status = r; }); }
-  void OnCaptchaImage(std::wstring path) override { Add("OnCaptchaImage", [&](Call& c) { c.path = path; }); }
+  void OnQRLoginResult(net::StatusResult r) override {
+    Add("OnQRLoginResult", [&](Call& c) { c.status = r; });
+  }
+  void OnLoginFinished(net::StatusResult r) override {
+    Add("OnLoginFinished", [&](Call& c) { c.status = r; });
+  }
+  void OnCaptchaImage(std::wstring path) override {
+    Add("OnCaptchaImage", [&](Call& c) { c.path = path; });
+  }
   void OnBeforeIMLogin() override {
     // What the coordinator does: a fresh IM client for the login that follows.
     im::CEMClientManage::GetInstance().InitEMClient();
     Add("OnBeforeIMLogin", [](Call&) {});
   }
-  void OnUnitLoginUrl(login::UnitLoginUrlResult r) override { Add("OnUnitLoginUrl", [&](Call& c) { c.url = r; }); }
+  void OnUnitLoginUrl(login::UnitLoginUrlResult r) override {
+    Add("OnUnitLoginUrl", [&](Call& c) { c.url = r; });
+  }
 
   // Waits until a call named op has arrived (the n-th one); false after the timeout.
   bool WaitFor(const std::string& op, int n = 1, std::chrono::milliseconds timeout = 15s) {
@@ -141,14 +159,16 @@ class LoginController : public ::testing::Test {
     const testsupport::ManualClock::PendingPause pause = clock.WaitForPause();
     if (!pause) return ::testing::AssertionFailure() << "the QR poll did not pause: " << pause.what;
     clock.Advance(pause.left);
-    if (!r.WaitFor("OnQRCodeState", states + 1)) return ::testing::AssertionFailure() << "no poll answer after the pause";
+    if (!r.WaitFor("OnQRCodeState", states + 1))
+      return ::testing::AssertionFailure() << "no poll answer after the pause";
     return ::testing::AssertionSuccess();
   }
   // Every task of the controller has ended (and reported all it had to report).
   ::testing::AssertionResult Ended(const char* what) {
     if (testsupport::WaitFor([&] { return controller->Idle(); }, 10s)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << what << " did not end (pauses running: "
-                                         << (clock.WaitForPause(0ms) ? "yes" : "no") << ")";
+    return ::testing::AssertionFailure() << what
+                                         << " did not end (pauses running: " << (clock.WaitForPause(0ms) ? "yes" : "no")
+                                         << ")";
   }
 
   Recorder rec;
@@ -184,7 +204,8 @@ TEST_F(LoginController, PasswordLoginLogsInToIMAndReportsTheUserThenTheResult) {
     auto ops = r.Ops();
     if (!c.byPhone) ops.erase(ops.begin());  // the code picture
     EXPECT_EQ(ops, (std::vector<std::string>{"OnBeforeIMLogin", "OnLoginUser", "OnPasswordLoginResult"}));
-    EXPECT_TRUE(r.Last("OnPasswordLoginResult").status.ok) << common::WideToUtf8(r.Last("OnPasswordLoginResult").status.message);
+    EXPECT_TRUE(r.Last("OnPasswordLoginResult").status.ok)
+        << common::WideToUtf8(r.Last("OnPasswordLoginResult").status.message);
     auto user = r.Last("OnLoginUser").user;
     EXPECT_EQ(user.userId, 10001);
     EXPECT_EQ(user.name, L"张三");
@@ -424,8 +445,7 @@ TEST_F(LoginController, QRPollBacksOffWhileTheServerFailsAndRecoversAtOnce) {
   EXPECT_LE(CLoginUIController::QRFailurePauseMs(1000000), 15000 * 5 / 4);
   controller->StartQRLogin();
   ASSERT_TRUE(rec.WaitFor("OnQRCodeState"));
-  const testsupport::SimFault faults[] = {
-      {.mode = "status", .status = 500}, {.mode = "drop"}, {.mode = "malformed"}};
+  const testsupport::SimFault faults[] = {{.mode = "status", .status = 500}, {.mode = "drop"}, {.mode = "malformed"}};
   for (const testsupport::SimFault& fault : faults) {
     SCOPED_TRACE(fault.mode);
     ASSERT_TRUE(sim().SetFault("/api/qrloginmonitor", fault));

@@ -20,7 +20,8 @@ LoginEnv::LoginEnv(bool withIm) {
   if (withIm) {
     im = std::make_unique<testsupport::ProsodyFixture>();
     if (!im->Start(&error)) return;
-    options.args = {"--config", "im.port=" + std::to_string(im->port()), "--config", "im.domain=" + im->domain(),
+    options.args = {"--config", "im.port=" + std::to_string(im->port()),
+                    "--config", "im.domain=" + im->domain(),
                     "--config", "im.ca_file=" + im->caFile()};
   }
   sim = std::make_unique<testsupport::SimFixture>(options);
@@ -36,9 +37,7 @@ std::string LoginEnv::Log(const wchar_t* name) const {
   return testsupport::ReadFile(common::NativePath(common::LogFilePath(name)));
 }
 
-std::string LoginEnv::AllLogs() const {
-  return testsupport::ReadAllFiles(dir.path() + "log/");
-}
+std::string LoginEnv::AllLogs() const { return testsupport::ReadAllFiles(dir.path() + "log/"); }
 
 LoginEnv& Env(bool withIm) {
   static LoginEnv env(withIm);

@@ -358,9 +358,14 @@ struct QRView {
 class LoginWindowQR : public LoginWindow {
  protected:
   QRView View() {
-    return {Shown(L"show_qcode_main_layout"), Shown(L"show_scan_loading_main_layout"), Shown(L"code_status_layout"),
-            Shown(L"code_result_layout"),     Shown(L"scan_err_hint"),                 Shown(L"login_hint_label"),
-            Shown(L"return_scan_login_btn"),  Shown(L"scan_err_hint") ? Text(L"scan_err_hint") : L"",
+    return {Shown(L"show_qcode_main_layout"),
+            Shown(L"show_scan_loading_main_layout"),
+            Shown(L"code_status_layout"),
+            Shown(L"code_result_layout"),
+            Shown(L"scan_err_hint"),
+            Shown(L"login_hint_label"),
+            Shown(L"return_scan_login_btn"),
+            Shown(L"scan_err_hint") ? Text(L"scan_err_hint") : L"",
             Shown(L"login_hint_label") ? Text(L"login_hint_label") : L"",
             Enabled(L"userLoginBtn") && Enabled(L"yzm_btn")};
   }

@@ -43,9 +43,9 @@ struct SizeCase {
 
 TEST(QRCodeBuilderTest, BitmapSizeHeaderAndStrideFollowTheSymbolWidth) {
   const SizeCase cases[] = {
-      {"hello", 21, 504},                              // version 1
-      {"https://x.cn/q?id=12", 25, 600},               // 20 bytes: version 2
-      {std::string(53, 'a'), 29, 696},                 // version 3 (stride already a multiple of 4)
+      {"hello", 21, 504},                 // version 1
+      {"https://x.cn/q?id=12", 25, 600},  // 20 bytes: version 2
+      {std::string(53, 'a'), 29, 696},    // version 3 (stride already a multiple of 4)
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -37,7 +37,8 @@ class StandIn : public Window, public CFirewallVerifyUIDelegate, public CFirewal
     if (view) window = view->handle();
     controller.FetchVerifyImage(key, 10001, url);
   }
-  void OnSubmitVerifyCode(int key, const std::string& url, const std::string& param, const std::wstring& code) override {
+  void OnSubmitVerifyCode(int key, const std::string& url, const std::string& param,
+                          const std::wstring& code) override {
     ++submits;
     controller.SubmitVerifyCode(key, 10001, url, param, code);
   }
@@ -90,8 +91,10 @@ class VerifyWindow : public ::testing::Test {
     coordinator.view = w.get();
     coordinator.window = w->Create(coordinator.handle());
     ASSERT_NE(coordinator.window.load(), 0u);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !C(L"identify_code_btn")->GetBkImage().empty() &&
-                                                  C(L"identify_code_btn")->GetBkImage() != L"re_button.png"; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+      return !C(L"identify_code_btn")->GetBkImage().empty() &&
+             C(L"identify_code_btn")->GetBkImage() != L"re_button.png";
+    }));
   }
   void TearDown() override {
     if (w) w->Destroy();

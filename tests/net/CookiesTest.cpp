@@ -32,7 +32,7 @@ TEST(ParseSetCookie, EdgeCases) {
       {"path=/x; b=2", 1, "b", "2"},
       {"Path=/; Secure", 0, "", ""},
       {";;  ;", 0, "", ""},
-      {"a=1; b=2", 1, "b", "2"},          // a later pair replaces the earlier one
+      {"a=1; b=2", 1, "b", "2"},  // a later pair replaces the earlier one
       {"x = y z ;HTTPONLY", 1, "x", " y z "},
       {"t=1\r\nPath=/p", 1, "t", "1"},
       {"=v", 0, "", ""},
@@ -59,12 +59,8 @@ TEST(ParseSetCookie, EdgeCases) {
 }
 
 TEST(CollectSetCookies, OnlyExactHeaderNameAndDuplicatesKept) {
-  ResponseHeaders headers = {{"Set-Cookie", " a=1; Path=/"},
-                             {"set-cookie", " lower=1"},
-                             {"Set-Cookie2", " other=1"},
-                             {"Content-Type", " text/html"},
-                             {"Set-Cookie", " a=2"},
-                             {"Set-Cookie", " b=3"}};
+  ResponseHeaders headers = {{"Set-Cookie", " a=1; Path=/"}, {"set-cookie", " lower=1"}, {"Set-Cookie2", " other=1"},
+                             {"Content-Type", " text/html"}, {"Set-Cookie", " a=2"},     {"Set-Cookie", " b=3"}};
   LoginCookies list;
   CollectSetCookies(headers, list);
   ASSERT_EQ(list.size(), 3u);
@@ -86,9 +82,15 @@ TEST(LoginCookieList, ReplaceClearAndHeader) {
 // cookie whose name or value would end the line or split into other pairs is left out.
 TEST(LoginCookieList, CookiesThatWouldBreakTheHeaderAreLeftOut) {
   LoginCookies list;
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"JSESSIONID", "abc"}, {"evil", "a\r\nX-Injected: 1"}, {"n\nl", "v"}, {"semi", "a;b=c"},
-           {"na=me", "v"}, {"tab", "a\tb"}, {"del", std::string("a\x7f")}, {"nul", std::string("a\0b", 3)}, {"uid", "10001"}}) {
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"JSESSIONID", "abc"},
+                                                                                    {"evil", "a\r\nX-Injected: 1"},
+                                                                                    {"n\nl", "v"},
+                                                                                    {"semi", "a;b=c"},
+                                                                                    {"na=me", "v"},
+                                                                                    {"tab", "a\tb"},
+                                                                                    {"del", std::string("a\x7f")},
+                                                                                    {"nul", std::string("a\0b", 3)},
+                                                                                    {"uid", "10001"}}) {
     LoginCookie c;
     c.name = name;
     c.value = value;

@@ -28,8 +28,8 @@ namespace {
 using nettest::Env;
 using Clock = std::chrono::steady_clock;
 
-constexpr long kLimitMs = 600;    // [net] timeout_ms, upload_timeout_ms and connect limit of the delay column
-constexpr int kDelayMs = 2500;    // the delayed answer comes well after the limit
+constexpr long kLimitMs = 600;        // [net] timeout_ms, upload_timeout_ms and connect limit of the delay column
+constexpr int kDelayMs = 2500;        // the delayed answer comes well after the limit
 constexpr long kCellBudgetMs = 2000;  // of the delay column: the limit ended the call, not the answer
 // The other columns fail (or succeed) by themselves: a limit and a budget a loaded machine never
 // reaches (eleven answers of a redirect loop may take longer than 600 ms there), yet a hang shows.
@@ -56,7 +56,7 @@ struct Row {
   const char* name;
   std::string endpoint;  // the simulator route the request reaches
   std::function<bool(const Cell&, std::wstring& error)> call;
-  std::wstring accessText;  // replaces the transport's text when the transfer fails; "" keeps it
+  std::wstring accessText;                   // replaces the transport's text when the transfer fails; "" keeps it
   Outcome empty, malformed, null, unusable;  // unusable: valid JSON of the cap's size without the answer's members
   bool writesPicture = false;
   // A caller with a transport of its own: its text for a failed transfer (null: the net transport's).
@@ -64,7 +64,9 @@ struct Row {
 };
 
 std::wstring W(const std::string& s) { return common::Utf8ToWide(s); }
-std::wstring PerformText(CURLcode code) { return W(std::string("curl_easy_perform failure! ") + curl_easy_strerror(code)); }
+std::wstring PerformText(CURLcode code) {
+  return W(std::string("curl_easy_perform failure! ") + curl_easy_strerror(code));
+}
 const std::wstring kUnusable = L"服务器返回数据异常";
 std::wstring NetTransportText(const TransportFailure& f) {
   return f.status ? W("curl_easy_getinfo status_code:" + std::to_string(f.status)) : PerformText(f.code);
@@ -90,8 +92,9 @@ std::vector<Row> Rows() {
   testsupport::WriteFile(reportDir.File("backtrace.txt"), "SIGSEGV (signal 11)\n");
   const std::string report = reportDir.path();
   auto ownTransport = [](const TransportFailure& f) {
-    return f.status ? W("curl_easy_getinfo status_code:" + std::to_string(f.status))
-                    : W("curl_easy_perform failure,code:" + std::to_string(f.code) + ",err:" + curl_easy_strerror(f.code));
+    return f.status
+               ? W("curl_easy_getinfo status_code:" + std::to_string(f.status))
+               : W("curl_easy_perform failure,code:" + std::to_string(f.code) + ",err:" + curl_easy_strerror(f.code));
   };
 
   auto account = [](bool (CServicesApi::*method)(LoginUserRecord&, StatusResult&, std::wstring&)) {
@@ -127,14 +130,16 @@ std::vector<Row> Rows() {
        },
        // A poll answer without members is a waiting state, not a failure.
        L"", qrEmpty, parseFailed, isNull, kSucceeds},
-      {"GetLoginUserInfo", "/apis/login/userLogin4Uname.do", account(&CServicesApi::GetLoginUserInfo), L"",
-       userEmpty, userBroken, userNull, kUnusable},
+      {"GetLoginUserInfo", "/apis/login/userLogin4Uname.do", account(&CServicesApi::GetLoginUserInfo), L"", userEmpty,
+       userBroken, userNull, kUnusable},
       {"GetLoginUserInfoForEasemob", "/apis/login/userLogin4Uname.do",
        account(&CServicesApi::GetLoginUserInfoForEasemob), L"", userEmpty, userBroken, userNull, kUnusable},
       {"GetLoginUserInfoForEasemob2", "/apis/login/userLogin4Uname.do",
        account(&CServicesApi::GetLoginUserInfoForEasemob2), L"", userEmpty, userBroken, userNull, kUnusable},
       {"HeadPicDownloadEx", R"(/sim/photo/(\d+)\.png)",
-       [http](const Cell& c, std::wstring& e) { return Api().HeadPicDownloadEx(http + "/sim/photo/10001.png", c.pictureFile, e); },
+       [http](const Cell& c, std::wstring& e) {
+         return Api().HeadPicDownloadEx(http + "/sim/photo/10001.png", c.pictureFile, e);
+       },
        L"", kSucceeds, kSucceeds, kSucceeds, kSucceeds, true},
       {"AccountLogin", "/login/account", login(L"", L"1001", false, false), L"登录时,访问失败", loginCheck, loginCheck,
        loginCheck, kUnusable},
@@ -159,10 +164,12 @@ std::vector<Row> Rows() {
        L"验证码验证,访问失败", verifyParse, verifyParse, verifyParse, verifyParse},
       // A code picture is stored only when it is one whose size its header tells.
       {"GetVerifyPic", "/verify/pic.png",
-       [http](const Cell& c, std::wstring& e) { return Api().GetVerifyPic(7, http + "/verify/pic.png", c.pictureFile, e); },
+       [http](const Cell& c, std::wstring& e) {
+         return Api().GetVerifyPic(7, http + "/verify/pic.png", c.pictureFile, e);
+       },
        L"", noPicture, notPicture, notPicture, notPicture, true},
-      {"GetYzmInfo", "/num/code", [](const Cell& c, std::wstring& e) { return Api().GetYzmInfo(c.pictureFile, e); }, L"",
-       noPicture, notPicture, notPicture, notPicture, true},
+      {"GetYzmInfo", "/num/code", [](const Cell& c, std::wstring& e) { return Api().GetYzmInfo(c.pictureFile, e); },
+       L"", noPicture, notPicture, notPicture, notPicture, true},
       {"GetCloudToken", "/api/token/uservalid",
        [](const Cell&, std::wstring& e) {
          std::string token;
@@ -218,12 +225,12 @@ std::vector<Column> Columns() {
       {"302 loop", {.mode = "loop"}, transport({CURLE_TOO_MANY_REDIRECTS})},
       {"dropped connection", {.mode = "drop"}, transport({CURLE_PARTIAL_FILE})},
       {"huge body", {.mode = "huge", .size = 64u * 1024 * 1024}, transport({CURLE_FILESIZE_EXCEEDED})},
-      {"huge body, no length", {.mode = "stream", .size = 64u * 1024 * 1024},
-       transport({CURLE_FILESIZE_EXCEEDED})},
+      {"huge body, no length", {.mode = "stream", .size = 64u * 1024 * 1024}, transport({CURLE_FILESIZE_EXCEEDED})},
       {"empty body", {.mode = "empty"}, [](const Row& r) { return r.empty; }},
       {"malformed JSON", {.mode = "malformed"}, [](const Row& r) { return r.malformed; }},
       {"JSON null", {.mode = "null"}, [](const Row& r) { return r.null; }},
-      {"big answer without its members", {.mode = "huge", .size = 3u * 1024 * 1024},
+      {"big answer without its members",
+       {.mode = "huge", .size = 3u * 1024 * 1024},
        [](const Row& r) { return r.unusable; }},
   };
 }

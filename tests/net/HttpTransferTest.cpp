@@ -21,17 +21,19 @@ using Clock = std::chrono::steady_clock;
 
 class HttpTransfer : public nettest::SimTest {
  protected:
-  HttpRequest Request(const std::string& url) {
-    return NetRequest(url, ReadNetSettings(common::Settings::Instance()));
-  }
+  HttpRequest Request(const std::string& url) { return NetRequest(url, ReadNetSettings(common::Settings::Instance())); }
 };
 
 const char* Name(Redirects r) {
   switch (r) {
-    case Redirects::Follow: return "Follow";
-    case Redirects::FollowKeepHttps: return "FollowKeepHttps";
-    case Redirects::SameHost: return "SameHost";
-    case Redirects::None: return "None";
+    case Redirects::Follow:
+      return "Follow";
+    case Redirects::FollowKeepHttps:
+      return "FollowKeepHttps";
+    case Redirects::SameHost:
+      return "SameHost";
+    case Redirects::None:
+      return "None";
   }
   return "?";
 }

@@ -17,9 +17,7 @@ NetEnv::NetEnv() {
   common::Settings::Instance().LoadFrom(dir.wpath() + L"settings.ini");
 }
 
-std::string NetEnv::AllLogs() const {
-  return testsupport::ReadAllFiles(dir.path() + "log/");
-}
+std::string NetEnv::AllLogs() const { return testsupport::ReadAllFiles(dir.path() + "log/"); }
 
 NetSettingsScope::NetSettingsScope(const std::string& netLines) {
   std::string settings = testsupport::ReadFile(Env().InstallDir() + "settings.ini");

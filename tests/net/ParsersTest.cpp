@@ -25,8 +25,8 @@ TEST(ParseQRCodeState, TypesAndMemberKinds) {
   QRCodeState s;
   std::wstring error;
   ASSERT_TRUE(ParseQRCodeState(
-      R"({"status":false,"type":"3","realname":"张三","photourl":"http://p","uid":"77","isCertify":true,"mes":"m"})",
-      s, error));
+      R"({"status":false,"type":"3","realname":"张三","photourl":"http://p","uid":"77","isCertify":true,"mes":"m"})", s,
+      error));
   EXPECT_EQ(s.type, 3);
   EXPECT_EQ(s.realname, L"张三");
   EXPECT_EQ(s.photourl, "http://p");
@@ -83,7 +83,8 @@ TEST(ParseIMAccount, Cases) {
   EXPECT_EQ(u.name, L"王五");
   EXPECT_EQ(u.imUserName, "42");
   EXPECT_EQ(u.imPassword, "pw");
-  ASSERT_TRUE(ParseIMAccount(R"({"result":1,"msg":{"puid":"12","accountInfo":{"imAccount":{"uid":"im12"}}}})", u, r, error));
+  ASSERT_TRUE(
+      ParseIMAccount(R"({"result":1,"msg":{"puid":"12","accountInfo":{"imAccount":{"uid":"im12"}}}})", u, r, error));
   EXPECT_EQ(u.userId, 12);
   EXPECT_EQ(u.imUserName, "im12");
   ASSERT_TRUE(ParseIMAccount(R"({"result":1,"msg":{"puid":3}})", u, r, error));

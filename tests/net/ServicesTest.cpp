@@ -84,9 +84,10 @@ TEST_F(Services, UnitLoginEncodesTheNameAndSendsAMatchingEnc) {
   EXPECT_EQ(cookie[0].params["enc"], cookie[0].notes["enc_expected"]);
   EXPECT_EQ(cookie[0].notes["enc_ok"], "1");
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
-  EXPECT_EQ(api().CookieInfoEnc("1001", "li si", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), cookie[0].params["enc"]);
+  EXPECT_EQ(api().CookieInfoEnc("1001", "li si", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+            cookie[0].params["enc"]);
   // The cookies of the unit login come from the cookie request.
   std::string header;
   BuildCookieHeader(header);
@@ -260,8 +261,7 @@ TEST_F(Services, CloudStoreKeepsEachUploadAndRefusesOnRequest) {
   EXPECT_FALSE(api().UploadFaceImageInfo(10001, token, dir.File("1700000000001_collect.jpg"), objectId, error));
   EXPECT_EQ(error, L"存储服务暂不可用");
   EXPECT_TRUE(testsupport::CloudObjects(sim()).empty());
-  ASSERT_TRUE(api().UploadFaceImageInfo(10001, token, dir.File("1700000000001_collect.jpg"), objectId, error))
-      << error;
+  ASSERT_TRUE(api().UploadFaceImageInfo(10001, token, dir.File("1700000000001_collect.jpg"), objectId, error)) << error;
   sim().Configure("cloud.refuse_uploads", "");
 
   std::vector<testsupport::SimCloudObject> objects = testsupport::CloudObjects(sim());
@@ -384,7 +384,9 @@ TEST_F(Services, EmptyArgumentsAndPictureFiles) {
        },
        L"设置的图片路径为空"},
       {"code pic without path",
-       [](const std::string&, const std::wstring&, std::wstring& e) { return CServicesApi::Instance().GetYzmInfo(L"", e); },
+       [](const std::string&, const std::wstring&, std::wstring& e) {
+         return CServicesApi::Instance().GetYzmInfo(L"", e);
+       },
        L"设置的图片路径为空"},
       {"head pic without url",
        [](const std::string&, const std::wstring& path, std::wstring& e) {
@@ -420,7 +422,9 @@ TEST_F(Services, EmptyArgumentsAndPictureFiles) {
   EXPECT_EQ(error, L"文件打开失败");
 }
 
-std::string ServicesLog() { return testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(L"exam_services.txt"))); }
+std::string ServicesLog() {
+  return testsupport::ReadFile(common::WideToUtf8(common::LogFilePath(L"exam_services.txt")));
+}
 
 // A code or verification picture whose header declares more than the caps is refused before it is
 // stored (the window's decoder would make room for it), with its line in the log; an earlier
@@ -432,11 +436,11 @@ TEST_F(Services, ACodePictureDeclaringAHugeSizeIsRefusedBeforeItIsStored) {
     int64_t width, height;
     bool taken;
   } cases[] = {
-      {"png", 30000, 1000, false}, {"png", 100000, 100000, false}, {"png", 4097, 10, false},
-      {"jpeg", 30000, 1000, false}, {"jpeg", 65535, 65535, false},
-      {"gif", 30000, 1000, false}, {"gif", 10, 5000, false},
-      {"bmp", 30000, 1000, false}, {"bmp", 3000, -3000, false},
-      {"png", 100, 40, true}, {"jpeg", 4096, 1024, true}, {"gif", 120, 50, true}, {"bmp", 64, -64, true},
+      {"png", 30000, 1000, false},  {"png", 100000, 100000, false}, {"png", 4097, 10, false},
+      {"jpeg", 30000, 1000, false}, {"jpeg", 65535, 65535, false},  {"gif", 30000, 1000, false},
+      {"gif", 10, 5000, false},     {"bmp", 30000, 1000, false},    {"bmp", 3000, -3000, false},
+      {"png", 100, 40, true},       {"jpeg", 4096, 1024, true},     {"gif", 120, 50, true},
+      {"bmp", 64, -64, true},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -488,7 +492,8 @@ TEST_F(Services, LogLineFormats) {
   const std::string expected[] = {
       "fun:[CServicesApi::GetCloudToken],uid:[10001],url:[" + sim().HttpsBase() +
           "/api/token/uservalid],err:[curl_easy_getinfo status_code:500]\r\n",
-      "fun:[CServicesApi::GetYzmInfo],url:[" + sim().HttpsBase() + "/num/code],err:[curl_easy_getinfo status_code:503]\r\n",
+      "fun:[CServicesApi::GetYzmInfo],url:[" + sim().HttpsBase() +
+          "/num/code],err:[curl_easy_getinfo status_code:503]\r\n",
       "fun:[CServicesApi::GetNewLoginUrl],uid:[-1],url:[" + sim().HttpBase() +
           "/cflogin/kskhdunit?fid=2002],json:[null],err:[document is null!\r\n]\r\n",
       common::Utf8ToAnsi("验证码验证,解析结果,fun:[CServicesApi::VerifyDispose],uid:[8],url:[" + verify.unlockFormPath +
@@ -522,23 +527,26 @@ TEST_F(Services, HeaderChoicePerEndpoint) {
 
   const std::string form = "application/x-www-form-urlencoded";
   const std::pair<const char*, const char*> expected[] = {
-      {"/api/qrlogincontent", "form"}, {"/api/qrloginmonitor", "form"},
-      {"/num/code", ""},               {"/login/account", ""},
-      {"/apis/login/userLogin4Uname.do", "form"}, {"/api/token/uservalid", "form"},
-      {"/upload", "multipart"},        {"/cflogin/kskhdunit", "form"},
-      {"/login/unit", "form"},         {"/api/login", "form"},
+      {"/api/qrlogincontent", "form"},
+      {"/api/qrloginmonitor", "form"},
+      {"/num/code", ""},
+      {"/login/account", ""},
+      {"/apis/login/userLogin4Uname.do", "form"},
+      {"/api/token/uservalid", "form"},
+      {"/upload", "multipart"},
+      {"/cflogin/kskhdunit", "form"},
+      {"/login/unit", "form"},
+      {"/api/login", "form"},
   };
   for (const auto& [endpoint, kind] : expected) {
     auto events = sim().Events(endpoint);
     ASSERT_EQ(events.size(), 1u) << endpoint;
     auto& headers = events[0].headers;
     std::string type = headers.count("Content-Type") ? headers["Content-Type"] : "";
-    if (std::string(kind) == "form")
-      EXPECT_EQ(type, form) << endpoint;
+    if (std::string(kind) == "form") EXPECT_EQ(type, form) << endpoint;
     else if (std::string(kind) == "multipart")
       EXPECT_EQ(type.rfind("multipart/form-data", 0), 0u) << endpoint << " " << type;
-    else
-      EXPECT_EQ(type, "") << endpoint;
+    else EXPECT_EQ(type, "") << endpoint;
     EXPECT_EQ(headers["User-Agent"], common::BuildUserAgent()) << endpoint;
   }
 }

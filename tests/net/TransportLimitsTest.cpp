@@ -27,7 +27,9 @@ using Clock = std::chrono::steady_clock;
 
 using TransportLimits = nettest::SimTest;
 
-std::string PerformError(CURLcode code) { return std::string("curl_easy_perform failure! ") + curl_easy_strerror(code); }
+std::string PerformError(CURLcode code) {
+  return std::string("curl_easy_perform failure! ") + curl_easy_strerror(code);
+}
 
 // One transfer of each operation against url; returns (result, error).
 struct Op {
@@ -82,9 +84,9 @@ TEST_F(TransportLimits, EveryTransferEndsWithinItsLimits) {
     std::string settings;
     testsupport::SimFault fault;
   } cases[] = {
-      {"delay past the limit", "timeout_ms=500\nupload_timeout_ms=500",
-       {.mode = "delay", .delayMs = 4000}},
-      {"trickle under the floor", "timeout_ms=60000\nupload_timeout_ms=60000\nlow_speed_bytes=1000\nlow_speed_seconds=1",
+      {"delay past the limit", "timeout_ms=500\nupload_timeout_ms=500", {.mode = "delay", .delayMs = 4000}},
+      {"trickle under the floor",
+       "timeout_ms=60000\nupload_timeout_ms=60000\nlow_speed_bytes=1000\nlow_speed_seconds=1",
        {.mode = "trickle", .delayMs = 100, .size = 60}},
   };
   for (const auto& c : cases) {
@@ -282,8 +284,8 @@ class AlpnServer {
   }
 
  private:
-  static int Select(SSL*, const unsigned char** out, unsigned char* outLen, const unsigned char* in,
-                    unsigned int inLen, void* arg) {
+  static int Select(SSL*, const unsigned char** out, unsigned char* outLen, const unsigned char* in, unsigned int inLen,
+                    void* arg) {
     auto* self = static_cast<AlpnServer*>(arg);
     const unsigned char* h2 = nullptr;
     const unsigned char* h1 = nullptr;

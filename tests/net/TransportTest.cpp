@@ -84,7 +84,8 @@ TEST_F(Transport, KeepHeadersGivesBodyOnlyAndOnePairPerLine) {
   }
   // Without keep-headers the headers stay out of both the body and the list.
   ResponseHeaders untouched;
-  ASSERT_TRUE(curl().CurlGetRequest(sim().HttpBase() + "/sim/echo", "", "", body, error, false, false, false, &untouched));
+  ASSERT_TRUE(
+      curl().CurlGetRequest(sim().HttpBase() + "/sim/echo", "", "", body, error, false, false, false, &untouched));
   EXPECT_TRUE(untouched.empty());
   EXPECT_EQ(body.front(), '{');
 }
@@ -148,8 +149,8 @@ TEST_F(Transport, PictureIsZeroTerminated) {
   size_t length = 0;
   long status = 0;
   std::string error;
-  ASSERT_TRUE(curl().GetPicByRequest(sim().HttpsBase() + "/num/code", "", "", &data, &length, &status, error, false,
-                                     false))
+  ASSERT_TRUE(
+      curl().GetPicByRequest(sim().HttpsBase() + "/num/code", "", "", &data, &length, &status, error, false, false))
       << error;
   ASSERT_NE(data, nullptr);
   EXPECT_GT(length, 8u);
@@ -164,7 +165,8 @@ TEST_F(Transport, PictureIsZeroTerminated) {
 TEST_F(Transport, FaultsBecomeTransportErrors) {
   std::string body, error;
   ASSERT_TRUE(sim().SetFault("/sim/echo", {.mode = "drop"}));
-  EXPECT_FALSE(curl().CurlGetRequest(sim().HttpBase() + "/sim/echo", "", "", body, error, false, false, false, nullptr));
+  EXPECT_FALSE(
+      curl().CurlGetRequest(sim().HttpBase() + "/sim/echo", "", "", body, error, false, false, false, nullptr));
   EXPECT_EQ(error.rfind("curl_easy_perform failure! ", 0), 0u) << error;
   EXPECT_TRUE(body.empty());
   ASSERT_TRUE(sim().SetFault("/sim/echo", {.mode = "huge", .size = 3 * 1024 * 1024}));

@@ -75,11 +75,10 @@ class Store : public ::testing::Test {
     ASSERT_EQ(::symlink((testsupport::BinDir() + built).c_str(), dir_.File("libHwStamp.so").c_str()), 0);
   }
   // The delivered database, written by the make-unit-db tool.
-  void MakeDb(const std::string& extra = "", const std::string& name = "测试学校",
-              const std::string& third = "1") {
+  void MakeDb(const std::string& extra = "", const std::string& name = "测试学校", const std::string& third = "1") {
     std::string command = "'" + testsupport::BinDir() + "make-unit-db' --db '" + DbPath() +
-                          "' --unit-id 1234 --unit-name '" + name + "' --token tok-1 --third " +
-                          third + " " + extra + " 2>&1";
+                          "' --unit-id 1234 --unit-name '" + name + "' --token tok-1 --third " + third + " " + extra +
+                          " 2>&1";
     ASSERT_EQ(RunShell(command), "");
     ASSERT_TRUE(common::FileExists(common::Utf8ToWide(DbPath())));
   }
@@ -204,8 +203,7 @@ TEST_F(Store, PassPhraseComesFromTheSettingsAndAWrongOneFails) {
   db_.reset();
   EXPECT_EQ(Load(), L"");
   EXPECT_EQ(unitName_, L"测试学校");
-  EXPECT_EQ(Stored("select Address from macAddress;", "otherphrase13"),
-            common::WideToUtf8(ExpectedIdentity()));
+  EXPECT_EQ(Stored("select Address from macAddress;", "otherphrase13"), common::WideToUtf8(ExpectedIdentity()));
   EXPECT_EQ(LogText().find("otherphrase13"), std::string::npos);
 }
 
@@ -244,8 +242,8 @@ TEST_F(Store, OperationsReportTheirErrors) {
     EXPECT_EQ(error, "sql is not empty()!!!");
     EXPECT_FALSE(db.UpdateMachineAddress(L"00"));
     EXPECT_FALSE(common::FileExists(dir_.wpath() + L"missing.db"));
-    EXPECT_NE(LogText().find("fun:[COperateDb::OpenSqliteDB],dbfile:[" + dir_.File("missing.db") +
-                             "],err:[" + common::Utf8ToAnsi("打开文件失败") + "],code:14\r\n"),
+    EXPECT_NE(LogText().find("fun:[COperateDb::OpenSqliteDB],dbfile:[" + dir_.File("missing.db") + "],err:[" +
+                             common::Utf8ToAnsi("打开文件失败") + "],code:14\r\n"),
               std::string::npos);
   }
   MakeDb();
@@ -323,8 +321,7 @@ TEST_F(Store, TheAccountsCopyFollowsTheDeliveredFileWhichStaysUntouched) {
   const std::string deliveredTime = mtime(DbPath());
   auto programFolder = [&] {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-      names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.insert(e.path().filename().string());
     return names;
   };
   const std::set<std::string> before = programFolder();
@@ -364,6 +361,7 @@ TEST_F(Store, TheAccountsCopyFollowsTheDeliveredFileWhichStaysUntouched) {
   const std::string now = testsupport::ReadFile(DbPath());
   EXPECT_EQ(Load(), L"访问数据库失败！");
   EXPECT_NE(LogText().find("fun:[COperateDb::RefreshDatabaseCopy],dbfile:[" + DbPath() + "],err:[cannot create "),
-            std::string::npos) << LogText();
+            std::string::npos)
+      << LogText();
   EXPECT_EQ(testsupport::ReadFile(DbPath()), now);
 }

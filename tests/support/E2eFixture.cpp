@@ -93,8 +93,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   pid_t pid = ::fork();
   if (pid == 0) {
     // Only system calls between fork and exec (the test process has threads).
-    if (as && (::setgroups(as->groups.size(), as->groups.data()) != 0 || ::setgid(as->gid) != 0 ||
-               ::setuid(as->uid) != 0))
+    if (as &&
+        (::setgroups(as->groups.size(), as->groups.data()) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0))
       ::_exit(125);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // after the change of account, which would clear it
     if (::getppid() != parent) ::_exit(127);
@@ -295,8 +295,8 @@ bool CompositorRunning(const std::string& display) {
   bool owned = false;
   if (!xcb_connection_has_error(conn)) {
     std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
     if (atom) {
       xcb_get_selection_owner_reply_t* owner =
           xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, atom->atom), nullptr);
@@ -323,12 +323,14 @@ QImage GrabRoot(const std::string& display) {
     int bitsPerPixel = 0;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
       if (screen && f.data->depth == screen->root_depth) bitsPerPixel = f.data->bits_per_pixel;
-    if (screen && screen->root_depth == 24 && bitsPerPixel == 32 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
+    if (screen && screen->root_depth == 24 && bitsPerPixel == 32 &&
+        setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
       const int w = screen->width_in_pixels, h = screen->height_in_pixels;
-      xcb_get_image_reply_t* reply = xcb_get_image_reply(
-          conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, static_cast<uint16_t>(w),
-                              static_cast<uint16_t>(h), ~0u),
-          nullptr);
+      xcb_get_image_reply_t* reply =
+          xcb_get_image_reply(conn,
+                              xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                            static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u),
+                              nullptr);
       if (reply && xcb_get_image_data_length(reply) == w * h * 4) {
         QImage raw(xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32);
         image = raw.copy();
@@ -385,7 +387,8 @@ bool TestAccount(const std::string& name, std::string* why) {
   }
   std::string out;
   if (RunHere({"useradd", "--no-create-home", "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin",
-               "--user-group", name}, &out) != 0 &&
+               "--user-group", name},
+              &out) != 0 &&
       !::getpwnam(name.c_str())) {
     *why = "useradd " + name + " failed: " + out;
     return false;
@@ -419,8 +422,11 @@ bool E2eFixture::Fail(const std::string& message) {
 }
 
 std::vector<std::string> E2eFixture::DesktopEnvironment() const {
-  return {"HOME=" + homeDir_, "XDG_CONFIG_HOME=" + root_.File("config"), "XDG_CACHE_HOME=" + root_.File("cache"),
-          "XDG_DATA_HOME=" + root_.File("data"), "XDG_RUNTIME_DIR=" + root_.File("runtime"),
+  return {"HOME=" + homeDir_,
+          "XDG_CONFIG_HOME=" + root_.File("config"),
+          "XDG_CACHE_HOME=" + root_.File("cache"),
+          "XDG_DATA_HOME=" + root_.File("data"),
+          "XDG_RUNTIME_DIR=" + root_.File("runtime"),
           "DBUS_SESSION_BUS_ADDRESS=" + busAddress_};
 }
 
@@ -493,10 +499,13 @@ bool E2eFixture::StartDesktop() {
       continue;
     }
     int screenHeight = std::atoi(options_.screen.substr(options_.screen.find('x') + 1).c_str());
-    if (WaitUntil("the window manager reserves the panel's strip", [&] {
-          std::vector<long> area = WorkArea();
-          return PanelVisible() && area.size() == 4 && area[1] + area[3] <= screenHeight - 40;
-        }, std::chrono::seconds(4))) {
+    if (WaitUntil(
+            "the window manager reserves the panel's strip",
+            [&] {
+              std::vector<long> area = WorkArea();
+              return PanelVisible() && area.size() == 4 && area[1] + area[3] <= screenHeight - 40;
+            },
+            std::chrono::seconds(4))) {
       children_.push_back(std::make_unique<Child>(Child{"panel", pid}));
       break;
     }
@@ -516,7 +525,8 @@ bool E2eFixture::StartDesktop() {
     if (options_.systemInputMethods) {
       // Debian's pinyin engine among the system's components; the daemon starts it on first use.
       componentPath = kSystemIBusComponents;
-      if (!fs::exists(componentPath + "/libpinyin.xml")) return Fail("ibus-libpinyin is not installed (scripts/install-deps.sh)");
+      if (!fs::exists(componentPath + "/libpinyin.xml"))
+        return Fail("ibus-libpinyin is not installed (scripts/install-deps.sh)");
       if (::access(kIBusMemoryConfig, X_OK) != 0) return Fail(std::string("no ") + kIBusMemoryConfig);
       configService = std::string("--config=") + kIBusMemoryConfig;
       engineNames = {"libpinyin"};
@@ -526,19 +536,24 @@ bool E2eFixture::StartDesktop() {
       std::string engine = BinDir() + "fake-ibus-engine";
       std::string engines;
       for (auto [name, longname] : {std::pair{"test-pinyin", "拼音"}, std::pair{"test-wubi", "五笔"}})
-        engines += std::string("<engine><name>") + name + "</name><language>zh_CN</language><license>GPL</license>"
-                   "<author>test</author><layout>us</layout><longname>" + longname + "</longname><description>" +
-                   longname + "</description><rank>1</rank></engine>";
+        engines += std::string("<engine><name>") + name +
+                   "</name><language>zh_CN</language><license>GPL</license>"
+                   "<author>test</author><layout>us</layout><longname>" +
+                   longname + "</longname><description>" + longname + "</description><rank>1</rank></engine>";
       WriteFile(root_.File("ibus-components/test-engines.xml"),
                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<component><name>org.tavro.test.Engines</name>"
-                "<description>test engines</description><exec>" + engine + " test-pinyin test-wubi</exec>"
-                "<version>1.0</version><author>test</author><license>GPL</license><homepage>none</homepage>"
-                "<textdomain>none</textdomain><engines>" + engines + "</engines></component>\n");
+                "<description>test engines</description><exec>" +
+                    engine +
+                    " test-pinyin test-wubi</exec>"
+                    "<version>1.0</version><author>test</author><license>GPL</license><homepage>none</homepage>"
+                    "<textdomain>none</textdomain><engines>" +
+                    engines + "</engines></component>\n");
       engineNames = {"test-pinyin", "test-wubi"};
       preload = "['test-wubi', 'test-pinyin']";
     }
     fs::create_directories(root_.File("config/glib-2.0/settings"));
-    WriteFile(root_.File("config/glib-2.0/settings/keyfile"), "[desktop/ibus/general]\npreload-engines=" + preload + "\n");
+    WriteFile(root_.File("config/glib-2.0/settings/keyfile"),
+              "[desktop/ibus/general]\npreload-engines=" + preload + "\n");
     if (account_) GiveTo(root_.File("config"), *account_);
     auto env = ProgramEnvironment();
     env.push_back("IBUS_COMPONENT_PATH=" + componentPath);
@@ -548,11 +563,14 @@ bool E2eFixture::StartDesktop() {
     if (ibus <= 0) return Fail("cannot start ibus-daemon");
     children_.push_back(std::make_unique<Child>(Child{"ibus", ibus}));
     std::string listed;
-    if (!WaitUntil("IBus lists the engines", [&] {
-          RunWithEnv({"ibus", "list-engine"}, env, &listed, std::chrono::seconds(5), as);
-          return std::all_of(engineNames.begin(), engineNames.end(),
-                             [&](const std::string& name) { return listed.find(name) != std::string::npos; });
-        }, std::chrono::seconds(15)))
+    if (!WaitUntil(
+            "IBus lists the engines",
+            [&] {
+              RunWithEnv({"ibus", "list-engine"}, env, &listed, std::chrono::seconds(5), as);
+              return std::all_of(engineNames.begin(), engineNames.end(),
+                                 [&](const std::string& name) { return listed.find(name) != std::string::npos; });
+            },
+            std::chrono::seconds(15)))
       return Fail(LastWait());
   }
   return true;
@@ -567,7 +585,7 @@ bool E2eFixture::StartServers() {
   o.installDir = installDir_;
   for (const std::string& kv : std::vector<std::string>{
            "im.host=127.0.0.1", "im.port=" + std::to_string(prosody_.port()), "im.domain=" + prosody_.domain(),
-        "im.ca_file=" + prosody_.caFile(), "im.proctor_user=proctor", "im.proctor_password=" + proctorPassword_}) {
+           "im.ca_file=" + prosody_.caFile(), "im.proctor_user=proctor", "im.proctor_password=" + proctorPassword_}) {
     o.args.push_back("--config");
     o.args.push_back(kv);
   }
@@ -631,10 +649,12 @@ bool E2eFixture::WriteInstallation() {
     std::string protectedName;
     if (RunHere({tools + "protect-value", "--settings", installDir_ + "settings.ini", name}, &protectedName) != 0)
       return Fail("protect-value failed");
-    while (!protectedName.empty() && (protectedName.back() == '\n' || protectedName.back() == '\r')) protectedName.pop_back();
+    while (!protectedName.empty() && (protectedName.back() == '\n' || protectedName.back() == '\r'))
+      protectedName.pop_back();
     allowed += (allowed.empty() ? "" : "|") + protectedName;
   }
-  WriteFile(installDir_ + "config.ini", "[USE_INPUT]\r\nfield=" + allowed + "\r\n[DEFAULT_INPUT]\r\nfield=" + allowed + "\r\n");
+  WriteFile(installDir_ + "config.ini",
+            "[USE_INPUT]\r\nfield=" + allowed + "\r\n[DEFAULT_INPUT]\r\nfield=" + allowed + "\r\n");
   WriteFile(installDir_ + "face_check_config.ini",
             "[info]\r\nfield_count=2\r\nfield_1=请正对摄像头，保持面部在画面中央\r\nfield_2=请按提示眨眼\r\n");
   if (account_) {
@@ -675,8 +695,8 @@ std::vector<std::string> E2eFixture::ProgramEnvironment() const {
   };
   if (account_) {
     // An account's own defaults: ~/.local/share, ~/.local/state, no folder chosen for it.
-    for (const char* name : {"TAVRO_COMMON_APPDATA", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "TAVRO_E2E_OUTPUT",
-                             "TAVRO_SECRETS_FILE"})
+    for (const char* name : {"TAVRO_COMMON_APPDATA", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                             "TAVRO_E2E_OUTPUT", "TAVRO_SECRETS_FILE"})
       changes[name] = "";
     changes["USER"] = changes["LOGNAME"] = options_.account;
   }
@@ -688,8 +708,8 @@ bool E2eFixture::StartProgram() {
   if (!ok()) return false;
   if (programPid_ > 0) return Fail("the program was started already");
   programEnded_ = false;
-  programPid_ = Spawn({installDir_ + "TavroWebExamSystem"}, ProgramEnvironment(), outputDir_ + "program.log", -1, homeDir_,
-                      account_ ? &*account_ : nullptr);
+  programPid_ = Spawn({installDir_ + "TavroWebExamSystem"}, ProgramEnvironment(), outputDir_ + "program.log", -1,
+                      homeDir_, account_ ? &*account_ : nullptr);
   if (programPid_ <= 0) return Fail("cannot start the program");
   return true;
 }
@@ -707,8 +727,8 @@ bool E2eFixture::StartProgram(const std::vector<std::string>& command) {
   if (programPid_ > 0) return Fail("the program was started already");
   programEnded_ = false;
   launched_ = true;
-  programPid_ = Spawn(command, ProgramEnvironment(), outputDir_ + "program.log", -1, homeDir_,
-                      account_ ? &*account_ : nullptr);
+  programPid_ =
+      Spawn(command, ProgramEnvironment(), outputDir_ + "program.log", -1, homeDir_, account_ ? &*account_ : nullptr);
   if (programPid_ <= 0) return Fail("cannot start " + command.at(0));
   return true;
 }
@@ -736,7 +756,8 @@ bool E2eFixture::ProgramRunning() {
 }
 
 bool E2eFixture::WaitProgramExit(Limit limit, int* status) {
-  bool ended = WaitUntil("the program ends", [&] { return !ProgramRunning() && programPid_ > 0; }, limit);
+  bool ended = WaitUntil(
+      "the program ends", [&] { return !ProgramRunning() && programPid_ > 0; }, limit);
   if (ended && status) *status = programStatus_;
   return ended;
 }
@@ -753,7 +774,8 @@ std::string E2eFixture::ProgramLog(const std::string& module) const {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(LogDir(), ec)) {
     std::string name = entry.path().filename().string();
-    if (name.size() > module.size() && name.compare(name.size() - module.size() - 1, std::string::npos, "_" + module) == 0)
+    if (name.size() > module.size() &&
+        name.compare(name.size() - module.size() - 1, std::string::npos, "_" + module) == 0)
       text += ReadFile(entry.path().string());
   }
   return text;
@@ -775,13 +797,15 @@ std::string E2eFixture::WhatHappened() const {
   if (sim_) {
     for (const SimEvent& e : sim_->Events()) {
       auto it = std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.first == e.endpoint; });
-      if (it == requests.end()) requests.emplace_back(e.endpoint, 1); else ++it->second;
+      if (it == requests.end()) requests.emplace_back(e.endpoint, 1);
+      else ++it->second;
     }
   }
   std::string out = "the simulator got: ";
   if (requests.empty()) out += "no request";
   for (size_t i = 0; i < requests.size(); ++i)
-    out += (i ? ", " : "") + requests[i].first + (requests[i].second > 1 ? " x" + std::to_string(requests[i].second) : "");
+    out +=
+        (i ? ", " : "") + requests[i].first + (requests[i].second > 1 ? " x" + std::to_string(requests[i].second) : "");
   // The last line of each of the newest logs: where the program got to.
   std::vector<std::pair<fs::file_time_type, fs::path>> logs;
   std::error_code ec;
@@ -826,14 +850,17 @@ bool E2eFixture::WaitUntil(const std::string& what, const std::function<bool()>&
 std::optional<SimEvent> E2eFixture::WaitEvent(const std::string& endpoint,
                                               const std::function<bool(const SimEvent&)>& match, Limit limit) {
   std::optional<SimEvent> found;
-  WaitUntil("a request to " + endpoint, [&] {
-    for (const SimEvent& e : sim_->Events(endpoint))
-      if (match(e)) {
-        found = e;
-        return true;
-      }
-    return false;
-  }, limit);
+  WaitUntil(
+      "a request to " + endpoint,
+      [&] {
+        for (const SimEvent& e : sim_->Events(endpoint))
+          if (match(e)) {
+            found = e;
+            return true;
+          }
+        return false;
+      },
+      limit);
   return found;
 }
 
@@ -841,7 +868,8 @@ std::vector<SimEvent> E2eFixture::PageResults(const std::string& kind, const std
                                               const std::string& page) const {
   std::vector<SimEvent> out;
   for (SimEvent& e : sim_->Events("/sim/page-results"))
-    if (e.notes["kind"] == kind && (name.empty() || e.notes["name"] == name) && (page.empty() || e.notes["page"] == page))
+    if (e.notes["kind"] == kind && (name.empty() || e.notes["name"] == name) &&
+        (page.empty() || e.notes["page"] == page))
       out.push_back(std::move(e));
   return out;
 }
@@ -849,17 +877,20 @@ std::vector<SimEvent> E2eFixture::PageResults(const std::string& kind, const std
 std::optional<SimEvent> E2eFixture::WaitPageResult(const std::string& kind, const std::string& name, Limit limit,
                                                    const std::string& page) {
   std::optional<SimEvent> found;
-  WaitUntil("page result " + kind + " " + name, [&] {
-    auto results = PageResults(kind, name, page);
-    if (!results.empty()) found = results.back();
-    return found.has_value();
-  }, limit);
+  WaitUntil(
+      "page result " + kind + " " + name,
+      [&] {
+        auto results = PageResults(kind, name, page);
+        if (!results.empty()) found = results.back();
+        return found.has_value();
+      },
+      limit);
   return found;
 }
 
 bool E2eFixture::WaitProgramLog(const std::string& module, const std::string& text, Limit limit) {
-  return WaitUntil("\"" + text + "\" in " + module,
-                   [&] { return ProgramLog(module).find(text) != std::string::npos; }, limit);
+  return WaitUntil(
+      "\"" + text + "\" in " + module, [&] { return ProgramLog(module).find(text) != std::string::npos; }, limit);
 }
 
 std::string E2eFixture::ProsodyLog() const { return ReadFile(prosody_.logFile()); }
@@ -877,12 +908,14 @@ std::string E2eFixture::ImSession(const std::string& user) const {
   // Online as a peer sees it: the session announced itself (presence) and the server answered the
   // request that followed (the client's login ends with that answer).
   bool announced = false;
-  for (size_t at = log.find(" " + session + "\t"); at != std::string::npos; at = log.find(" " + session + "\t", at + 1)) {
+  for (size_t at = log.find(" " + session + "\t"); at != std::string::npos;
+       at = log.find(" " + session + "\t", at + 1)) {
     size_t end = log.find('\n', at);
     std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (line.find("Received[c2s]: <presence") != std::string::npos && line.find("unavailable") == std::string::npos)
       announced = true;
-    else if (announced && line.find("Sending[c2s]: <iq") != std::string::npos && line.find("type='result'") != std::string::npos)
+    else if (announced && line.find("Sending[c2s]: <iq") != std::string::npos &&
+             line.find("type='result'") != std::string::npos)
       return session;
   }
   return "";
@@ -891,24 +924,25 @@ std::string E2eFixture::ImSession(const std::string& user) const {
 bool E2eFixture::ImSessionEnded(const std::string& session) const {
   if (session.empty()) return false;
   std::string log = ProsodyLog();
-  for (size_t at = log.find(" " + session + "\t"); at != std::string::npos; at = log.find(" " + session + "\t", at + 1)) {
+  for (size_t at = log.find(" " + session + "\t"); at != std::string::npos;
+       at = log.find(" " + session + "\t", at + 1)) {
     size_t end = log.find('\n', at);
     std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (line.find("Client disconnected") != std::string::npos)
-      return true;
+    if (line.find("Client disconnected") != std::string::npos) return true;
   }
   return false;
 }
 
 bool E2eFixture::WaitProsodyLog(const std::string& text, Limit limit) {
-  return WaitUntil("\"" + text + "\" in prosody's log", [&] { return ProsodyLog().find(text) != std::string::npos; },
-                   limit);
+  return WaitUntil(
+      "\"" + text + "\" in prosody's log", [&] { return ProsodyLog().find(text) != std::string::npos; }, limit);
 }
 
 bool E2eFixture::PageLogin(const std::string& name, const std::string& password) {
   int status = 0;
-  sim_->Post("/sim/page-actions", R"({"page":"login","action":"login","name":")" + JsonEscape(name) +
-                                      R"(","password":")" + JsonEscape(password) + "\"}",
+  sim_->Post("/sim/page-actions",
+             R"({"page":"login","action":"login","name":")" + JsonEscape(name) + R"(","password":")" +
+                 JsonEscape(password) + "\"}",
              &status);
   return status == 200;
 }
@@ -933,10 +967,10 @@ bool E2eFixture::Click(int x, int y) {
 
 bool E2eFixture::ProctorSend(const std::string& option, const std::string& json, const std::string& to) {
   auto env = EnvironmentWith({{"PROCTOR_PASSWORD", proctorPassword_}});
-  return RunWithEnv({BinDir() + "proctor-send", "--host", "127.0.0.1", "--port", std::to_string(prosody_.port()),
-                     "--domain", prosody_.domain(), "--ca-file", prosody_.caFile(), "--user", "proctor", "--to", to,
-                     option, json},
-                    env) == 0;
+  return RunWithEnv(
+             {BinDir() + "proctor-send", "--host", "127.0.0.1", "--port", std::to_string(prosody_.port()), "--domain",
+              prosody_.domain(), "--ca-file", prosody_.caFile(), "--user", "proctor", "--to", to, option, json},
+             env) == 0;
 }
 
 std::vector<XWindow> E2eFixture::ProgramWindows() {
@@ -1002,7 +1036,8 @@ std::vector<std::string> E2eFixture::EnabledInputMethods() const {
 std::string E2eFixture::GlobalInputMethod() const {
   if (ibusAddress_.empty()) return "";
   std::string out;
-  if (RunWithEnv({"ibus", "engine"}, ProgramEnvironment(), &out, std::chrono::seconds(5), account_ ? &*account_ : nullptr) != 0)
+  if (RunWithEnv({"ibus", "engine"}, ProgramEnvironment(), &out, std::chrono::seconds(5),
+                 account_ ? &*account_ : nullptr) != 0)
     return "";
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
@@ -1051,9 +1086,11 @@ long E2eFixture::WindowPixel(const std::string& windowId, int x, int y) {
   xcb_connection_t* conn = xcb_connect(display().c_str(), nullptr);
   long pixel = -1;
   if (!xcb_connection_has_error(conn)) {
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1, ~0u),
-        nullptr);
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(conn,
+                            xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x),
+                                          static_cast<int16_t>(y), 1, 1, ~0u),
+                            nullptr);
     if (reply && xcb_get_image_data_length(reply) >= 4) {
       const uint8_t* p = xcb_get_image_data(reply);  // blue, green, red, alpha (LSB first)
       uint32_t alpha = reply->depth == 32 ? p[3] : 0xffu;
@@ -1068,25 +1105,28 @@ long E2eFixture::WindowPixel(const std::string& windowId, int x, int y) {
 bool E2eFixture::StartCompositor() {
   if (compositorPid_ > 0) return true;
   // xcompmgr's default mode: windows drawn as they are, alpha included, no shadows or fades.
-  compositorPid_ = Spawn({"xcompmgr"}, EnvironmentWith({{"DISPLAY", display()}, {"HOME", homeDir_}}),
-                         outputDir_ + "compositor.log");
+  compositorPid_ =
+      Spawn({"xcompmgr"}, EnvironmentWith({{"DISPLAY", display()}, {"HOME", homeDir_}}), outputDir_ + "compositor.log");
   if (compositorPid_ <= 0) {
     lastWait_ = "cannot start xcompmgr (scripts/install-deps.sh installs it)";
     return false;
   }
-  return WaitUntil("the compositing manager", [&] { return CompositorRunning(display()); }, std::chrono::seconds(10));
+  return WaitUntil(
+      "the compositing manager", [&] { return CompositorRunning(display()); }, std::chrono::seconds(10));
 }
 
 bool E2eFixture::StopCompositor() {
   if (compositorPid_ <= 0) return true;
   Stop(compositorPid_, std::chrono::seconds(3));
   compositorPid_ = -1;
-  return WaitUntil("the compositing manager gone", [&] { return !CompositorRunning(display()); }, std::chrono::seconds(10));
+  return WaitUntil(
+      "the compositing manager gone", [&] { return !CompositorRunning(display()); }, std::chrono::seconds(10));
 }
 
 void E2eFixture::CollectOutput() {
   std::error_code ec;
-  if (fs::exists(LogDir(), ec)) fs::copy(LogDir(), outputDir_ + "log", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (fs::exists(LogDir(), ec))
+    fs::copy(LogDir(), outputDir_ + "log", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   fs::copy_file(prosody_.logFile(), outputDir_ + "prosody.log", fs::copy_options::overwrite_existing, ec);
 }
 

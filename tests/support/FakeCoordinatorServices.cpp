@@ -117,7 +117,9 @@ void FakeCoordinatorServices::CheckCameras() { Record("CheckCameras"); }
 void FakeCoordinatorServices::ListCameras() { Record("ListCameras"); }
 void FakeCoordinatorServices::OpenCamera() { Record("OpenCamera"); }
 void FakeCoordinatorServices::OpenCameraAt(int index) { Record("OpenCameraAt", std::to_string(index)); }
-void FakeCoordinatorServices::UploadFaceCollection(int userId) { Record("UploadFaceCollection", std::to_string(userId)); }
+void FakeCoordinatorServices::UploadFaceCollection(int userId) {
+  Record("UploadFaceCollection", std::to_string(userId));
+}
 void FakeCoordinatorServices::StartMonitorPreview(int userId) { Record("StartMonitorPreview", std::to_string(userId)); }
 void FakeCoordinatorServices::StartFaceMonitor(int userId) { Record("StartFaceMonitor", std::to_string(userId)); }
 void FakeCoordinatorServices::StartAutoScreenCapture(int userId) {
@@ -135,7 +137,9 @@ bool FakeCoordinatorServices::FaceCheckDone() {
 }
 void FakeCoordinatorServices::StopRunner() { Record("StopRunner"); }
 bool FakeCoordinatorServices::EnvironmentCheckEnabled() { return environmentCheck; }
-void FakeCoordinatorServices::SetRunnerDelegate(checks::CExamCheckControllerDelegate* delegate) { runnerDelegate = delegate; }
+void FakeCoordinatorServices::SetRunnerDelegate(checks::CExamCheckControllerDelegate* delegate) {
+  runnerDelegate = delegate;
+}
 void FakeCoordinatorServices::StartRunner() { Record("StartRunner"); }
 void FakeCoordinatorServices::StopRunning() { Record("StopRunning"); }
 

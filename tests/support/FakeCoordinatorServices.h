@@ -39,9 +39,9 @@ class FakeCoordinatorServices : public DesktopLockService,
   bool environmentCheck = false;  // [start] environment_check
   bool sessionLockable = true;    // false: a Wayland session
   checks::CExamCheckControllerDelegate* runnerDelegate = nullptr;
-  FaceSchedule faceMonitorSchedule;    // ParseFaceMonitor's answer
-  FaceSchedule autoCaptureSchedule;    // ParseScreenCaptureByAutomatic's answer
-  bool screenCuttingOpen = false;      // ParseScreenCuttingData's answer
+  FaceSchedule faceMonitorSchedule;  // ParseFaceMonitor's answer
+  FaceSchedule autoCaptureSchedule;  // ParseScreenCaptureByAutomatic's answer
+  bool screenCuttingOpen = false;    // ParseScreenCuttingData's answer
   std::atomic<int> cameraState{0};
   std::string collectionResult = R"({"collectStatus":1})";  // CollectionResultJson's answer
   std::atomic<bool> severalCameras{false};

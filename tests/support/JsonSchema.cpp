@@ -10,8 +10,7 @@
 
 namespace testsupport {
 std::string SchemaViolation(const std::string& schema, const std::string& json) {
-  const std::string path =
-      schema.find('/') == std::string::npos ? SourceDir() + "/docs/schemas/" + schema : schema;
+  const std::string path = schema.find('/') == std::string::npos ? SourceDir() + "/docs/schemas/" + schema : schema;
   const std::string schemaText = ReadFile(path);
   rapidjson::Document schemaDoc;
   schemaDoc.Parse(schemaText.c_str());
@@ -25,8 +24,8 @@ std::string SchemaViolation(const std::string& schema, const std::string& json) 
   rapidjson::StringBuffer where, rule;
   validator.GetInvalidDocumentPointer().StringifyUriFragment(where);
   validator.GetInvalidSchemaPointer().StringifyUriFragment(rule);
-  return std::string("fails \"") + validator.GetInvalidSchemaKeyword() + "\" at " + where.GetString() +
-         " (schema " + rule.GetString() + "): " + json;
+  return std::string("fails \"") + validator.GetInvalidSchemaKeyword() + "\" at " + where.GetString() + " (schema " +
+         rule.GetString() + "): " + json;
 }
 
 std::string CallbackSchema(const std::string& callbackName) {

@@ -55,8 +55,8 @@ ManualClock::PendingPause ManualClock::WaitForPause(std::chrono::milliseconds li
   };
   PendingPause result;
   if (!changed_.wait_for(lock, limit, pending)) {
-    result.what = "no pause began within " + std::to_string(limit.count()) + " ms (pauses asked so far: " +
-                  std::to_string(lengths_.size()) + ")";
+    result.what = "no pause began within " + std::to_string(limit.count()) +
+                  " ms (pauses asked so far: " + std::to_string(lengths_.size()) + ")";
     return result;
   }
   result.found = true;

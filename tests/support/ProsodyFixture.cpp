@@ -36,7 +36,7 @@ int HoldPort(int* holder) {
   if (fd < 0) return 0;
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr {};
+  sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
@@ -67,7 +67,8 @@ std::vector<SocketEntry> SocketsOnPort(int port) {
     std::istringstream fields(line);
     std::string slot, local, remote, state, queues, timer, retransmit, uid, timeout;
     unsigned long inode = 0;
-    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmit >> uid >> timeout >> inode)) continue;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmit >> uid >> timeout >> inode))
+      continue;
     size_t colon = local.rfind(':'), remoteColon = remote.rfind(':'), queueColon = queues.find(':');
     if (colon == std::string::npos || remoteColon == std::string::npos || queueColon == std::string::npos) continue;
     if (static_cast<int>(std::stoul(local.substr(colon + 1), nullptr, 16)) != port) continue;
@@ -191,24 +192,37 @@ bool ProsodyFixture::Prepare(std::string* error) {
   std::string config =
       "run_as_root = true\n"
       "daemonize = false\n"
-      "pidfile = \"" + d + "prosody.pid\"\n"
-      "data_path = \"" + d + "data\"\n"
-      "certificates = \"" + d + "\"\n"
+      "pidfile = \"" +
+      d +
+      "prosody.pid\"\n"
+      "data_path = \"" +
+      d +
+      "data\"\n"
+      "certificates = \"" +
+      d +
+      "\"\n"
       "interfaces = { \"127.0.0.1\" }\n"
       "local_interfaces = { \"127.0.0.1\" }\n"
-      "c2s_ports = { " + std::to_string(port_) + " }\n"
+      "c2s_ports = { " +
+      std::to_string(port_) +
+      " }\n"
       "c2s_direct_tls_ports = { }\n"
       "s2s_ports = { }\n"
       "http_ports = { }\n"
       "https_ports = { }\n"
-      "log = { debug = \"" + d + "prosody.log\" }\n"
+      "log = { debug = \"" +
+      d +
+      "prosody.log\" }\n"
       "authentication = \"internal_plain\"\n"
       "storage = \"internal\"\n"
       "modules_enabled = { \"roster\"; \"saslauth\"; \"tls\"; \"ping\"; \"disco\"; \"offline\"; \"posix\" }\n"
       "modules_disabled = { \"s2s\"; \"admin_socket\" }\n"
       "c2s_require_encryption = true\n"
-      "ssl = { key = \"" + d + "key.pem\"; certificate = \"" + d + "cert.pem\" }\n"
-      "VirtualHost \"" + domain_ + "\"\n";
+      "ssl = { key = \"" +
+      d + "key.pem\"; certificate = \"" + d +
+      "cert.pem\" }\n"
+      "VirtualHost \"" +
+      domain_ + "\"\n";
   WriteFile(d + "prosody.cfg.lua", config);
   prepared_ = true;
   return true;
@@ -227,7 +241,9 @@ bool ProsodyFixture::Start(std::string* error) {
   // is for a heavily loaded machine, where prosody's start alone has taken several seconds.
   std::string why;
   if (!WaitListening(60000, logStart, &why)) {
-    if (error) *error = "prosody did not listen on port " + std::to_string(port_) + ": " + why + "\n" + ReadFile(dir_.File("out.txt"));
+    if (error)
+      *error = "prosody did not listen on port " + std::to_string(port_) + ": " + why + "\n" +
+               ReadFile(dir_.File("out.txt"));
     Stop();
     return false;
   }
@@ -254,7 +270,8 @@ bool ProsodyFixture::WaitListening(int timeoutMs, size_t logStart, std::string* 
       pid_ = -1;
       *why = "prosody ended before it listened (" +
              (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                : "signal " + std::to_string(WTERMSIG(status))) + "); " + whoHolds();
+                                : "signal " + std::to_string(WTERMSIG(status))) +
+             "); " + whoHolds();
       return false;
     }
     // Listening means a listening socket on the port that is prosody's own: a connection that
@@ -312,8 +329,7 @@ std::set<int> ProsodyFixture::ClientConnections(bool unreadOnly) const {
       size_t colon = local.rfind(':');
       size_t remoteColon = remote.rfind(':');
       size_t queueColon = queues.find(':');
-      if (colon == std::string::npos || remoteColon == std::string::npos || queueColon == std::string::npos)
-        continue;
+      if (colon == std::string::npos || remoteColon == std::string::npos || queueColon == std::string::npos) continue;
       int localPort = static_cast<int>(std::stoul(local.substr(colon + 1), nullptr, 16));
       int remotePort = static_cast<int>(std::stoul(remote.substr(remoteColon + 1), nullptr, 16));
       unsigned long unread = std::stoul(queues.substr(queueColon + 1), nullptr, 16);

@@ -21,7 +21,8 @@ class ProsodyFixture {
   ProsodyFixture& operator=(const ProsodyFixture&) = delete;
 
   // Starts the server (a free port the first time, the same port later: clients keep it in their
-  // settings, so the fixture holds it for its whole life) and waits until prosody listens on it. False with error set when it did not come up.
+  // settings, so the fixture holds it for its whole life) and waits until prosody listens on it. False with error set
+  // when it did not come up.
   bool Start(std::string* error = nullptr);
   // SIGTERM, then SIGKILL after 5 s; waits for the process.
   void Stop();

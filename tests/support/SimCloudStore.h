@@ -11,9 +11,9 @@ struct SimCloudObject {
   std::string objectId;
   std::string filename;  // as the client named the file part
   size_t size = 0;
-  int uid = 0;           // the user the upload token was issued to
-  std::string puid;      // the form's puid field
-  std::string path;      // the stored copy
+  int uid = 0;       // the user the upload token was issued to
+  std::string puid;  // the form's puid field
+  std::string path;  // the stored copy
 };
 
 std::vector<SimCloudObject> CloudObjects(const SimFixture& sim);

@@ -76,8 +76,8 @@ SimFixture::SimFixture() : SimFixture(Options()) {}
 SimFixture::SimFixture(const Options& options) : dir_(std::make_unique<TempDir>()) {
   std::string program = BinDir() + "platform-sim";
   std::string portsFile = dir_->File("ports.json");
-  std::vector<std::string> args = {program, "--data-dir", dir_->File("data"), "--ports-file", portsFile,
-                                   "--exit-with-parent"};
+  std::vector<std::string> args = {program,        "--data-dir", dir_->File("data"),
+                                   "--ports-file", portsFile,    "--exit-with-parent"};
   if (!options.tls) args.push_back("--no-tls");
   if (!options.installDir.empty()) {
     args.push_back("--write-install");
@@ -134,7 +134,7 @@ std::string SimFixture::Request(const std::string& method, const std::string& ta
   if (status) *status = -1;
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return "";
-  sockaddr_in addr {};
+  sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(httpPort_));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -332,9 +332,9 @@ std::string SimFixture::LastVerifyCode() const {
 
 std::string MakeUnrelatedCa(const std::string& dir) {
   std::string cert = dir + "unrelated-ca.pem";
-  bool ok = RunQuiet({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                      "-nodes", "-keyout", dir + "unrelated-ca.key", "-out", cert, "-days", "2", "-subj",
-                      "/CN=Unrelated Test CA", "-addext", "basicConstraints=critical,CA:TRUE"});
+  bool ok = RunQuiet({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                      "-keyout", dir + "unrelated-ca.key", "-out", cert, "-days", "2", "-subj", "/CN=Unrelated Test CA",
+                      "-addext", "basicConstraints=critical,CA:TRUE"});
   return ok ? cert : "";
 }
 

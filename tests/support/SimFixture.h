@@ -26,32 +26,32 @@ namespace testsupport {
 class TempDir;
 
 struct SimUpload {
-  std::string name;         // form part name
-  std::string filename;     // file name sent with a file part
+  std::string name;      // form part name
+  std::string filename;  // file name sent with a file part
   std::string contentType;
   size_t size = 0;
-  std::string content;      // value of a plain form field (file contents are not echoed)
+  std::string content;  // value of a plain form field (file contents are not echoed)
 };
 
 struct SimEvent {
   int64_t seq = 0;
   std::string endpoint;  // route pattern, e.g. "/api/login"
   std::string method;
-  std::string target;    // raw request target (path and query as sent)
+  std::string target;  // raw request target (path and query as sent)
   std::string path;
-  std::string query;     // raw query text
-  std::map<std::string, std::string> params;   // decoded query parameters
+  std::string query;                          // raw query text
+  std::map<std::string, std::string> params;  // decoded query parameters
   std::map<std::string, std::string> headers;
-  std::string cookie;    // Cookie header
+  std::string cookie;  // Cookie header
   std::vector<SimUpload> files;
-  std::string fault;     // fault mode applied, "" for none
+  std::string fault;  // fault mode applied, "" for none
   int status = 0;
-  std::map<std::string, std::string> notes;    // what the endpoint found (e.g. "enc_ok")
+  std::map<std::string, std::string> notes;  // what the endpoint found (e.g. "enc_ok")
 };
 
 // A request as the simulator read it, before any delay and before its answer.
 struct SimArrival {
-  int64_t arrival = 0;   // order of arrival, from 1
+  int64_t arrival = 0;  // order of arrival, from 1
   std::string endpoint;
   std::string method;
   std::string target;
@@ -61,10 +61,10 @@ struct SimFault {
   std::string mode;  // delay, status, redirect, loop, location, empty, malformed, null, huge,
                      // stream (huge, chunked), drop, trickle, picture, none
   int status = 500;
-  int delayMs = 0;   // delay: before the answer; trickle: between two bytes
-  int hops = 1;      // redirect: length of the 302 chain
-  size_t size = 0;   // huge, stream, trickle: body bytes (0: simulator default)
-  int count = -1;    // next count requests only; -1 every request
+  int delayMs = 0;         // delay: before the answer; trickle: between two bytes
+  int hops = 1;            // redirect: length of the 302 chain
+  size_t size = 0;         // huge, stream, trickle: body bytes (0: simulator default)
+  int count = -1;          // next count requests only; -1 every request
   std::string location{};  // location: where the 302 points (any scheme)
   std::string format{};    // picture: png, jpeg, gif or bmp, its header declaring width x height
   int64_t width = 0, height = 0;
@@ -74,8 +74,8 @@ class SimFixture {
  public:
   struct Options {
     bool tls = true;
-    std::string installDir;          // empty: no installation written
-    std::vector<std::string> args;   // further simulator options ("--config", "k=v", ...)
+    std::string installDir;         // empty: no installation written
+    std::vector<std::string> args;  // further simulator options ("--config", "k=v", ...)
   };
   SimFixture();
   explicit SimFixture(const Options& options);
@@ -88,11 +88,11 @@ class SimFixture {
 
   int HttpPort() const { return httpPort_; }
   int HttpsPort() const { return httpsPort_; }
-  std::string HttpBase() const;   // "http://127.0.0.1:<port>"
-  std::string HttpsBase() const;  // "https://127.0.0.1:<port>", "" without TLS
-  const std::string& CaFile() const { return caFile_; }   // CA of the HTTPS certificate
-  const std::string& DataDir() const { return dataDir_; } // uploads/ etc., with trailing "/"
-  int SntpPort() const { return sntpPort_; }   // the SNTP server (UDP, 127.0.0.1); events "sntp"
+  std::string HttpBase() const;                            // "http://127.0.0.1:<port>"
+  std::string HttpsBase() const;                           // "https://127.0.0.1:<port>", "" without TLS
+  const std::string& CaFile() const { return caFile_; }    // CA of the HTTPS certificate
+  const std::string& DataDir() const { return dataDir_; }  // uploads/ etc., with trailing "/"
+  int SntpPort() const { return sntpPort_; }               // the SNTP server (UDP, 127.0.0.1); events "sntp"
 
   // Event log, optionally of one endpoint only.
   std::vector<SimEvent> Events(const std::string& endpoint = "") const;
@@ -110,8 +110,8 @@ class SimFixture {
                                           std::chrono::milliseconds limit, const std::string& what) const;
   ::testing::AssertionResult WaitForEvents(const std::string& endpoint, size_t count, std::chrono::milliseconds limit,
                                            const std::string& what) const;
-  ::testing::AssertionResult WaitForArrivals(const std::string& endpoint, size_t count,
-                                             std::chrono::milliseconds limit, const std::string& what) const;
+  ::testing::AssertionResult WaitForArrivals(const std::string& endpoint, size_t count, std::chrono::milliseconds limit,
+                                             const std::string& what) const;
 
   bool SetFault(const std::string& endpoint, const SimFault& fault);
   bool ClearFault(const std::string& endpoint);
@@ -132,8 +132,7 @@ class SimFixture {
   std::string Post(const std::string& target, const std::string& body, int* status = nullptr) const;
 
  private:
-  std::string Request(const std::string& method, const std::string& target, const std::string& body,
-                      int* status) const;
+  std::string Request(const std::string& method, const std::string& target, const std::string& body, int* status) const;
   std::unique_ptr<TempDir> dir_;
   int pid_ = -1;
   int httpPort_ = 0;

@@ -38,8 +38,7 @@ void WriteFile(const std::string& path, const std::string& data);
 // any other value.
 std::string JsonMember(const std::string& json, const char* key);
 // Runs the Qt event loop until condition() is true or timeout passes; returns condition().
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // A loopback TCP port nobody listens on for as long as this object lives: bound and never
 // listening, so a connection to it is refused, and no other program (nor a client's ephemeral
 // port) can take it meanwhile, as it could a port bound once and released.

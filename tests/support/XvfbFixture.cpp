@@ -92,8 +92,8 @@ void StopChild(int* pid) {
 
 // The window the property names on window, or 0.
 xcb_window_t WindowProperty(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t property) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      conn, xcb_get_property(conn, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
   xcb_window_t value = 0;
   if (reply && xcb_get_property_value_length(reply) >= 4) {
     value = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
@@ -120,11 +120,10 @@ bool WindowManagerManages(xcb_connection_t* conn, xcb_window_t root, xcb_atom_t 
 // manages windows only from its event loop, once all of that is done: map a probe window and wait
 // until it is reparented into a frame. A map request that arrives during openbox's start-up is
 // lost (the window stays unmanaged), so the probe asks again every 100 ms.
-bool WindowManagerAnswers(xcb_connection_t* conn, xcb_window_t root,
-                          std::chrono::steady_clock::time_point deadline) {
+bool WindowManagerAnswers(xcb_connection_t* conn, xcb_window_t root, std::chrono::steady_clock::time_point deadline) {
   xcb_window_t probe = xcb_generate_id(conn);
-  xcb_create_window(conn, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_create_window(conn, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
   xcb_map_window(conn, probe);
   bool answered = false;
   for (int attempt = 1; !answered && std::chrono::steady_clock::now() < deadline; ++attempt) {
@@ -149,17 +148,23 @@ std::vector<std::string> ManagerCommand(XvfbFixture::WindowManager manager) {
     case WM::Openbox:
       // The default configuration, whatever the user running the tests keeps in ~/.config/openbox.
       return {"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"};
-    case WM::Xfwm4: return {"xfwm4", "--sm-client-disable"};
-    case WM::Mutter: return {"mutter", "--x11", "--replace", "--sm-disable"};
-    case WM::Icewm: return {"icewm"};
-    case WM::Fluxbox: return {"fluxbox"};
-    case WM::Kwin: return {"kwin_x11", "--replace"};
+    case WM::Xfwm4:
+      return {"xfwm4", "--sm-client-disable"};
+    case WM::Mutter:
+      return {"mutter", "--x11", "--replace", "--sm-disable"};
+    case WM::Icewm:
+      return {"icewm"};
+    case WM::Fluxbox:
+      return {"fluxbox"};
+    case WM::Kwin:
+      return {"kwin_x11", "--replace"};
     case WM::ExamSession: {
       const char* source = std::getenv("TAVRO_SOURCE_DIR");
       return {"openbox", "--sm-disable", "--config-file",
               std::string(source ? source : ".") + "/packaging/exam-session-openbox.xml"};
     }
-    case WM::None: break;
+    case WM::None:
+      break;
   }
   return {};
 }
@@ -168,14 +173,22 @@ std::vector<std::string> ManagerCommand(XvfbFixture::WindowManager manager) {
 
 std::string XvfbFixture::Name(WindowManager manager) {
   switch (manager) {
-    case WindowManager::Openbox: return "openbox";
-    case WindowManager::Xfwm4: return "xfwm4";
-    case WindowManager::Mutter: return "mutter";
-    case WindowManager::Icewm: return "icewm";
-    case WindowManager::Fluxbox: return "fluxbox";
-    case WindowManager::Kwin: return "kwin";
-    case WindowManager::ExamSession: return "exam_session";
-    case WindowManager::None: break;
+    case WindowManager::Openbox:
+      return "openbox";
+    case WindowManager::Xfwm4:
+      return "xfwm4";
+    case WindowManager::Mutter:
+      return "mutter";
+    case WindowManager::Icewm:
+      return "icewm";
+    case WindowManager::Fluxbox:
+      return "fluxbox";
+    case WindowManager::Kwin:
+      return "kwin";
+    case WindowManager::ExamSession:
+      return "exam_session";
+    case WindowManager::None:
+      break;
   }
   return "none";
 }
@@ -201,8 +214,8 @@ XvfbFixture::XvfbFixture(const std::string& screen, WindowManager windowManager)
     return;
   }
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  pid_t pid = SpawnTiedChild({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                              "-screen", "0", screen, "-noreset"});
+  pid_t pid = SpawnTiedChild(
+      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", screen, "-noreset"});
   ::close(fds[1]);
   if (pid < 0) {
     ::close(fds[0]);
@@ -253,8 +266,7 @@ bool XvfbFixture::StartWindowManager(WindowManager manager, const std::vector<st
   } else {
     // mutter and xfwm4 take a few seconds on a loaded machine (GSettings, xfconfd on the bus).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(managing = WindowManagerManages(conn, root, check) &&
-                        WindowManagerAnswers(conn, root, deadline))) {
+    while (!(managing = WindowManagerManages(conn, root, check) && WindowManagerAnswers(conn, root, deadline))) {
       int status = 0;
       if (::waitpid(windowManagerPid_, &status, WNOHANG) == windowManagerPid_) {
         windowManagerPid_ = -1;

@@ -10,10 +10,10 @@
 // configuration (/etc/xdg/openbox/rc.xml, no session manager) on that display and waits until it
 // manages the screen: the root's _NET_SUPPORTING_WM_CHECK names a window whose own
 // _NET_SUPPORTING_WM_CHECK names itself (EWMH) and openbox has framed a probe window (it does so
-// only from its event loop, after its start-up), so windows mapped afterwards are managed and openbox holds its default key bindings (Alt+Tab, Alt+F4, Ctrl+Alt+arrows, ...) as passive grabs, as on a
-// candidate's desktop. It is stopped before the server. ok() is false when it could not start or
-// never managed (error() says which). StartWindowManager/StopWindowManager let a test run without
-// one for a while.
+// only from its event loop, after its start-up), so windows mapped afterwards are managed and openbox holds its default
+// key bindings (Alt+Tab, Alt+F4, Ctrl+Alt+arrows, ...) as passive grabs, as on a candidate's desktop. It is stopped
+// before the server. ok() is false when it could not start or never managed (error() says which).
+// StartWindowManager/StopWindowManager let a test run without one for a while.
 //
 // The other managers a candidate's desktop may run are started the same way, each as its desktop
 // starts it on X11 (Debian's packages, their default configuration read from the HOME and
@@ -36,8 +36,7 @@ class XvfbFixture {
   static std::string Binary(WindowManager manager);
   static bool Installed(WindowManager manager);
 
-  explicit XvfbFixture(const std::string& screen = "1280x800x24",
-                       WindowManager windowManager = WindowManager::None);
+  explicit XvfbFixture(const std::string& screen = "1280x800x24", WindowManager windowManager = WindowManager::None);
   explicit XvfbFixture(WindowManager windowManager) : XvfbFixture("1280x800x24", windowManager) {}
   ~XvfbFixture();
   XvfbFixture(const XvfbFixture&) = delete;

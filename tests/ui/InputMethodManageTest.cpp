@@ -27,13 +27,11 @@ class InputMethodTest : public ::testing::Test {
   }
   bool Enabled(const std::wstring& name) { return mem_->Find(name)->enabled; }
   bool Default(const std::wstring& name) { return mem_->Find(name)->isDefault; }
-  std::string Log() {
-    return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"input.txt")));
-  }
+  std::string Log() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"input.txt"))); }
   std::string Protect(const std::string& plain) {
     std::string value;
-    EXPECT_TRUE(tools::EncodeProtectedValue(plain, common::ProtectionKeys::FromSettings(),
-                                            tools::RandomSalt(), tools::RandomIv(), &value));
+    EXPECT_TRUE(tools::EncodeProtectedValue(plain, common::ProtectionKeys::FromSettings(), tools::RandomSalt(),
+                                            tools::RandomIv(), &value));
     return value;
   }
 
@@ -64,9 +62,9 @@ TEST_F(InputMethodTest, MissingConfigAllowsOnlyTheFallbackAndMakesTheFirstDefaul
 }
 
 TEST_F(InputMethodTest, ProtectedConfigValuesAreDecodedAndBrokenOnesSkipped) {
-  testsupport::WriteFile(dir_.File("config.ini"),
-                         "[USE_INPUT]\nfield=" + Protect("智能拼音") + "|not-a-value|" +
-                             Protect("五笔") + "\n[DEFAULT_INPUT]\nfield=" + Protect("五笔") + "\n");
+  testsupport::WriteFile(dir_.File("config.ini"), "[USE_INPUT]\nfield=" + Protect("智能拼音") + "|not-a-value|" +
+                                                      Protect("五笔") + "\n[DEFAULT_INPUT]\nfield=" + Protect("五笔") +
+                                                      "\n");
   CInputMethodManage& m = Make({L"智能拼音 Intelligent Pinyin", L"极点五笔", L"Rime"});
   std::vector<std::wstring> allowed, defaults;
   CInputMethodManage::ReadInputConfig(&allowed, &defaults);
@@ -85,8 +83,8 @@ TEST_F(InputMethodTest, ConfigValueIsCutAtTheReadBuffer) {
   // keeps only 3 of its characters, so it no longer decodes.
   std::string first = Protect("五笔"), second = Protect("拼音");
   ASSERT_EQ(first.size(), 100u);
-  testsupport::WriteFile(dir_.File("config.ini"), "[USE_INPUT]\nfield=" + std::string(3990, 'X') +
-                                                      "|" + first + "|" + second + "\n");
+  testsupport::WriteFile(dir_.File("config.ini"),
+                         "[USE_INPUT]\nfield=" + std::string(3990, 'X') + "|" + first + "|" + second + "\n");
   std::vector<std::wstring> allowed, defaults;
   CInputMethodManage::ReadInputConfig(&allowed, &defaults);
   EXPECT_EQ(allowed, std::vector<std::wstring>{L"五笔"});
@@ -108,7 +106,8 @@ TEST_F(InputMethodTest, AllowedDefaultBecomesDefaultOnlyOnceAndFailuresAreLogged
   std::string log = Log();
   EXPECT_NE(log.find("fun[CInputMethodManage::ChangeInputMethodEnable],r:[1,0],name:[A拼音],err:["
                      "SetDefaultLanguageProfile failure]\r\n"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("name:[其他],err:[EnableLanguageProfile failure]"), std::string::npos);
   EXPECT_TRUE(m.DisabledInputMethods().empty());
 }
@@ -140,8 +139,7 @@ TEST_F(InputMethodTest, EmptyListAndMissingServiceAreLogged) {
   bool ok = true;
   m.ChangeInputMethodEnable({L"微软拼音"}, {L"微软拼音"}, &ok);
   EXPECT_FALSE(ok);
-  EXPECT_NE(Log().find("fun[CInputMethodManage::InitInputMethod],err:[输入法列表为空]\r\n"),
-            std::string::npos);
+  EXPECT_NE(Log().find("fun[CInputMethodManage::InitInputMethod],err:[输入法列表为空]\r\n"), std::string::npos);
 
   auto missing = std::make_unique<MemoryInputProfiles>();
   missing->SetAvailable(false);

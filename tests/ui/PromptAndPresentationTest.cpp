@@ -52,7 +52,14 @@ struct TypeCase {
 TEST(PromptTest, TypesShowTheirButtonsAndEachButtonHasItsCode) {
   const TypeCase cases[] = {
       {1, false, true, false, L"确定", L"取消", L"确定", {{L"HintOnlyOkBtn", 2}}},
-      {2, true, false, true, L"确定", L"取消", L"确定", {{L"HintOkBtn", 2}, {L"HintCancleBtn", 3}, {L"HintCloseBtn", 1}}},
+      {2,
+       true,
+       false,
+       true,
+       L"确定",
+       L"取消",
+       L"确定",
+       {{L"HintOkBtn", 2}, {L"HintCancleBtn", 3}, {L"HintCloseBtn", 1}}},
       {4, false, true, false, L"确定", L"取消", L"立即退出", {{L"HintOnlyOkBtn", 2}}},
       {5, false, false, true, L"是", L"否", L"确定", {{L"HintOkBtn", 2}, {L"HintCancleBtn", 3}}},
       {7, true, false, true, L"确定", L"取消", L"确定", {{L"HintOkBtn", 2}, {L"HintCloseBtn", 1}}},
@@ -260,7 +267,8 @@ class ParentWindow : public CTavroExamSystemBaseUI {};
 
 TEST(PresentationTest, FloatButtonSitsInItsParentAndTogglesTheLock) {
   ParentWindow browser;
-  ASSERT_TRUE(browser.CreateCentered(IDW_EXAM_BROWSER, L"MultiTabPageWebBrowserUI", L"MultiTabWebBrowerUI.xml", 0, L""));
+  ASSERT_TRUE(
+      browser.CreateCentered(IDW_EXAM_BROWSER, L"MultiTabPageWebBrowserUI", L"MultiTabWebBrowerUI.xml", 0, L""));
   FloatRecorder d;
   CFloatButtonUI f;
   f.SetDelegate(&d);

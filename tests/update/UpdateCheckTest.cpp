@@ -26,19 +26,19 @@ TEST(CompareVersions, Table) {
     int expected;
   };
   const Case cases[] = {
-      {L"4.1", L"4.0.0.10001", 1},          // second part 1 > 0
-      {L"4.0", L"4.0.0.1", -1},             // the server's last part 0 repeats: 0 < 1
+      {L"4.1", L"4.0.0.10001", 1},  // second part 1 > 0
+      {L"4.0", L"4.0.0.1", -1},     // the server's last part 0 repeats: 0 < 1
       {L"4.0.0.24651", L"4.0.0.24651", 0},
       {L"3.9.9.99999", L"4.0.0.1", -1},
       {L"4.0.0.24652", L"4.0.0.24651", 1},
-      {L"4.0.0.1", L"", 1},                 // no installed version: any answer is newer
+      {L"4.0.0.1", L"", 1},  // no installed version: any answer is newer
       {L"", L"", 1},
-      {L"", L"4.0.0.24651", -1},            // a missing version reads as 0 parts
+      {L"", L"4.0.0.24651", -1},  // a missing version reads as 0 parts
       {L"", L"0", 0},
-      {L"4", L"4.4.4.4", 0},                // "4" repeats in every pass
-      {L"4.0.0.0.9", L"4.0.0.0", 0},        // only four passes
-      {L"v5", L"4", -1},                    // no leading digits: 0
-      {L"10.0", L"9.99", 1},                // numbers, not text
+      {L"4", L"4.4.4.4", 0},                        // "4" repeats in every pass
+      {L"4.0.0.0.9", L"4.0.0.0", 0},                // only four passes
+      {L"v5", L"4", -1},                            // no leading digits: 0
+      {L"10.0", L"9.99", 1},                        // numbers, not text
       {L"99999999999999999999", L"2147483647", 0},  // beyond int: clamped, never undefined
   };
   for (const Case& c : cases) {
@@ -56,8 +56,18 @@ TEST(ParseVersionInfo, ReadsAllTwelveMembers) {
   UpdateRecord record;
   std::wstring error = L"stale";
   ASSERT_TRUE(ParseVersionInfo(kFull, record, error)) << common::WideToUtf8(error);
-  UpdateRecord expected{0,  L"4.1 正式版",           1,        L"http://h/setup", L"TavroWebExamSystem",
-                        L"http://h/tip", 1, L"CorVantaExamClientPc", L"1.修复已知问题", L"pc", 42, L"4.1"};
+  UpdateRecord expected{0,
+                        L"4.1 正式版",
+                        1,
+                        L"http://h/setup",
+                        L"TavroWebExamSystem",
+                        L"http://h/tip",
+                        1,
+                        L"CorVantaExamClientPc",
+                        L"1.修复已知问题",
+                        L"pc",
+                        42,
+                        L"4.1"};
   EXPECT_EQ(record, expected);
 }
 
@@ -71,7 +81,8 @@ TEST(ParseVersionInfo, ErrorTable) {
       {"empty", "", L"Document, parse failed sJsonData is empty !\r\n"},
       {"not JSON", "{\"result\":1,", L"Document, parse failed!\r\n"},
       {"null root", "null", L"document is null!\r\n"},
-      {"result 0 with mes", R"({"result":0,"mes":"apk not found","msg":{"apkInfo":{"version":"9"}}})", L"apk not found"},
+      {"result 0 with mes", R"({"result":0,"mes":"apk not found","msg":{"apkInfo":{"version":"9"}}})",
+       L"apk not found"},
       {"result as text", R"({"result":"1","msg":{"apkInfo":{}}})", L"服务器返回数据异常"},
       {"result 1.5", R"({"result":1.5,"msg":{"apkInfo":{}}})", L"服务器返回数据异常"},
       {"no result", R"({"msg":{"apkInfo":{}}})", L"服务器返回数据异常"},
@@ -93,10 +104,10 @@ TEST(ParseVersionInfo, ErrorTable) {
 TEST(ParseVersionInfo, MissingOrMistypedMembersKeepTheirDefaults) {
   UpdateRecord record;
   std::wstring error;
-  ASSERT_TRUE(ParseVersionInfo(
-      R"({"result":1,"msg":{"apkInfo":{"isForcedTooltip":"1","showedversion":4,"needTooltip":null,)"
-      R"("downloadurl":["u"],"name":"n","downNum":1e12,"isForcedUpdate":2.9,"version":{"v":1}}}})",
-      record, error));
+  ASSERT_TRUE(
+      ParseVersionInfo(R"({"result":1,"msg":{"apkInfo":{"isForcedTooltip":"1","showedversion":4,"needTooltip":null,)"
+                       R"("downloadurl":["u"],"name":"n","downNum":1e12,"isForcedUpdate":2.9,"version":{"v":1}}}})",
+                       record, error));
   UpdateRecord expected;
   expected.name = L"n";
   expected.downNum = 0;         // a number outside the 32-bit range
@@ -129,7 +140,8 @@ TEST(CheckUpdateOffer, Table) {
       {"user information naming the server", L"N", L"4.1", L"https://updates.example@evil.example/setup", false},
       {"a backslash before the host ends", L"N", L"4.1", L"https://evil.example\\@updates.example/", false},
       // Some readers end the host at the backslash, libcurl reads user information before evil.example.
-      {"the server's host, a backslash and another host", L"N", L"4.1", L"https://updates.example\\@evil.example/", false},
+      {"the server's host, a backslash and another host", L"N", L"4.1", L"https://updates.example\\@evil.example/",
+       false},
       {"a backslash after the server's host", L"N", L"4.1", L"https://updates.example\\setup", false},
       {"a line break in the name", L"N\nx", L"4.1", L"https://updates.example/setup", false},
       {"a control character in the version", L"N", L"4.1\x01", L"https://updates.example/setup", false},
@@ -167,7 +179,9 @@ struct VersionService {
     common::Settings::Instance().LoadFrom(L"");
     common::SetExeDirForTesting(L"");
   }
-  std::string UpdateLog() const { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"updateInfo.txt"))); }
+  std::string UpdateLog() const {
+    return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"updateInfo.txt")));
+  }
 };
 
 TEST(UpdateChecker, AnswersOfTheServiceDecide) {
@@ -271,9 +285,11 @@ TEST(UpdateChecker, AnOfferTheUpdaterMustNotActOnIsNoUpdate) {
       EXPECT_FALSE(checker.CheckForUpdate()) << c.value;
     }
     EXPECT_EQ(checker.GetUpdateRecord(), UpdateRecord{}) << c.value;
-    EXPECT_NE(service.UpdateLog().find(std::string("func:[UpdateChecker::CheckForUpdate],err:[update refused: ") + c.reason),
-              std::string::npos)
-        << c.value << "\n" << service.UpdateLog();
+    EXPECT_NE(
+        service.UpdateLog().find(std::string("func:[UpdateChecker::CheckForUpdate],err:[update refused: ") + c.reason),
+        std::string::npos)
+        << c.value << "\n"
+        << service.UpdateLog();
     ASSERT_TRUE(service.sim.Configure(c.key, ""));
   }
   // A forged line break never reaches the log as one.
@@ -282,8 +298,9 @@ TEST(UpdateChecker, AnOfferTheUpdaterMustNotActOnIsNoUpdate) {
   ASSERT_TRUE(service.sim.Configure("version.downloadurl", "https://localhost:1/setup"));
   EXPECT_FALSE(checker.CheckForUpdate());
   common::Settings::Instance().LoadFrom(L"");
-  testsupport::WriteFile(service.install.File("settings.ini"),
-                         testsupport::ReadFile(service.install.File("settings.ini")) + "\n[update]\ndownload_hosts=localhost\n");
+  testsupport::WriteFile(
+      service.install.File("settings.ini"),
+      testsupport::ReadFile(service.install.File("settings.ini")) + "\n[update]\ndownload_hosts=localhost\n");
   common::Settings::Instance().LoadFrom(service.install.wpath() + L"settings.ini");
   EXPECT_TRUE(checker.CheckForUpdate());
   EXPECT_EQ(checker.GetUpdateRecord().downloadUrl, L"https://localhost:1/setup");
@@ -296,8 +313,8 @@ TEST(UpdateChecker, RedirectsToAnotherHostOrToPlainHttpAreRefused) {
   ASSERT_TRUE(service.sim.Configure("version.answer", "newer"));
   UpdateChecker checker(L"4.0.0.24651");
   const std::string query = "/apis/apk/apkInfos.jspx?apkid=CorVantaExamClientPc";
-  for (const std::string& target : {"https://localhost:" + std::to_string(service.sim.HttpsPort()) + query,
-                                    service.sim.HttpBase() + query}) {
+  for (const std::string& target :
+       {"https://localhost:" + std::to_string(service.sim.HttpsPort()) + query, service.sim.HttpBase() + query}) {
     ASSERT_TRUE(service.sim.ClearEvents());
     ASSERT_TRUE(service.sim.SetFault("/apis/apk/apkInfos.jspx", {.mode = "location", .count = 1, .location = target}));
     {
@@ -347,8 +364,9 @@ TEST(UpdateChecker, FailuresGoToTheDebugOutputAndOnlyTransportFailuresToTheLog) 
     EXPECT_FALSE(checker.CheckForUpdate());
     EXPECT_EQ(err.Text(), "curl_easy_perform failure,code:7,err:Couldn't connect to server\r\n");
   }
-  EXPECT_NE(service.UpdateLog().find(",err:[curl_easy_perform failure,code:7,err:Couldn't connect to server],code:[7]\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      service.UpdateLog().find(",err:[curl_easy_perform failure,code:7,err:Couldn't connect to server],code:[7]\r\n"),
+      std::string::npos)
       << service.UpdateLog();
 }
 

@@ -106,7 +106,8 @@ void ExpectOffer(const Seen& seen) {
   EXPECT_FALSE(seen.inputCheckBeforeUpdate);
   EXPECT_NE(seen.hint.find(L"V4.0.0.24651"), std::wstring::npos) << common::WideToUtf8(seen.hint);
   EXPECT_NE(seen.hint.find(L"检查到有新版本,请选择是否更新"), std::wstring::npos) << common::WideToUtf8(seen.hint);
-  EXPECT_NE(seen.title.find(L"版本<c #0080FF>V4.1</c>优化更新内容:"), std::wstring::npos) << common::WideToUtf8(seen.title);
+  EXPECT_NE(seen.title.find(L"版本<c #0080FF>V4.1</c>优化更新内容:"), std::wstring::npos)
+      << common::WideToUtf8(seen.title);
   EXPECT_EQ(seen.notes, L"1.修复已知问题");
   EXPECT_FALSE(seen.notesTookPress);
 }
@@ -147,7 +148,8 @@ TEST(UpdateStart, AnAnswerThatWouldSteerTheUpdaterIsNoUpdate) {
   EXPECT_TRUE(seen.inputCheckShown);
   EXPECT_FALSE(common::FileExists(install.dir.wpath() + L"TavroWebExamSystemUpdate.args"));
   const std::string log = testsupport::ReadAllFiles(install.dir.File("log/"));
-  EXPECT_NE(log.find("err:[update refused: name holds the separator or a control character]"), std::string::npos) << log;
+  EXPECT_NE(log.find("err:[update refused: name holds the separator or a control character]"), std::string::npos)
+      << log;
 }
 
 TEST(UpdateStart, MissingUpdaterIsReportedAndTheProgramStillEnds) {

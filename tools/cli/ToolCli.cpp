@@ -169,7 +169,7 @@ std::string Colour(const std::string& text, int sgr) {
 }
 
 std::string FolderProblem(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       return Format(Text("folder %s does not exist", "文件夹 %s 不存在"), path.c_str());

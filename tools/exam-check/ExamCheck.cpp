@@ -112,10 +112,11 @@ class Reporter final : public kit::Window, public checks::CExamCheckControllerDe
   static void PrintLine(int index, const ItemResult& r) {
     // The item names of an English desktop; the hint stays the text the candidate sees.
     static const char* const kEnglishNames[checks::kCheckItemCount] = {
-        "Network", "Clock", "Conflicting programs", "Client files", "Virtual machine",
-        "Keyboard", "Virtual cameras", "Camera", "Monitors", "Remote desktop"};
-    const std::string name = toolcli::Chinese() ? common::WideToUtf8(checks::CheckItems()[static_cast<size_t>(index)].name)
-                                                : kEnglishNames[index];
+        "Network", "Clock",    "Conflicting programs", "Client files", "Virtual machine", "Keyboard", "Virtual cameras",
+        "Camera",  "Monitors", "Remote desktop"};
+    const std::string name = toolcli::Chinese()
+                                 ? common::WideToUtf8(checks::CheckItems()[static_cast<size_t>(index)].name)
+                                 : kEnglishNames[index];
     const bool passed = r.status == checks::kCheckPassed;
     std::printf("%s  %s  %s  %.2f s\n", name.c_str(), toolcli::Colour(passed ? "✓" : "✗", passed ? 32 : 31).c_str(),
                 common::WideToUtf8(r.hint).c_str(), r.seconds);
@@ -180,7 +181,8 @@ int main(int argc, char** argv) {
       json = true;
     } else if (args.Is("--install")) {
       if (!args.Value(&install)) return toolcli::kUsage;
-      if (install.empty()) return toolcli::UsageError(toolcli::Text("--install needs a folder", "--install 需要一个文件夹"));
+      if (install.empty())
+        return toolcli::UsageError(toolcli::Text("--install needs a folder", "--install 需要一个文件夹"));
       const std::string problem = toolcli::FolderProblem(install);
       if (!problem.empty()) return toolcli::Fail(toolcli::kUsage, problem);
     } else {

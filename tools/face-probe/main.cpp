@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
   CFasterMtcnn detector(models);
   CDynamicLiveDetect live(models);
   if (!detector.HasHandle() || !live.HasHandle())
-    return toolcli::Fail(4, toolcli::Format(toolcli::Text("no face models in %s", "%s 中没有人脸模型"), models.c_str()));
+    return toolcli::Fail(4,
+                         toolcli::Format(toolcli::Text("no face models in %s", "%s 中没有人脸模型"), models.c_str()));
 
   std::unique_ptr<SourceSetting> setting;
   int openValue = 0;
@@ -196,8 +197,8 @@ int main(int argc, char** argv) {
     std::string boxes;
     for (const vision::FaceInfo& f : faces) {
       if (json) {
-        boxes += common::FormatNarrow("%s{\"x\":%.0f,\"y\":%.0f,\"width\":%.0f,\"height\":%.0f}", boxes.empty() ? "" : ",",
-                                      f.x, f.y, f.width, f.height);
+        boxes += common::FormatNarrow("%s{\"x\":%.0f,\"y\":%.0f,\"width\":%.0f,\"height\":%.0f}",
+                                      boxes.empty() ? "" : ",", f.x, f.y, f.width, f.height);
       } else {
         boxes += common::FormatNarrow("%s(%.0f,%.0f %.0fx%.0f)", boxes.empty() ? "" : " ", f.x, f.y, f.width, f.height);
       }
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
       std::printf("%s{\"frame\":%d,\"faces\":[%s],\"checkFace\":%s,\"a\":%s,\"b\":%s,\"blink\":%s}", count ? "," : "",
                   count, boxes.c_str(), placed ? "true" : "false",
                   measured ? common::FormatNarrow("%.2f", record.measures[0]).c_str() : "null",
-                  measured ? common::FormatNarrow("%.2f", record.measures[1]).c_str() : "null", blink ? "true" : "false");
+                  measured ? common::FormatNarrow("%.2f", record.measures[1]).c_str() : "null",
+                  blink ? "true" : "false");
     } else {
       std::printf("frame %d: faces %s, check %s, A %s, B %s%s\n", count, boxes.empty() ? "none" : boxes.c_str(),
                   placed ? "yes" : "no", measured ? common::FormatNarrow("%.1f", record.measures[0]).c_str() : "-",
@@ -217,10 +219,11 @@ int main(int argc, char** argv) {
   if (json) {
     std::printf("],\"framesRead\":%d,\"checkFaceFrames\":%d,\"live\":%s}\n", count, checked, seen ? "true" : "false");
   } else {
-    std::printf(toolcli::Text("%d frames, face check held in %d; liveness: %s\n", "共 %d 帧, 人脸检测通过 %d 帧; 活体: %s\n"),
-                count, checked,
-                seen ? toolcli::Text("blink seen (live)", "看到眨眼(真人)")
-                     : toolcli::Text("no blink seen (not live)", "未看到眨眼(非真人)"));
+    std::printf(
+        toolcli::Text("%d frames, face check held in %d; liveness: %s\n", "共 %d 帧, 人脸检测通过 %d 帧; 活体: %s\n"),
+        count, checked,
+        seen ? toolcli::Text("blink seen (live)", "看到眨眼(真人)")
+             : toolcli::Text("no blink seen (not live)", "未看到眨眼(非真人)"));
   }
   return 0;
 }

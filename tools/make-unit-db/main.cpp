@@ -88,8 +88,7 @@ bool Insert(sqlite3* db, const char* sql, const std::initializer_list<std::strin
   int index = 1;
   for (const std::string& v : values) {
     if (!ok) break;
-    ok = sqlite3_bind_text(statement, index++, v.data(), static_cast<int>(v.size()),
-                           SQLITE_TRANSIENT) == SQLITE_OK;
+    ok = sqlite3_bind_text(statement, index++, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) == SQLITE_OK;
   }
   ok = ok && sqlite3_step(statement) == SQLITE_DONE;
   if (!ok) toolcli::Fail(toolcli::kFailed, sqlite3_errmsg(db));
@@ -101,8 +100,8 @@ bool Insert(sqlite3* db, const char* sql, const std::initializer_list<std::strin
 
 int main(int argc, char** argv) {
   if (auto done = toolcli::Start(argc, argv, kHelp)) return *done;
-  static const char* const kValued[] = {"--db", "--unit-id", "--unit-name", "--token", "--third",
-                                        "--address", "--settings", "--pass-phrase-file"};
+  static const char* const kValued[] = {"--db",    "--unit-id", "--unit-name", "--token",
+                                        "--third", "--address", "--settings",  "--pass-phrase-file"};
   std::map<std::string, std::string> options;
   bool force = false;
   toolcli::Args args(argc, argv);
@@ -129,8 +128,9 @@ int main(int argc, char** argv) {
         toolcli::Text("--unit-id: '%s' is not a unit number (digits only)", "--unit-id: '%s' 不是单位编号(只能是数字)"),
         unitId.c_str()));
   if (options["third"] != "0" && options["third"] != "1")
-    return toolcli::UsageError(toolcli::Format(toolcli::Text("--third: '%s' is neither 0 nor 1", "--third: '%s' 既不是 0 也不是 1"),
-                                               options["third"].c_str()));
+    return toolcli::UsageError(
+        toolcli::Format(toolcli::Text("--third: '%s' is neither 0 nor 1", "--third: '%s' 既不是 0 也不是 1"),
+                        options["third"].c_str()));
   for (const char* text : {"unit-name", "token"})
     if (options[text].empty())
       return toolcli::UsageError(toolcli::Format(toolcli::Text("--%s is empty", "--%s 为空"), text));
@@ -141,9 +141,9 @@ int main(int argc, char** argv) {
   std::string pass;
   if (options.count("pass-phrase-file")) {
     if (!ReadFirstLine(options["pass-phrase-file"], &pass) || pass.empty())
-      return toolcli::Fail(toolcli::kFailed, toolcli::Format(toolcli::Text("cannot read a pass phrase from %s",
-                                                                           "无法从 %s 读取口令"),
-                                                             options["pass-phrase-file"].c_str()));
+      return toolcli::Fail(toolcli::kFailed,
+                           toolcli::Format(toolcli::Text("cannot read a pass phrase from %s", "无法从 %s 读取口令"),
+                                           options["pass-phrase-file"].c_str()));
   } else {
     if (options.count("settings")) {
       const std::string& settings = options["settings"];
@@ -172,22 +172,22 @@ int main(int argc, char** argv) {
   }
 
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    toolcli::Fail(toolcli::kFailed, toolcli::Format(toolcli::Text("cannot create %s: %s", "无法创建 %s: %s"), path.c_str(),
-                                                    db ? sqlite3_errmsg(db) : "out of memory"));
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    toolcli::Fail(toolcli::kFailed, toolcli::Format(toolcli::Text("cannot create %s: %s", "无法创建 %s: %s"),
+                                                    path.c_str(), db ? sqlite3_errmsg(db) : "out of memory"));
     sqlite3_close(db);
     return toolcli::kFailed;
   }
   sqlite3_key(db, pass.data(), static_cast<int>(pass.size()));
-  bool ok = Exec(db, "begin;") &&
-            Exec(db, "create table macAddress (Address text, Flag text);") &&
-            Exec(db, "create table baseInfo (Token text, schoolId text, schoolName text, "
-                     "thirdFild text);") &&
+  bool ok = Exec(db, "begin;") && Exec(db, "create table macAddress (Address text, Flag text);") &&
+            Exec(db,
+                 "create table baseInfo (Token text, schoolId text, schoolName text, "
+                 "thirdFild text);") &&
             Insert(db, "insert into macAddress (Address, Flag) values (?, ?);",
                    {options.count("address") ? options["address"] : std::string(), "0"}) &&
-            Insert(db, "insert into baseInfo (Token, schoolId, schoolName, thirdFild) "
-                       "values (?, ?, ?, ?);",
+            Insert(db,
+                   "insert into baseInfo (Token, schoolId, schoolName, thirdFild) "
+                   "values (?, ?, ?, ?);",
                    {options["token"], options["unit-id"], options["unit-name"], options["third"]}) &&
             Exec(db, "commit;");
   sqlite3_close(db);

@@ -40,23 +40,24 @@ void ServeSntp(SimContext* ctx, int fd) {
     const int64_t seq = ctx->NextSeq();
     const bool client = n >= 48 && (request[0] & 0x07) == 3;
     ctx->Record(seq, "sntp",
-                "{\"seq\":" + std::to_string(seq) + ",\"endpoint\":\"sntp\",\"method\":\"UDP\",\"target\":\"\","
-                "\"path\":\"\",\"query\":\"\",\"params\":{},\"headers\":{},\"cookie\":\"\",\"body_size\":" +
+                "{\"seq\":" + std::to_string(seq) +
+                    ",\"endpoint\":\"sntp\",\"method\":\"UDP\",\"target\":\"\","
+                    "\"path\":\"\",\"query\":\"\",\"params\":{},\"headers\":{},\"cookie\":\"\",\"body_size\":" +
                     std::to_string(n) + ",\"files\":[],\"fault\":\"\",\"status\":" + (client ? "200" : "400") +
                     ",\"notes\":{}}");
     if (!client) continue;
-    const auto now = std::chrono::system_clock::now() +
-                     std::chrono::seconds(std::atol(ctx->Config("sntp.offset_s", "0").c_str()));
+    const auto now =
+        std::chrono::system_clock::now() + std::chrono::seconds(std::atol(ctx->Config("sntp.offset_s", "0").c_str()));
     uint8_t reply[48] = {};
     reply[0] = 0x1C;  // leap indicator 0, version 3, mode 4 (server)
     reply[1] = 2;     // stratum
     reply[2] = request[2];
     reply[3] = 0xEC;
     std::memcpy(reply + 12, "SIM ", 4);        // reference identifier
-    PutNtpTime(reply + 16, now);                // reference time
-    std::memcpy(reply + 24, request + 40, 8);   // originate = the client's transmit time
-    PutNtpTime(reply + 32, now);                // receive
-    PutNtpTime(reply + 40, now);                // transmit
+    PutNtpTime(reply + 16, now);               // reference time
+    std::memcpy(reply + 24, request + 40, 8);  // originate = the client's transmit time
+    PutNtpTime(reply + 32, now);               // receive
+    PutNtpTime(reply + 40, now);               // transmit
     ::sendto(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
   }
 }
@@ -65,9 +66,10 @@ void ServeSntp(SimContext* ctx, int fd) {
 
 void RegisterCheckRoutes(Router& router) {
   router.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<!doctype html><html><head><meta charset=\"utf-8\"><title>考试平台</title></head>"
-                    "<body>考试平台</body></html>",
-                    "text/html; charset=utf-8");
+    res.set_content(
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>考试平台</title></head>"
+        "<body>考试平台</body></html>",
+        "text/html; charset=utf-8");
   });
 }
 

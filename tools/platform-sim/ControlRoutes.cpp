@@ -66,7 +66,8 @@ void RegisterControlRoutes(Router& router) {
   router.Control("POST", "/sim/fault", [&ctx](const httplib::Request& req, httplib::Response& res) {
     rapidjson::Document doc;
     if (!ParseObject(req, res, doc)) return;
-    if (!doc.HasMember("endpoint") || !doc["endpoint"].IsString() || !doc.HasMember("mode") || !doc["mode"].IsString()) {
+    if (!doc.HasMember("endpoint") || !doc["endpoint"].IsString() || !doc.HasMember("mode") ||
+        !doc["mode"].IsString()) {
       res.status = 400;
       res.set_content("{\"ok\":false,\"error\":\"endpoint and mode required\"}", "application/json");
       return;
@@ -130,8 +131,7 @@ void RegisterControlRoutes(Router& router) {
     if (n < of)
       res.set_header("Location", "/sim/hop?n=" + std::to_string(n + 1) + "&of=" + std::to_string(of) +
                                      "&to=" + httplib::detail::encode_query_param(to));
-    else
-      res.set_header("Location", to.empty() ? "/" : to);
+    else res.set_header("Location", to.empty() ? "/" : to);
   });
 
   // The endless redirect of the "loop" fault (recorded: one event per hop followed).
@@ -148,9 +148,12 @@ void RegisterControlRoutes(Router& router) {
     rapidjson::StringBuffer sb;
     rapidjson::Writer<rapidjson::StringBuffer> w(sb);
     w.StartObject();
-    w.Key("ok"); w.Bool(true);
-    w.Key("cookie"); w.String(req.get_header_value("Cookie").c_str());
-    w.Key("user_agent"); w.String(req.get_header_value("User-Agent").c_str());
+    w.Key("ok");
+    w.Bool(true);
+    w.Key("cookie");
+    w.String(req.get_header_value("Cookie").c_str());
+    w.Key("user_agent");
+    w.String(req.get_header_value("User-Agent").c_str());
     w.EndObject();
     res.set_content(sb.GetString(), "application/json");
   });

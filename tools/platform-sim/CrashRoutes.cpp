@@ -31,7 +31,8 @@ struct CrashStore {
 // Letters, digits, ".", "_" and "-" only, never leading with "." (no way out of the folder).
 std::string SafeName(const std::string& name) {
   std::string safe;
-  for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-') ? c : '_';
+  for (char c : name)
+    safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-') ? c : '_';
   if (safe.empty() || safe[0] == '.') safe = "_" + safe;
   return safe;
 }

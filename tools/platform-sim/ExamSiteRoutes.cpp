@@ -50,7 +50,6 @@ struct PageActions {
 };
 
 
-
 PageActions& Actions() {
   static PageActions actions;
   return actions;
@@ -71,12 +70,23 @@ std::string HtmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -119,13 +129,12 @@ void ExamPage(SimContext& ctx, const httplib::Request& req, httplib::Response& r
     res.set_header("Set-Cookie", "EXAMSID=" + SimContext::RandomToken(20) + "; Path=/; HttpOnly");
     res.set_header("Set-Cookie", "exam_uid=" + std::to_string(user->uid) + "; Path=/");
   }
-  Html(res, Fill(PageTemplate("exam-page.html"),
-                 {{"PAGE", page},
-                  {"TITLE", page == "main" ? "在线考试 · examcode" : "答题页"},
-                  {"NAME", user->realname},
-                  {"UID", std::to_string(user->uid)},
-                  {"EXAM", "examcode"},
-                  {"GEN", std::to_string(Generation())}}));
+  Html(res, Fill(PageTemplate("exam-page.html"), {{"PAGE", page},
+                                                  {"TITLE", page == "main" ? "在线考试 · examcode" : "答题页"},
+                                                  {"NAME", user->realname},
+                                                  {"UID", std::to_string(user->uid)},
+                                                  {"EXAM", "examcode"},
+                                                  {"GEN", std::to_string(Generation())}}));
 }
 
 }  // namespace
@@ -135,10 +144,9 @@ void RegisterExamSiteRoutes(Router& router) {
   const std::string loginPath = ctx.Config("site.login_path", "/exam/login");
 
   router.Get(loginPath, [](const httplib::Request& req, httplib::Response& res) {
-    Html(res, Fill(PageTemplate("exam-login.html"),
-                   {{"FID", req.get_param_value("fid")},
-                    {"ERROR", req.has_param("error") ? "用户名或密码错误" : ""},
-                    {"GEN", std::to_string(Generation())}}));
+    Html(res, Fill(PageTemplate("exam-login.html"), {{"FID", req.get_param_value("fid")},
+                                                     {"ERROR", req.has_param("error") ? "用户名或密码错误" : ""},
+                                                     {"GEN", std::to_string(Generation())}}));
   });
   router.Post(loginPath, [&ctx, loginPath](const httplib::Request& req, httplib::Response& res) {
     std::string fid = req.get_param_value("fid"), name = req.get_param_value("name");
@@ -153,7 +161,8 @@ void RegisterExamSiteRoutes(Router& router) {
     res.set_header("Set-Cookie", "SIMSESSION=" + ctx.NewSession(user->uid) + "; Path=/; HttpOnly");
     Redirect(res, ExamStartPath(ctx));
   });
-  router.Get(kExamPath, [&ctx](const httplib::Request& req, httplib::Response& res) { ExamPage(ctx, req, res, "main"); });
+  router.Get(kExamPath,
+             [&ctx](const httplib::Request& req, httplib::Response& res) { ExamPage(ctx, req, res, "main"); });
   router.Get(kSecondPath,
              [&ctx](const httplib::Request& req, httplib::Response& res) { ExamPage(ctx, req, res, "second"); });
 

@@ -35,8 +35,8 @@ void InstallWriter::AddAddressFile(const std::string& fileName, const std::strin
     host = base.substr(0, colon);
     port = base.substr(colon + 1);
   }
-  AddFile("conf_ini/" + fileName, "[URL]\r\nHost=" + host + "\r\n[PORT]\r\nPort=" + port + "\r\n[PATH]\r\nPath=" +
-                                      path + "\r\n");
+  AddFile("conf_ini/" + fileName,
+          "[URL]\r\nHost=" + host + "\r\n[PORT]\r\nPort=" + port + "\r\n[PATH]\r\nPath=" + path + "\r\n");
 }
 
 bool InstallWriter::WriteTo(const std::string& dirIn, std::string* error) const {

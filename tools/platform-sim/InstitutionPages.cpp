@@ -96,32 +96,35 @@ std::string ExamStartPath(const SimContext& ctx) {
 
 void RegisterInstitutionPages(Router& router) {
   SimContext& ctx = router.Context();
-  router.Get("/exam/site/(.*)", [&ctx](const httplib::Request& req, httplib::Response& res) {
-    const std::string folder = ctx.Config("site.exam_pages");
-    const fs::path file = folder.empty() ? fs::path() : PageFile(folder, req.matches[1].str());
-    if (file.empty()) {
-      res.status = 404;
-      res.set_content("not found", "text/plain");
-      return;
-    }
-    std::optional<User> user = ctx.SessionUser(req);
-    if (!user) {
-      SimContext::Note("session", "none");
-      res.status = 302;
-      res.set_header("Location", ctx.Config("site.login_path", "/exam/login"));
-      return;
-    }
-    SimContext::Note("session_uid", std::to_string(user->uid));
-    if (req.path == ExamStartPath(ctx)) {
-      res.set_header("Set-Cookie", "EXAMSID=" + SimContext::RandomToken(20) + "; Path=/; HttpOnly");
-      res.set_header("Set-Cookie", "exam_uid=" + std::to_string(user->uid) + "; Path=/");
-    }
-    std::string body = ReadAll(file);
-    const std::string type = ContentType(file);
-    if (type.rfind("text/html", 0) == 0) body = WithRecorder(std::move(body));
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(body, type);
-  }, true);
+  router.Get(
+      "/exam/site/(.*)",
+      [&ctx](const httplib::Request& req, httplib::Response& res) {
+        const std::string folder = ctx.Config("site.exam_pages");
+        const fs::path file = folder.empty() ? fs::path() : PageFile(folder, req.matches[1].str());
+        if (file.empty()) {
+          res.status = 404;
+          res.set_content("not found", "text/plain");
+          return;
+        }
+        std::optional<User> user = ctx.SessionUser(req);
+        if (!user) {
+          SimContext::Note("session", "none");
+          res.status = 302;
+          res.set_header("Location", ctx.Config("site.login_path", "/exam/login"));
+          return;
+        }
+        SimContext::Note("session_uid", std::to_string(user->uid));
+        if (req.path == ExamStartPath(ctx)) {
+          res.set_header("Set-Cookie", "EXAMSID=" + SimContext::RandomToken(20) + "; Path=/; HttpOnly");
+          res.set_header("Set-Cookie", "exam_uid=" + std::to_string(user->uid) + "; Path=/");
+        }
+        std::string body = ReadAll(file);
+        const std::string type = ContentType(file);
+        if (type.rfind("text/html", 0) == 0) body = WithRecorder(std::move(body));
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(body, type);
+      },
+      true);
 
   router.Control("GET", "/sim/recorder.js", [](const httplib::Request&, httplib::Response& res) {
     QFile f(":/pages/recorder.js");

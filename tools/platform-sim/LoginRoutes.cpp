@@ -88,7 +88,7 @@ std::string Md5Hex(const std::string& text) {
 }
 
 std::string HttpDate(std::time_t t) {
-  std::tm tm {};
+  std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[64];
   std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
@@ -99,16 +99,18 @@ void LoginCookies(SimContext& ctx, const User& user, httplib::Response& res) {
   res.set_header("Set-Cookie", "SIMSESSION=" + ctx.NewSession(user.uid) + "; Path=/; HttpOnly");
   res.set_header("Set-Cookie", "UID=" + std::to_string(user.uid) + "; Path=/; Domain=127.0.0.1");
   res.set_header("Set-Cookie", "fid=" + user.schoolId + "; Path=/");
-  res.set_header("Set-Cookie", "_d=" + std::to_string(std::time(nullptr)) + "; Expires=" +
-                                   HttpDate(std::time(nullptr) + 86400) + "; Path=/; SameSite=Lax");
+  res.set_header("Set-Cookie", "_d=" + std::to_string(std::time(nullptr)) +
+                                   "; Expires=" + HttpDate(std::time(nullptr) + 86400) + "; Path=/; SameSite=Lax");
 }
 
 void Refuse(httplib::Response& res, const char* message) {
   rapidjson::StringBuffer sb;
   JsonWriter w(sb);
   w.StartObject();
-  w.Key("result"); w.Bool(false);
-  w.Key("errorMsg"); w.String(message);
+  w.Key("result");
+  w.Bool(false);
+  w.Key("errorMsg");
+  w.String(message);
   w.EndObject();
   res.set_content(sb.GetString(), "application/json");
 }
@@ -127,10 +129,14 @@ void PasswordLogin(SimContext& ctx, const httplib::Request& req, httplib::Respon
     JsonWriter w(sb);
     std::string form = ctx.httpBase + "/verify/submit", pic = ctx.httpBase + "/verify/pic.png";
     w.StartObject();
-    w.Key("error"); w.String("需要验证码验证");
-    w.Key("unlock_form_path"); w.String(form.c_str());
-    w.Key("unlock_form_ucodename"); w.String("ucode");
-    w.Key("verify_png_path"); w.String(pic.c_str());
+    w.Key("error");
+    w.String("需要验证码验证");
+    w.Key("unlock_form_path");
+    w.String(form.c_str());
+    w.Key("unlock_form_ucodename");
+    w.String("ucode");
+    w.Key("verify_png_path");
+    w.String(pic.c_str());
     w.EndObject();
     res.set_content(sb.GetString(), "application/json");
     return;
@@ -153,9 +159,12 @@ void PasswordLogin(SimContext& ctx, const httplib::Request& req, httplib::Respon
   rapidjson::StringBuffer sb;
   JsonWriter w(sb);
   w.StartObject();
-  w.Key("result"); w.Bool(true);
-  w.Key("uid"); w.Int(user->uid);
-  w.Key("realname"); w.String(user->realname.c_str());
+  w.Key("result");
+  w.Bool(true);
+  w.Key("uid");
+  w.Int(user->uid);
+  w.Key("realname");
+  w.String(user->realname.c_str());
   w.EndObject();
   res.set_content(sb.GetString(), "application/json");
 }
@@ -164,9 +173,12 @@ void PasswordLogin(SimContext& ctx, const httplib::Request& req, httplib::Respon
 
 void RegisterLoginRoutes(Router& router) {
   SimContext& ctx = router.Context();
-  router.Get(kAccountLoginPath, [&ctx](const httplib::Request& q, httplib::Response& r) { PasswordLogin(ctx, q, r, "account"); });
-  router.Get(kPhoneLoginPath, [&ctx](const httplib::Request& q, httplib::Response& r) { PasswordLogin(ctx, q, r, "phone"); });
-  router.Get(kUnitLoginPath, [&ctx](const httplib::Request& q, httplib::Response& r) { PasswordLogin(ctx, q, r, "unit"); });
+  router.Get(kAccountLoginPath,
+             [&ctx](const httplib::Request& q, httplib::Response& r) { PasswordLogin(ctx, q, r, "account"); });
+  router.Get(kPhoneLoginPath,
+             [&ctx](const httplib::Request& q, httplib::Response& r) { PasswordLogin(ctx, q, r, "phone"); });
+  router.Get(kUnitLoginPath,
+             [&ctx](const httplib::Request& q, httplib::Response& r) { PasswordLogin(ctx, q, r, "unit"); });
 
   router.Get("/num/code", [](const httplib::Request&, httplib::Response& res) {
     std::string digits = Digits(), id = SimContext::RandomToken(20);
@@ -217,13 +229,20 @@ void RegisterLoginRoutes(Router& router) {
     w.StartArray();
     for (const User& u : ctx.Users()) {
       w.StartObject();
-      w.Key("name"); w.String(u.name.c_str());
-      w.Key("phone"); w.String(u.phone.c_str());
-      w.Key("uid"); w.Int(u.uid);
-      w.Key("realname"); w.String(u.realname.c_str());
-      w.Key("schoolid"); w.String(u.schoolId.c_str());
-      w.Key("im_user"); w.String(u.imUser.c_str());
-      w.Key("im_password"); w.String(u.imPassword.c_str());
+      w.Key("name");
+      w.String(u.name.c_str());
+      w.Key("phone");
+      w.String(u.phone.c_str());
+      w.Key("uid");
+      w.Int(u.uid);
+      w.Key("realname");
+      w.String(u.realname.c_str());
+      w.Key("schoolid");
+      w.String(u.schoolId.c_str());
+      w.Key("im_user");
+      w.String(u.imUser.c_str());
+      w.Key("im_password");
+      w.String(u.imPassword.c_str());
       w.EndObject();
     }
     w.EndArray();
@@ -240,7 +259,7 @@ void RegisterLoginRoutes(Router& router) {
   router.Get("/api/login", [&ctx](const httplib::Request& req, httplib::Response& res) {
     std::string schoolId = req.get_param_value("schoolid"), name = req.get_param_value("name");
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     char date[32];
     std::snprintf(date, sizeof date, "%d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
@@ -265,8 +284,10 @@ void RegisterLoginRoutes(Router& router) {
     JsonWriter w(sb);
     w.StartObject();
     if (!user) {
-      w.Key("result"); w.Int(0);
-      w.Key("mes"); w.String("用户未登录");
+      w.Key("result");
+      w.Int(0);
+      w.Key("mes");
+      w.String("用户未登录");
     } else {
       res.set_header("Set-Cookie", "SSOTOKEN=" + SimContext::RandomToken(16) + "; Path=/");
       // The session cookie is sent back as well (a refresh, as the platform's SSO does), so a
@@ -274,14 +295,22 @@ void RegisterLoginRoutes(Router& router) {
       // for the later cloud-token requests.
       const std::string session = SimContext::RequestCookie(req, "SIMSESSION");
       if (!session.empty()) res.set_header("Set-Cookie", "SIMSESSION=" + session + "; Path=/; HttpOnly");
-      w.Key("result"); w.Int(1);
-      w.Key("msg"); w.StartObject();
-      w.Key("puid"); w.Int(user->uid);
-      w.Key("name"); w.String(user->realname.c_str());
-      w.Key("accountInfo"); w.StartObject();
-      w.Key("imAccount"); w.StartObject();
-      w.Key("uid"); w.String(user->imUser.c_str());
-      w.Key("password"); w.String(user->imPassword.c_str());
+      w.Key("result");
+      w.Int(1);
+      w.Key("msg");
+      w.StartObject();
+      w.Key("puid");
+      w.Int(user->uid);
+      w.Key("name");
+      w.String(user->realname.c_str());
+      w.Key("accountInfo");
+      w.StartObject();
+      w.Key("imAccount");
+      w.StartObject();
+      w.Key("uid");
+      w.String(user->imUser.c_str());
+      w.Key("password");
+      w.String(user->imPassword.c_str());
       w.EndObject();
       w.EndObject();
       w.EndObject();

@@ -99,7 +99,8 @@ std::string PngChunk(const std::string& type, const std::string& data) {
 std::string DeclaredSizePicture(const std::string& format, int64_t width, int64_t height) {
   if (format == "png")
     return std::string("\x89PNG\r\n\x1a\n", 8) +
-           PngChunk("IHDR", Be(width, 4) + Be(height, 4) + std::string("\x08\x02\x00\x00\x00", 5)) + PngChunk("IEND", "");
+           PngChunk("IHDR", Be(width, 4) + Be(height, 4) + std::string("\x08\x02\x00\x00\x00", 5)) +
+           PngChunk("IEND", "");
   if (format == "jpeg")
     return std::string("\xFF\xD8\xFF\xE0", 4) + Be(16, 2) + std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14) +
            std::string("\xFF\xC0", 2) + Be(11, 2) + '\x08' + Be(height, 2) + Be(width, 2) +

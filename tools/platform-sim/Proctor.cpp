@@ -43,7 +43,7 @@ std::string ReachProblem(const std::string& host, int port, int timeoutMs) {
       pollfd p{fd, POLLOUT, 0};
       socklen_t length = sizeof error;
       error = ::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 ? error
-                                                                                                           : ETIMEDOUT;
+                                                                                                            : ETIMEDOUT;
     }
     ::close(fd);
     if (error == 0) {
@@ -197,7 +197,7 @@ bool Proctor::ConnectLocked(std::string* error) {
       if (state->phase == State::kEnded && (state->connectFailed || (!state->errorCode && state->streamError.empty())))
         unreachable = ReachProblem(options_.host, options_.port, options_.timeoutMs);
       *error = state->phase == State::kConnecting ? "proctor login timed out"
-               : !unreachable.empty() ? "cannot connect to " + server + ": " + unreachable
+               : !unreachable.empty()             ? "cannot connect to " + server + ": " + unreachable
                : state->errorCode ? std::string("proctor connection failed: ") + std::strerror(state->errorCode)
                : !state->streamError.empty() ? "proctor stream error: " + state->streamError
                                              : "proctor login refused";
@@ -279,7 +279,8 @@ bool Proctor::SendCommandConfirmed(const std::string& to, const std::string& act
   }
   if (st.phase != State::kOnline) {
     // A stanza over the server's limit ends the stream instead of bouncing.
-    if (answer) *answer = st.streamError.empty() ? "the server closed the connection" : "stream error: " + st.streamError;
+    if (answer)
+      *answer = st.streamError.empty() ? "the server closed the connection" : "stream error: " + st.streamError;
     state_.reset();
     return true;
   }

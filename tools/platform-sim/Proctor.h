@@ -18,10 +18,10 @@ namespace sim {
 struct ProctorOptions {
   std::string host = "127.0.0.1";
   int port = 5222;
-  std::string domain;    // the IM domain (client setting [im] domain)
-  std::string user;      // the proctor's account
+  std::string domain;  // the IM domain (client setting [im] domain)
+  std::string user;    // the proctor's account
   std::string password;
-  std::string caFile;    // PEM that signs the server certificate; "" = system CAs
+  std::string caFile;  // PEM that signs the server certificate; "" = system CAs
   bool requireTls = true;
   int timeoutMs = 10000;  // limit for connecting and for flushing one message
 };

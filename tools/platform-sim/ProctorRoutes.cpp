@@ -51,8 +51,8 @@ ProctorOptions OptionsFrom(const SimContext& ctx) {
 }
 
 bool SameOptions(const ProctorOptions& a, const ProctorOptions& b) {
-  return a.host == b.host && a.port == b.port && a.domain == b.domain && a.user == b.user &&
-         a.password == b.password && a.caFile == b.caFile && a.requireTls == b.requireTls;
+  return a.host == b.host && a.port == b.port && a.domain == b.domain && a.user == b.user && a.password == b.password &&
+         a.caFile == b.caFile && a.requireTls == b.requireTls;
 }
 
 // One proctor connection, replaced when the configuration changes.

@@ -45,8 +45,10 @@ void RegisterQrRoutes(Router& router) {
     w.StartObject();
     std::string tip = req.get_param_value("mobiletip"), client = req.get_param_value("clientid");
     if (tip.empty() || client.empty()) {
-      w.Key("status"); w.Bool(false);
-      w.Key("mes"); w.String("参数错误");
+      w.Key("status");
+      w.Bool(false);
+      w.Key("mes");
+      w.String("参数错误");
     } else {
       std::string qrid = SimContext::RandomToken(16), enc = SimContext::RandomToken(32);
       SimContext::RecordSecret("qr_enc", enc);
@@ -60,11 +62,16 @@ void RegisterQrRoutes(Router& router) {
         state.last = qrid;
       }
       std::string content = ctx.httpBase + "/sim/app/qr?qrid=" + qrid;
-      w.Key("status"); w.Bool(true);
-      w.Key("mes"); w.String("");
-      w.Key("qrenc"); w.String(enc.c_str());
-      w.Key("qrid"); w.String(qrid.c_str());
-      w.Key("content"); w.String(content.c_str());
+      w.Key("status");
+      w.Bool(true);
+      w.Key("mes");
+      w.String("");
+      w.Key("qrenc");
+      w.String(enc.c_str());
+      w.Key("qrid");
+      w.String(qrid.c_str());
+      w.Key("content");
+      w.String(content.c_str());
     }
     w.EndObject();
     res.set_content(sb.GetString(), "application/json");
@@ -93,42 +100,67 @@ void RegisterQrRoutes(Router& router) {
     auto scanner = [&] {
       if (!user) return;
       std::string photo = ctx.httpBase + "/sim/photo/" + std::to_string(user->uid) + ".png";
-      w.Key("realname"); w.String(user->realname.c_str());
-      w.Key("photourl"); w.String(photo.c_str());
-      w.Key("uid"); w.String(std::to_string(user->uid).c_str());
+      w.Key("realname");
+      w.String(user->realname.c_str());
+      w.Key("photourl");
+      w.String(photo.c_str());
+      w.Key("uid");
+      w.String(std::to_string(user->uid).c_str());
     };
     if (!known) {
-      w.Key("status"); w.Bool(false);
-      w.Key("type"); w.String("-1");
-      w.Key("mes"); w.String("验证失败");
+      w.Key("status");
+      w.Bool(false);
+      w.Key("type");
+      w.String("-1");
+      w.Key("mes");
+      w.String("验证失败");
     } else if (s.state == "waiting") {
-      w.Key("status"); w.Bool(false);
-      w.Key("type"); w.String("2");
-      w.Key("mes"); w.String("等待扫描");
+      w.Key("status");
+      w.Bool(false);
+      w.Key("type");
+      w.String("2");
+      w.Key("mes");
+      w.String("等待扫描");
     } else if (s.state == "scanned") {
-      w.Key("status"); w.Bool(false);
-      w.Key("type"); w.String("3");
-      w.Key("mes"); w.String("已扫描");
+      w.Key("status");
+      w.Bool(false);
+      w.Key("type");
+      w.String("3");
+      w.Key("mes");
+      w.String("已扫描");
       scanner();
     } else if (s.state == "confirmed" && user) {
-      w.Key("status"); w.Bool(true);
-      w.Key("type"); w.String("3");
-      w.Key("mes"); w.String("登录成功");
-      w.Key("isCertify"); w.Bool(true);
+      w.Key("status");
+      w.Bool(true);
+      w.Key("type");
+      w.String("3");
+      w.Key("mes");
+      w.String("登录成功");
+      w.Key("isCertify");
+      w.Bool(true);
       scanner();
       res.set_header("Set-Cookie", "SIMSESSION=" + ctx.NewSession(user->uid) + "; Path=/; HttpOnly");
     } else if (s.state == "rejected") {
-      w.Key("status"); w.Bool(false);
-      w.Key("type"); w.String("-1");
-      w.Key("mes"); w.String("验证失败");
+      w.Key("status");
+      w.Bool(false);
+      w.Key("type");
+      w.String("-1");
+      w.Key("mes");
+      w.String("验证失败");
     } else if (s.state == "cancelled") {
-      w.Key("status"); w.Bool(false);
-      w.Key("type"); w.String("4");
-      w.Key("mes"); w.String("已取消");
+      w.Key("status");
+      w.Bool(false);
+      w.Key("type");
+      w.String("4");
+      w.Key("mes");
+      w.String("已取消");
     } else {
-      w.Key("status"); w.Bool(false);
-      w.Key("type"); w.String("1");
-      w.Key("mes"); w.String("二维码已过期");
+      w.Key("status");
+      w.Bool(false);
+      w.Key("type");
+      w.String("1");
+      w.Key("mes");
+      w.String("二维码已过期");
     }
     w.EndObject();
     res.set_content(sb.GetString(), "application/json");
@@ -140,9 +172,11 @@ void RegisterQrRoutes(Router& router) {
     std::lock_guard<std::mutex> lock(state.mutex);
     std::string qrid = req.has_param("qrid") ? req.get_param_value("qrid") : state.last;
     auto it = state.sessions.find(qrid);
-    static const std::map<std::string, std::string> next = {
-        {"scan", "scanned"}, {"confirm", "confirmed"}, {"cancel", "cancelled"}, {"reject", "rejected"},
-        {"expire", "expired"}};
+    static const std::map<std::string, std::string> next = {{"scan", "scanned"},
+                                                            {"confirm", "confirmed"},
+                                                            {"cancel", "cancelled"},
+                                                            {"reject", "rejected"},
+                                                            {"expire", "expired"}};
     if (it == state.sessions.end() || !next.count(action)) {
       res.status = 404;
       res.set_content("{\"ok\":false}", "application/json");
@@ -155,9 +189,11 @@ void RegisterQrRoutes(Router& router) {
   router.Control("GET", "/sim/app/qr", app);
   router.Control("POST", "/sim/app/qr", app);
 
-  router.Get(R"(/sim/photo/(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(PortraitPng(std::atoi(req.matches[1].str().c_str())), "image/png");
-  }, true);
+  router.Get(R"(/sim/photo/(\d+)\.png)",
+             [](const httplib::Request& req, httplib::Response& res) {
+               res.set_content(PortraitPng(std::atoi(req.matches[1].str().c_str())), "image/png");
+             },
+             true);
 }
 
 }  // namespace sim

@@ -45,7 +45,7 @@ struct Fault {
 };
 
 struct User {
-  std::string name;      // account (student or staff number)
+  std::string name;  // account (student or staff number)
   std::string password;
   std::string phone;
   int uid = 0;
@@ -61,10 +61,10 @@ class SimContext {
   std::string httpBase;
   std::string httpsBase;
   int httpPort = 0;
-  int httpsPort = 0;      // 0 when HTTPS is off
-  int sntpPort = 0;       // the SNTP server's UDP port (0: not started)
-  std::string caFile;       // CA that signed the HTTPS certificate
-  std::string dataDir;      // uploads and generated files
+  int httpsPort = 0;                            // 0 when HTTPS is off
+  int sntpPort = 0;                             // the SNTP server's UDP port (0: not started)
+  std::string caFile;                           // CA that signed the HTTPS certificate
+  std::string dataDir;                          // uploads and generated files
   std::string encKey = "Rk7dQw2Zp9LmX4vT8bNc";  // shared with the client's [services] enc_key
 
   // Event log. Each event is one JSON object (text); see ControlRoutes.cpp for its members.
@@ -171,9 +171,9 @@ void RegisterQrRoutes(Router& router);
 void RegisterLoginRoutes(Router& router);
 void RegisterCloudRoutes(Router& router);
 void RegisterSiteRoutes(Router& router);
-void RegisterSitePages(Router& router);  // SiteRoutes.cpp: the browser's test pages
-void RegisterProctorRoutes(Router& router);  // ProctorRoutes.cpp
-void RegisterCrashRoutes(Router& router);    // CrashRoutes.cpp
+void RegisterSitePages(Router& router);       // SiteRoutes.cpp: the browser's test pages
+void RegisterProctorRoutes(Router& router);   // ProctorRoutes.cpp
+void RegisterCrashRoutes(Router& router);     // CrashRoutes.cpp
 void RegisterExamSiteRoutes(Router& router);  // ExamSiteRoutes.cpp: login page, exam pages, page results
 // InstitutionPages.cpp: the institution's own pages (--exam-pages) and the page results view.
 void RegisterInstitutionPages(Router& router);

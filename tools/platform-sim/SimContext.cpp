@@ -54,44 +54,70 @@ std::string SafeText(const std::string& s, size_t limit = 64 * 1024) {
   return out;
 }
 
-std::string EventJson(int64_t seq, const std::string& endpoint, const httplib::Request& req,
-                      const std::string& fault, const std::map<std::string, std::string>& notes, int status) {
+std::string EventJson(int64_t seq, const std::string& endpoint, const httplib::Request& req, const std::string& fault,
+                      const std::map<std::string, std::string>& notes, int status) {
   rapidjson::StringBuffer sb;
   JsonWriter w(sb);
   w.StartObject();
-  w.Key("seq"); w.Int64(seq);
-  w.Key("endpoint"); Str(w, endpoint);
-  w.Key("method"); Str(w, req.method);
-  w.Key("target"); Str(w, SafeText(req.target));
-  w.Key("path"); Str(w, SafeText(req.path));
+  w.Key("seq");
+  w.Int64(seq);
+  w.Key("endpoint");
+  Str(w, endpoint);
+  w.Key("method");
+  Str(w, req.method);
+  w.Key("target");
+  Str(w, SafeText(req.target));
+  w.Key("path");
+  Str(w, SafeText(req.path));
   size_t q = req.target.find('?');
-  w.Key("query"); Str(w, SafeText(q == std::string::npos ? "" : req.target.substr(q + 1)));
-  w.Key("params"); w.StartObject();
-  for (const auto& [k, v] : req.params) { Str(w, SafeText(k)); Str(w, SafeText(v)); }
-  w.EndObject();
-  w.Key("headers"); w.StartObject();
-  for (const auto& [k, v] : req.headers) {
-    if (k == "REMOTE_ADDR" || k == "REMOTE_PORT") continue;
-    Str(w, SafeText(k)); Str(w, SafeText(v));
+  w.Key("query");
+  Str(w, SafeText(q == std::string::npos ? "" : req.target.substr(q + 1)));
+  w.Key("params");
+  w.StartObject();
+  for (const auto& [k, v] : req.params) {
+    Str(w, SafeText(k));
+    Str(w, SafeText(v));
   }
   w.EndObject();
-  w.Key("cookie"); Str(w, SafeText(req.get_header_value("Cookie")));
-  w.Key("body_size"); w.Uint64(req.body.size());
-  w.Key("files"); w.StartArray();
+  w.Key("headers");
+  w.StartObject();
+  for (const auto& [k, v] : req.headers) {
+    if (k == "REMOTE_ADDR" || k == "REMOTE_PORT") continue;
+    Str(w, SafeText(k));
+    Str(w, SafeText(v));
+  }
+  w.EndObject();
+  w.Key("cookie");
+  Str(w, SafeText(req.get_header_value("Cookie")));
+  w.Key("body_size");
+  w.Uint64(req.body.size());
+  w.Key("files");
+  w.StartArray();
   for (const auto& [k, f] : req.files) {
     w.StartObject();
-    w.Key("name"); Str(w, SafeText(f.name));
-    w.Key("filename"); Str(w, SafeText(f.filename));
-    w.Key("content_type"); Str(w, SafeText(f.content_type));
-    w.Key("size"); w.Uint64(f.content.size());
-    w.Key("content"); Str(w, f.filename.empty() ? SafeText(f.content) : "");
+    w.Key("name");
+    Str(w, SafeText(f.name));
+    w.Key("filename");
+    Str(w, SafeText(f.filename));
+    w.Key("content_type");
+    Str(w, SafeText(f.content_type));
+    w.Key("size");
+    w.Uint64(f.content.size());
+    w.Key("content");
+    Str(w, f.filename.empty() ? SafeText(f.content) : "");
     w.EndObject();
   }
   w.EndArray();
-  w.Key("fault"); Str(w, fault);
-  w.Key("status"); w.Int(status);
-  w.Key("notes"); w.StartObject();
-  for (const auto& [k, v] : notes) { Str(w, SafeText(k)); Str(w, SafeText(v)); }
+  w.Key("fault");
+  Str(w, fault);
+  w.Key("status");
+  w.Int(status);
+  w.Key("notes");
+  w.StartObject();
+  for (const auto& [k, v] : notes) {
+    Str(w, SafeText(k));
+    Str(w, SafeText(v));
+  }
   w.EndObject();
   w.EndObject();
   return sb.GetString();
@@ -104,8 +130,8 @@ void ApplyFault(SimContext& ctx, const Fault& f, const httplib::Request& req, ht
   } else if (f.mode == "redirect") {
     ctx.AllowOnce(req.target);
     res.status = 302;
-    res.set_header("Location", "/sim/hop?n=1&of=" + std::to_string(std::max(1, f.hops)) + "&to=" +
-                                   httplib::detail::encode_query_param(req.target));
+    res.set_header("Location", "/sim/hop?n=1&of=" + std::to_string(std::max(1, f.hops)) +
+                                   "&to=" + httplib::detail::encode_query_param(req.target));
     res.set_header("Set-Cookie", "sim_hop0=0; Path=/");
   } else if (f.mode == "loop") {
     // Into /sim/loop, which redirects to itself whatever the method the client follows with.
@@ -117,11 +143,12 @@ void ApplyFault(SimContext& ctx, const Fault& f, const httplib::Request& req, ht
   } else if (f.mode == "trickle") {
     size_t size = std::max<size_t>(std::min<size_t>(f.size, 1024 * 1024), 2);
     int intervalMs = std::max(1, f.delayMs);
-    res.set_content_provider(size, "application/json", [size, intervalMs](size_t offset, size_t, httplib::DataSink& sink) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
-      char c = offset == 0 ? '"' : offset == size - 1 ? '"' : 'a';
-      return sink.write(&c, 1);
-    });
+    res.set_content_provider(size, "application/json",
+                             [size, intervalMs](size_t offset, size_t, httplib::DataSink& sink) {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+                               char c = offset == 0 ? '"' : offset == size - 1 ? '"' : 'a';
+                               return sink.write(&c, 1);
+                             });
   } else if (f.mode == "empty") {
     res.set_content("", "application/json");
   } else if (f.mode == "malformed") {
@@ -196,10 +223,14 @@ void SimContext::Arrive(const std::string& endpoint, const httplib::Request& req
   JsonWriter w(sb);
   std::lock_guard<std::mutex> lock(mutex_);
   w.StartObject();
-  w.Key("arrival"); w.Int64(++arrivalSeq_);
-  w.Key("endpoint"); Str(w, endpoint);
-  w.Key("method"); Str(w, req.method);
-  w.Key("target"); Str(w, SafeText(req.target));
+  w.Key("arrival");
+  w.Int64(++arrivalSeq_);
+  w.Key("endpoint");
+  Str(w, endpoint);
+  w.Key("method");
+  Str(w, req.method);
+  w.Key("target");
+  Str(w, SafeText(req.target));
   w.EndObject();
   arrivals_.push_back(Event{arrivalSeq_, endpoint, sb.GetString()});
 }
@@ -256,10 +287,8 @@ bool SimContext::ConsumeAllowance(const std::string& target) {
 void SimContext::SetConfig(const std::string& key, const std::string& value) {
   if (key.find("password") != std::string::npos) RecordSecret(key, value);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (value.empty())
-    config_.erase(key);
-  else
-    config_[key] = value;
+  if (value.empty()) config_.erase(key);
+  else config_[key] = value;
 }
 
 std::string SimContext::Config(const std::string& key, const std::string& fallback) const {
@@ -377,7 +406,8 @@ void Router::Control(const std::string& method, const std::string& path, Handler
 void Router::Add(const std::string& method, const std::string& path, Handler handler, bool regex, bool control) {
   std::string pattern = regex ? path : EscapeRegex(path);
   SimContext* ctx = &ctx_;
-  httplib::Server::Handler wrapped = [ctx, path, handler, control](const httplib::Request& req, httplib::Response& res) {
+  httplib::Server::Handler wrapped = [ctx, path, handler, control](const httplib::Request& req,
+                                                                   httplib::Response& res) {
     if (control) {
       handler(req, res);
       return;
@@ -404,14 +434,10 @@ void Router::Add(const std::string& method, const std::string& path, Handler han
     ctx->Record(seq, path, EventJson(seq, path, req, faultName, notes, res.status == -1 ? 200 : res.status));
   };
   for (httplib::Server* s : servers_) {
-    if (method == "GET")
-      s->Get(pattern, wrapped);
-    else if (method == "POST")
-      s->Post(pattern, wrapped);
-    else if (method == "PUT")
-      s->Put(pattern, wrapped);
-    else if (method == "DELETE")
-      s->Delete(pattern, wrapped);
+    if (method == "GET") s->Get(pattern, wrapped);
+    else if (method == "POST") s->Post(pattern, wrapped);
+    else if (method == "PUT") s->Put(pattern, wrapped);
+    else if (method == "DELETE") s->Delete(pattern, wrapped);
   }
 }
 

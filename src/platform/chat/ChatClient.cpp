@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kPingNamespace = "urn:xmpp:ping";
 constexpr const char* kMucUserNamespace = "http://jabber.org/protocol/muc#user";
-constexpr int kLoopSliceMs = 20;      // longest wait inside libstrophe before queued work runs
-constexpr int kCloseGraceMs = 1000;   // how long a polite stream close may take
+constexpr int kLoopSliceMs = 20;     // longest wait inside libstrophe before queued work runs
+constexpr int kCloseGraceMs = 1000;  // how long a polite stream close may take
 
 using Clock = std::chrono::steady_clock;
 
@@ -120,7 +120,7 @@ struct ChatClient::Impl {
   xmpp_ctx_t* ctx = nullptr;
   xmpp_conn_t* current = nullptr;
   std::vector<std::pair<xmpp_conn_t*, Clock::time_point>> closing;  // polite closes under way
-  std::vector<xmpp_conn_t*> released;                                // ended, release after the slice
+  std::vector<xmpp_conn_t*> released;                               // ended, release after the slice
   Phase phase = Phase::kIdle;
   std::string user;
   std::string password;
@@ -152,11 +152,11 @@ struct ChatClient::Impl {
     std::lock_guard<std::mutex> lock(logMutex);
     if (!logFile) return;
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     static const char* kLevels[] = {"debug", "info", "error"};
-    std::fprintf(logFile, "%04d-%02d-%02d %02d:%02d:%02d %s %s: %s\n", tm.tm_year + 1900, tm.tm_mon + 1,
-                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, kLevels[level], area, text);
+    std::fprintf(logFile, "%04d-%02d-%02d %02d:%02d:%02d %s %s: %s\n", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                 tm.tm_hour, tm.tm_min, tm.tm_sec, kLevels[level], area, text);
     std::fflush(logFile);
   }
 
@@ -172,8 +172,7 @@ struct ChatClient::Impl {
     int ours = level == XMPP_LEVEL_ERROR ? 2 : level == XMPP_LEVEL_DEBUG ? 0 : 1;
     if (ours < self->configs.logLevel) return;
     // Authentication exchanges carry the password (PLAIN) or proofs derived from it.
-    if (std::strncmp(msg, "SENT:", 5) == 0 &&
-        (std::strstr(msg, XMPP_NS_SASL) || std::strstr(msg, XMPP_NS_AUTH))) {
+    if (std::strncmp(msg, "SENT:", 5) == 0 && (std::strstr(msg, XMPP_NS_SASL) || std::strstr(msg, XMPP_NS_AUTH))) {
       self->WriteLogLine(ours, area ? area : "xmpp", "SENT: [authentication data hidden]");
       return;
     }
@@ -240,8 +239,8 @@ struct ChatClient::Impl {
         if (current && now >= attemptDeadline) {
           Log(2, "no login within %d ms", configs.loginTimeoutMs);
           Drop(current);
-          AttemptEnded(MakeError(Error::kServerTimeout,
-                                 "no login within " + std::to_string(configs.loginTimeoutMs) + " ms"));
+          AttemptEnded(
+              MakeError(Error::kServerTimeout, "no login within " + std::to_string(configs.loginTimeoutMs) + " ms"));
         }
         break;
       case Phase::kOnline:
@@ -344,8 +343,8 @@ struct ChatClient::Impl {
     }
   }
 
-  static void ConnHandler(xmpp_conn_t* conn, xmpp_conn_event_t event, int error,
-                          xmpp_stream_error_t* streamError, void* userdata) {
+  static void ConnHandler(xmpp_conn_t* conn, xmpp_conn_event_t event, int error, xmpp_stream_error_t* streamError,
+                          void* userdata) {
     auto* self = static_cast<Impl*>(userdata);
     if (conn != self->current) {
       // A connection being closed politely: release it after this slice.
@@ -411,8 +410,8 @@ struct ChatClient::Impl {
                        std::string(std::strerror(error)) + " (errno " + std::to_string(error) + ")");
     }
     if (configs.requireTls && !xmpp_conn_is_secured(conn) && phase != Phase::kOnline) {
-      return MakeError(Error::kTlsFailed, "TLS could not be set up with " + configs.host + ":" +
-                                              std::to_string(configs.port));
+      return MakeError(Error::kTlsFailed,
+                       "TLS could not be set up with " + configs.host + ":" + std::to_string(configs.port));
     }
     return MakeError(Error::kConnectionClosed, "the server closed the connection");
   }
@@ -607,8 +606,7 @@ struct ChatClient::Impl {
     std::lock_guard<std::recursive_mutex> lock(self->listenerMutex);
     auto listeners = self->chatListeners;
     for (ChatManagerListener* l : listeners) {
-      if (std::find(self->chatListeners.begin(), self->chatListeners.end(), l) == self->chatListeners.end())
-        continue;
+      if (std::find(self->chatListeners.begin(), self->chatListeners.end(), l) == self->chatListeners.end()) continue;
       if (command) l->onReceiveCmdMessages(list);
       else l->onReceiveMessages(list);
     }
@@ -709,9 +707,8 @@ ErrorPtr ChatClient::login(const std::string& userName, const std::string& passw
   if (password.empty()) return MakeError(Error::kInvalidPassword, "empty password");
   auto wait = std::make_shared<LoginWait>();
   Impl* impl = impl_.get();
-  impl->Post([impl, userName, password, wait]() mutable {
-    impl->DoLogin(std::move(userName), std::move(password), wait);
-  });
+  impl->Post(
+      [impl, userName, password, wait]() mutable { impl->DoLogin(std::move(userName), std::move(password), wait); });
   std::unique_lock<std::mutex> lock(wait->mutex);
   auto limit = std::chrono::milliseconds(impl->configs.loginTimeoutMs + 2000);
   if (!wait->cv.wait_for(lock, limit, [&] { return wait->done; })) {

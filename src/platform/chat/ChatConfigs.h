@@ -25,14 +25,14 @@ struct ChatConfigs {
 
   std::string host = "127.0.0.1";  // server to connect to (no DNS SRV lookup)
   int port = 5222;
-  std::string resource = "exam";   // XMPP resource of this client
-  bool requireTls = true;          // refuse to authenticate without TLS
-  std::string caFile;              // PEM bundle that signs the server certificate; "" = system CAs
-  int loginTimeoutMs = 15000;      // limit for one connection attempt up to being logged in
-  int pingIntervalMs = 30000;      // XEP-0199 ping after this much quiet time
-  int pingTimeoutMs = 10000;       // no pong within this: the connection counts as lost
-  int reconnectMinMs = 1000;       // first back-off; doubles per failed attempt ...
-  int reconnectMaxMs = 30000;      // ... up to this
+  std::string resource = "exam";  // XMPP resource of this client
+  bool requireTls = true;         // refuse to authenticate without TLS
+  std::string caFile;             // PEM bundle that signs the server certificate; "" = system CAs
+  int loginTimeoutMs = 15000;     // limit for one connection attempt up to being logged in
+  int pingIntervalMs = 30000;     // XEP-0199 ping after this much quiet time
+  int pingTimeoutMs = 10000;      // no pong within this: the connection counts as lost
+  int reconnectMinMs = 1000;      // first back-off; doubles per failed attempt ...
+  int reconnectMaxMs = 30000;     // ... up to this
   // Bare JIDs whose command messages are accepted; empty: any account of appKey's domain.
   // Messages from other domains are never delivered.
   std::vector<std::string> commandSenders;

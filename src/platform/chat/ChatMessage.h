@@ -15,14 +15,14 @@ struct Error {
   enum Code : int {
     kNoError = 0,
     kGeneralError = 1,
-    kInvalidUserName = 2,     // empty, or characters a JID node cannot carry
-    kInvalidPassword = 3,     // empty password
-    kClientNotReady = 4,      // the event loop could not be set up
-    kServerNotReachable = 300,  // TCP connect or socket failure; description carries errno
-    kServerTimeout = 301,     // no login within the time limit, or no pong within the ping limit
-    kStreamError = 302,       // the server ended the stream with a stream error
-    kConnectionClosed = 303,  // the server closed the stream without saying why
-    kTlsFailed = 304,         // TLS could not be set up (certificate, handshake)
+    kInvalidUserName = 2,         // empty, or characters a JID node cannot carry
+    kInvalidPassword = 3,         // empty password
+    kClientNotReady = 4,          // the event loop could not be set up
+    kServerNotReachable = 300,    // TCP connect or socket failure; description carries errno
+    kServerTimeout = 301,         // no login within the time limit, or no pong within the ping limit
+    kStreamError = 302,           // the server ended the stream with a stream error
+    kConnectionClosed = 303,      // the server closed the stream without saying why
+    kTlsFailed = 304,             // TLS could not be set up (certificate, handshake)
     kAuthenticationFailed = 305,  // the server refused the account; description is its own
   };
   int code = kNoError;
@@ -72,11 +72,15 @@ class CmdMessageBody : public MessageBody {
 class Message {
  public:
   Message() = default;
-  Message(std::string id, std::string from, std::string to, int64_t timestamp,
-          std::vector<MessageBodyPtr> bodies, std::map<std::string, AttributeValuePtr> ext,
-          std::optional<int64_t> senderStamp = std::nullopt)
-      : id_(std::move(id)), from_(std::move(from)), to_(std::move(to)), timestamp_(timestamp),
-        bodies_(std::move(bodies)), ext_(std::move(ext)), senderStamp_(senderStamp) {}
+  Message(std::string id, std::string from, std::string to, int64_t timestamp, std::vector<MessageBodyPtr> bodies,
+          std::map<std::string, AttributeValuePtr> ext, std::optional<int64_t> senderStamp = std::nullopt)
+      : id_(std::move(id)),
+        from_(std::move(from)),
+        to_(std::move(to)),
+        timestamp_(timestamp),
+        bodies_(std::move(bodies)),
+        ext_(std::move(ext)),
+        senderStamp_(senderStamp) {}
 
   const std::string& msgId() const { return id_; }
   const std::string& from() const { return from_; }  // bare JID of the sender

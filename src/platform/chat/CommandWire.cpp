@@ -139,8 +139,8 @@ MessagePtr ParseMessage(xmpp_stanza_t* stanza, int64_t receivedAtMillis, const s
   const char* id = xmpp_stanza_get_id(stanza);
   const char* from = xmpp_stanza_get_from(stanza);
   const char* to = xmpp_stanza_get_to(stanza);
-  return std::make_shared<Message>(id ? id : "", BareJid(from ? from : ""), BareJid(to ? to : ""),
-                                   timestamp, std::move(bodies), std::move(ext), senderStamp);
+  return std::make_shared<Message>(id ? id : "", BareJid(from ? from : ""), BareJid(to ? to : ""), timestamp,
+                                   std::move(bodies), std::move(ext), senderStamp);
 }
 
 namespace {
@@ -199,7 +199,7 @@ std::optional<int64_t> ParseXmppDateTime(const std::string& text) {
     return std::nullopt;
   }
   if (p != text.size()) return std::nullopt;
-  std::tm tm {};
+  std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
   tm.tm_mday = d;

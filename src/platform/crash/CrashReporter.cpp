@@ -38,9 +38,9 @@ struct AttachedFile {
 struct State {
   bool installed = false;
   unsigned flags = 0;
-  char reportRoot[kPathMax] = {};     // ends in "/"
+  char reportRoot[kPathMax] = {};  // ends in "/"
   char senderPath[kPathMax] = {};
-  char properties[8192] = {};         // "name=value\n" lines
+  char properties[8192] = {};  // "name=value\n" lines
   size_t propertiesLength = 0;
   AttachedFile files[kMaxFiles] = {};
   size_t fileCount = 0;
@@ -125,12 +125,18 @@ void AddUtcTime(Buffer& b, long long seconds) {
 
 const char* SignalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGILL:
+      return "SIGILL";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGABRT:
+      return "SIGABRT";
+    default:
+      return "signal";
   }
 }
 
@@ -304,7 +310,8 @@ bool CrashReporter::Install(const InstallInfo& info, std::string* error) {
   };
   if (g_state.installed) return fail("crash reporting is installed already");
   if (info.uploadUrl.empty()) return fail("crash reporting: no upload address");
-  if (::access(info.senderPath.c_str(), X_OK) != 0) return fail("crash reporting: no sender program at " + info.senderPath);
+  if (::access(info.senderPath.c_str(), X_OK) != 0)
+    return fail("crash reporting: no sender program at " + info.senderPath);
   std::string root = info.reportRoot;
   if (root.empty()) return fail("crash reporting: no report folder");
   if (root.back() != '/') root += '/';
@@ -365,7 +372,8 @@ bool CrashReporter::Install(const InstallInfo& info, std::string* error) {
       sa.sa_sigaction = OnFatalSignal;
       sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
       ::sigemptyset(&sa.sa_mask);
-      if (::sigaction(sig, &sa, nullptr) != 0) return fail(std::string("crash reporting: sigaction: ") + std::strerror(errno));
+      if (::sigaction(sig, &sa, nullptr) != 0)
+        return fail(std::string("crash reporting: sigaction: ") + std::strerror(errno));
     }
   }
   g_state.installed = true;

@@ -56,7 +56,8 @@ std::unique_ptr<CompositorWatch> CompositorWatch::Start(Callback callback) {
   watch->callback_ = std::move(callback);
   impl.notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
   CompositorWatch* self = watch.get();
-  QObject::connect(impl.notifier.get(), &QSocketNotifier::activated, impl.notifier.get(), [self] { self->ReadEvents(); });
+  QObject::connect(impl.notifier.get(), &QSocketNotifier::activated, impl.notifier.get(),
+                   [self] { self->ReadEvents(); });
   if (watch->callback_) watch->callback_(watch->present_);
   watch->ReadEvents();  // events xcb read with the replies above
   return watch;
@@ -71,7 +72,8 @@ void CompositorWatch::ReadEvents() {
     if ((event->response_type & 0x7f) == impl.firstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
       auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
       if (notify->selection == impl.selection) {
-        const bool present = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_NONE;
+        const bool present =
+            notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_NONE;
         changed = changed || present != present_;
         present_ = present;
       }

@@ -18,8 +18,8 @@ std::string Env(const char* name) {
 }
 
 bool HasExtension(xcb_connection_t* c, const char* name) {
-  xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-      c, xcb_query_extension(c, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_query_extension_reply_t* reply =
+      xcb_query_extension_reply(c, xcb_query_extension(c, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
   bool present = reply && reply->present;
   std::free(reply);
   return present;

@@ -23,12 +23,18 @@ constexpr uint32_t kStateAdd = 1;
 
 const char* GrabStatusName(int status) {
   switch (status) {
-    case XCB_GRAB_STATUS_SUCCESS: return "Success";
-    case XCB_GRAB_STATUS_ALREADY_GRABBED: return "AlreadyGrabbed";
-    case XCB_GRAB_STATUS_INVALID_TIME: return "InvalidTime";
-    case XCB_GRAB_STATUS_NOT_VIEWABLE: return "NotViewable";
-    case XCB_GRAB_STATUS_FROZEN: return "Frozen";
-    default: return "no reply";
+    case XCB_GRAB_STATUS_SUCCESS:
+      return "Success";
+    case XCB_GRAB_STATUS_ALREADY_GRABBED:
+      return "AlreadyGrabbed";
+    case XCB_GRAB_STATUS_INVALID_TIME:
+      return "InvalidTime";
+    case XCB_GRAB_STATUS_NOT_VIEWABLE:
+      return "NotViewable";
+    case XCB_GRAB_STATUS_FROZEN:
+      return "Frozen";
+    default:
+      return "no reply";
   }
 }
 
@@ -166,7 +172,8 @@ KeyboardLockVerdict ProbeKeyboardLock(std::chrono::milliseconds limit, const std
   auto finish = [&](bool holds, std::string reason) {
     v.holds = holds;
     v.reason = std::move(reason);
-    v.milliseconds = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    v.milliseconds =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     return v;
   };
 
@@ -187,16 +194,19 @@ KeyboardLockVerdict ProbeKeyboardLock(std::chrono::milliseconds limit, const std
       return finish(false, std::string("the keyboard is held by another client (") + GrabStatusName(status) + ")");
     return finish(false, std::string("no active grab on the probe window (") + GrabStatusName(status) + ")");
   }
-  if (!probe.UnmapAndWait(window.id(), managed)) return finish(false, "the window manager did not let the probe window go");
+  if (!probe.UnmapAndWait(window.id(), managed))
+    return finish(false, "the window manager did not let the probe window go");
   status = probe.MapAndGrab(window.id());
   if (status != XCB_GRAB_STATUS_SUCCESS) {
     return finish(false, std::string("no grab after the window was mapped again (") + GrabStatusName(status) + ")");
   }
-  if (!managed) return finish(true, "grab held, taken again after a map; no window manager (the guard stacks and focuses itself)");
+  if (!managed)
+    return finish(true, "grab held, taken again after a map; no window manager (the guard stacks and focuses itself)");
   if (!probe.WindowManagerAnswers(window.id())) {
     return finish(false, "the window manager " + v.windowManager + " did not answer _NET_WM_STATE");
   }
-  return finish(true, "grab held, taken again after a map; the window manager " + v.windowManager + " answered _NET_WM_STATE");
+  return finish(
+      true, "grab held, taken again after a map; the window manager " + v.windowManager + " answered _NET_WM_STATE");
 }
 
 }  // namespace desktop

@@ -89,7 +89,8 @@ void TopLevelTitles::Rescan() {
   }
   if (!children.empty()) ++roundTrips_;
 
-  for (auto it = titles_.begin(); it != titles_.end();) it = windows.count(it->first) ? std::next(it) : titles_.erase(it);
+  for (auto it = titles_.begin(); it != titles_.end();)
+    it = windows.count(it->first) ? std::next(it) : titles_.erase(it);
   std::vector<xcb_window_t> fresh;
   for (xcb_window_t w : windows)
     if (!titles_.count(w)) fresh.push_back(w);

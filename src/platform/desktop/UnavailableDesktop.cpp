@@ -6,8 +6,7 @@
 namespace desktop {
 
 bool UnavailableDesktop::InstallKeyboardHook() {
-  common::WriteLog(L"hook.txt",
-                   common::Utf8ToAnsi("fun:[desktop::KeyboardHook::Install],err:[无法连接X显示服务]\r\n"));
+  common::WriteLog(L"hook.txt", common::Utf8ToAnsi("fun:[desktop::KeyboardHook::Install],err:[无法连接X显示服务]\r\n"));
   return false;
 }
 

@@ -62,8 +62,8 @@ struct WindowGuard::State {
   std::map<xcb_window_t, Persistence> persistent;  // other clients' windows restacked lately
 
   struct Atoms {
-    xcb_atom_t activeWindow, showingDesktop, currentDesktop, clientListStacking, wmState,
-        netWmState, fullscreen, above, below, hidden, wmDesktop, restack, moveResize, supportingCheck, wmSelection;
+    xcb_atom_t activeWindow, showingDesktop, currentDesktop, clientListStacking, wmState, netWmState, fullscreen, above,
+        below, hidden, wmDesktop, restack, moveResize, supportingCheck, wmSelection;
   } a{};
 
   State() {
@@ -81,7 +81,8 @@ struct WindowGuard::State {
 
   // other: the other client's window the measure was about, if any.
   void Measure(const char* name, xcb_window_t other = 0) {
-    std::string line = common::FormatNarrow("fun:[desktop::WindowGuard::Check],window:[0x%x],measure:[%s]", window, name);
+    std::string line =
+        common::FormatNarrow("fun:[desktop::WindowGuard::Check],window:[0x%x],measure:[%s]", window, name);
     if (other) line += common::FormatNarrow(",other:[0x%x]", other);
     LockLog::Instance().Write(name, line);
     measured = true;
@@ -145,8 +146,7 @@ struct WindowGuard::State {
     event.type = type;
     data.resize(5, 0);
     std::copy(data.begin(), data.end(), event.data.data32);
-    xcb_send_event(x->conn(), 0, x->root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(x->conn(), 0, x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
   }
 
@@ -289,8 +289,7 @@ struct WindowGuard::State {
       // state and desktop are read again from the properties when it manages the new map.
       const uint32_t state[] = {a.fullscreen, a.above};
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.netWmState, XCB_ATOM_ATOM, 32, 2, state);
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.wmDesktop, XCB_ATOM_CARDINAL, 32, 1,
-                          &kAllDesktops);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
       xcb_map_window(c, window);
       Measure("map");
       x->Flush();
@@ -338,8 +337,8 @@ struct WindowGuard::State {
       Rect target{0, 0, x->screenWidth(), x->screenHeight()};
       if (!monitors.empty()) target = monitors.front().bounds;
       for (const Monitor& m : monitors) {
-        if (gx + gw / 2 >= m.bounds.x && gx + gw / 2 < m.bounds.x + m.bounds.width &&
-            gy + gh / 2 >= m.bounds.y && gy + gh / 2 < m.bounds.y + m.bounds.height) {
+        if (gx + gw / 2 >= m.bounds.x && gx + gw / 2 < m.bounds.x + m.bounds.width && gy + gh / 2 >= m.bounds.y &&
+            gy + gh / 2 < m.bounds.y + m.bounds.height) {
           target = m.bounds;
         }
       }
@@ -351,12 +350,10 @@ struct WindowGuard::State {
                     static_cast<uint32_t>(target.width), static_cast<uint32_t>(target.height)});
       } else {
         const uint32_t geometry[] = {static_cast<uint32_t>(target.x), static_cast<uint32_t>(target.y),
-                                     static_cast<uint32_t>(target.width),
-                                     static_cast<uint32_t>(target.height)};
-        xcb_configure_window(c, window,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT,
-                             geometry);
+                                     static_cast<uint32_t>(target.width), static_cast<uint32_t>(target.height)};
+        xcb_configure_window(
+            c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+            geometry);
       }
       Measure("fullscreen");
     }
@@ -457,7 +454,8 @@ struct WindowGuard::State {
     std::vector<uint32_t> hints = x->GetCardinals(client, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
     constexpr uint32_t kWindowGroupHint = 1u << 6;
     bool ourGroup = hints.size() >= 9 && (hints[0] & kWindowGroupHint) && IsQtWindow(hints[8]);
-    bool ourTransient = !transient.empty() && (IsQtWindow(transient[0]) || (ourGroup && (transient[0] == x->root() || transient[0] == 0)));
+    bool ourTransient = !transient.empty() &&
+                        (IsQtWindow(transient[0]) || (ourGroup && (transient[0] == x->root() || transient[0] == 0)));
     if (ourTransient) xcb_delete_property(c, client, XCB_ATOM_WM_TRANSIENT_FOR);
     if (ourGroup) {
       hints[0] &= ~kWindowGroupHint;
@@ -511,7 +509,8 @@ struct WindowGuard::State {
   // The window manager by its ICCCM selection (some start framing before their check window).
   xcb_window_t SelectionOwner() {
     xcb_connection_t* c = x->conn();
-    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a.wmSelection), nullptr);
+    xcb_get_selection_owner_reply_t* r =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a.wmSelection), nullptr);
     xcb_window_t owner = r ? r->owner : 0;
     std::free(r);
     return owner;
@@ -528,10 +527,9 @@ struct WindowGuard::State {
       if (type == XCB_PROPERTY_NOTIFY) {
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
         xcb_atom_t atom = p->atom;
-        if (p->window == x->root()
-                ? (atom == a.activeWindow || atom == a.showingDesktop || atom == a.currentDesktop ||
-                   atom == a.clientListStacking)
-                : (atom == a.netWmState || atom == a.wmDesktop || atom == a.wmState)) {
+        if (p->window == x->root() ? (atom == a.activeWindow || atom == a.showingDesktop || atom == a.currentDesktop ||
+                                      atom == a.clientListStacking)
+                                   : (atom == a.netWmState || atom == a.wmDesktop || atom == a.wmState)) {
           CheckSoon();
         }
       } else if (type == XCB_FOCUS_OUT) {
@@ -578,9 +576,7 @@ struct WindowGuard::State {
     xcb_change_window_attributes(x->conn(), window, XCB_CW_EVENT_MASK, windowMask);
     x->Sync();
     notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x->conn()), QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-      ReadEvents();
-    });
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { ReadEvents(); });
     fallback.start();
     CheckSoon();
     return true;

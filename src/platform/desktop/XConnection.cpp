@@ -50,8 +50,8 @@ bool XConnection::Healthy() const { return conn_ && !xcb_connection_has_error(co
 xcb_atom_t XConnection::Atom(const char* name) {
   auto known = atoms_.find(name);
   if (known != atoms_.end()) return known->second;
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
   if (!reply) return XCB_ATOM_NONE;  // not kept: the connection is failing
   xcb_atom_t atom = reply->atom;
   std::free(reply);
@@ -59,11 +59,10 @@ xcb_atom_t XConnection::Atom(const char* name) {
   return atom;
 }
 
-std::vector<uint32_t> XConnection::GetCardinals(xcb_window_t window, xcb_atom_t property,
-                                                xcb_atom_t type) {
+std::vector<uint32_t> XConnection::GetCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
   std::vector<uint32_t> values;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      conn_, xcb_get_property(conn_, 0, window, property, type, 0, 4096), nullptr);
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, property, type, 0, 4096), nullptr);
   if (!reply) return values;
   if (reply->format == 32) {
     const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -77,12 +76,10 @@ std::vector<uint32_t> XConnection::GetCardinals(xcb_window_t window, xcb_atom_t 
 std::string XConnection::GetText(xcb_window_t window, xcb_atom_t property) {
   std::string text;
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      conn_, xcb_get_property(conn_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-      nullptr);
+      conn_, xcb_get_property(conn_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
   if (!reply) return text;
   if (reply->format == 8) {
-    text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                xcb_get_property_value_length(reply));
+    text.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
   }
   std::free(reply);
   return text;
@@ -109,8 +106,7 @@ std::vector<std::string> XConnection::GetClass(xcb_window_t window) {
 
 std::vector<xcb_window_t> XConnection::Children(xcb_window_t window) {
   std::vector<xcb_window_t> children;
-  xcb_query_tree_reply_t* reply =
-      xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr);
+  xcb_query_tree_reply_t* reply = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr);
   if (!reply) return children;
   const xcb_window_t* data = xcb_query_tree_children(reply);
   children.assign(data, data + xcb_query_tree_children_length(reply));
@@ -119,8 +115,7 @@ std::vector<xcb_window_t> XConnection::Children(xcb_window_t window) {
 }
 
 std::vector<xcb_window_t> XConnection::TopLevelWindows() {
-  std::vector<xcb_window_t> windows =
-      GetCardinals(root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+  std::vector<xcb_window_t> windows = GetCardinals(root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
   const std::vector<xcb_window_t> children = Children(root_);
   // The children of every child in one round trip: all requests go out before the first reply is
   // awaited (a desktop has dozens of them, and this runs on the GUI thread).
@@ -150,14 +145,13 @@ bool XConnection::IsViewable(xcb_window_t window) {
 }
 
 bool XConnection::GetRootGeometry(xcb_window_t window, int* x, int* y, int* w, int* h) {
-  xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr);
   if (!geometry) return false;
   *w = geometry->width;
   *h = geometry->height;
   std::free(geometry);
-  xcb_translate_coordinates_reply_t* pos = xcb_translate_coordinates_reply(
-      conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr);
+  xcb_translate_coordinates_reply_t* pos =
+      xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr);
   if (!pos) return false;
   *x = pos->dst_x;
   *y = pos->dst_y;
@@ -167,9 +161,7 @@ bool XConnection::GetRootGeometry(xcb_window_t window, int* x, int* y, int* w, i
 
 void XConnection::Flush() { xcb_flush(conn_); }
 
-void XConnection::Sync() {
-  std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
-}
+void XConnection::Sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
 
 XConnection* SharedConnection() {
   static std::unique_ptr<XConnection> shared;

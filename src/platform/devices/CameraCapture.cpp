@@ -35,7 +35,8 @@ struct CameraCapture::Impl {
 };
 
 CameraCapture::CameraCapture(std::string root, CameraModule* module)
-    : root_(std::move(root)), impl_(std::make_unique<Impl>(Impl{module ? *module : CameraModule::Process(), {}, false, {}, {}})) {}
+    : root_(std::move(root)),
+      impl_(std::make_unique<Impl>(Impl{module ? *module : CameraModule::Process(), {}, false, {}, {}})) {}
 
 CameraCapture::~CameraCapture() { Release(); }
 

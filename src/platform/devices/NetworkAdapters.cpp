@@ -67,8 +67,8 @@ std::map<std::string, std::vector<AdapterAddress>> InterfaceAddresses() {
   return result;
 }
 
-std::vector<NetworkAdapter> ListNetworkAdapters(
-    const std::string& root, const std::map<std::string, std::vector<AdapterAddress>>& addresses) {
+std::vector<NetworkAdapter> ListNetworkAdapters(const std::string& root,
+                                                const std::map<std::string, std::vector<AdapterAddress>>& addresses) {
   std::vector<NetworkAdapter> adapters;
   const fs::path classDir = fs::path(root.empty() ? "/" : root) / "sys/class/net";
   std::error_code ec;

@@ -40,8 +40,8 @@ std::map<std::string, std::vector<AdapterAddress>> InterfaceAddresses();
 
 // The adapters of root's sysfs, each with the addresses given for its name (an interface without
 // one gets the single entry "0.0.0.0"). In directory order, sorted by name.
-std::vector<NetworkAdapter> ListNetworkAdapters(
-    const std::string& root, const std::map<std::string, std::vector<AdapterAddress>>& addresses);
+std::vector<NetworkAdapter> ListNetworkAdapters(const std::string& root,
+                                                const std::map<std::string, std::vector<AdapterAddress>>& addresses);
 // The same with this machine's addresses.
 std::vector<NetworkAdapter> ListNetworkAdapters(const std::string& root = "/");
 

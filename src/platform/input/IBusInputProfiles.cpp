@@ -32,7 +32,8 @@ class IBusInputProfiles : public InputProfiles {
  public:
   IBusInputProfiles() {
     static const guint handler = g_log_set_handler(
-        "IBUS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+        "IBUS",
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
         IBusLog, nullptr);
     (void)handler;
     ibus_init();

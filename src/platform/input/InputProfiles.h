@@ -17,7 +17,7 @@ struct InputProfile {
   std::string id;            // the implementation's identity of the input method
   std::wstring description;  // its name as the user sees it
   int language = kLanguageChinesePrc;
-  bool active = false;       // the one in use now
+  bool active = false;  // the one in use now
 };
 
 class InputProfiles {

@@ -25,8 +25,7 @@ MemoryInputProfiles::Entry* MemoryInputProfiles::FindId(const std::string& id) {
   return nullptr;
 }
 
-int MemoryInputProfiles::ListEnabled(int language, std::vector<InputProfile>* profiles,
-                                     std::string* error) {
+int MemoryInputProfiles::ListEnabled(int language, std::vector<InputProfile>* profiles, std::string* error) {
   profiles->clear();
   if (!available_) {
     *error = "no profile manager";

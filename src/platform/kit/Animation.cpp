@@ -18,8 +18,7 @@ namespace {
 // its top-level window is minimised or restored.
 class VisibilityWatcher final : public QObject {
  public:
-  VisibilityWatcher(QWidget* control, std::function<void()> changed)
-      : QObject(control), changed_(std::move(changed)) {
+  VisibilityWatcher(QWidget* control, std::function<void()> changed) : QObject(control), changed_(std::move(changed)) {
     control->installEventFilter(this);
     if (control->window() != control) control->window()->installEventFilter(this);
   }

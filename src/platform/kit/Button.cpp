@@ -4,9 +4,7 @@
 
 namespace kit {
 
-Button::Button(std::wstring cls) : Control(std::move(cls)) {
-  SetAttribute(L"align", L"center");
-}
+Button::Button(std::wstring cls) : Control(std::move(cls)) { SetAttribute(L"align", L"center"); }
 
 void Button::SetAttribute(const std::wstring& n, const std::wstring& v) {
   if (n == L"hotbkcolor") hotBk_ = ParseColor(v);

@@ -66,7 +66,7 @@ class OpaqueBackdrop {
   void Switch();
   void ApplyMask();
   QWidget* widget_;
-  QImage under_;       // the screen under the widget when it was shown, in screen coordinates
+  QImage under_;  // the screen under the widget when it was shown, in screen coordinates
   QPoint underOrigin_;
   bool maskQueued_ = false;
   bool rendering_ = false;  // the widget is being drawn for its mask: Paint leaves the backdrop out

@@ -67,8 +67,7 @@ void Container::LayoutFloats(const QRect& rc) {
   for (auto& c : children_) {
     if (!c->float_ || !c->visible_) continue;
     QRect fp = c->floatPos_;
-    c->SetPos(QRect(rc.left() + Scale(fp.left()), rc.top() + Scale(fp.top()), Scale(c->fixedW_),
-                    Scale(c->fixedH_)));
+    c->SetPos(QRect(rc.left() + Scale(fp.left()), rc.top() + Scale(fp.top()), Scale(c->fixedW_), Scale(c->fixedH_)));
   }
 }
 

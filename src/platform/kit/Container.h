@@ -25,8 +25,14 @@ class Container : public Control {
   int GetCount() const { return static_cast<int>(children_.size()); }
   Control* GetItemAt(int index) const;
   int GetItemIndex(Control* child) const;
-  void SetInset(Insets inset) { inset_ = inset; NeedUpdate(); }
-  void SetChildPadding(int p) { childPadding_ = p; NeedUpdate(); }
+  void SetInset(Insets inset) {
+    inset_ = inset;
+    NeedUpdate();
+  }
+  void SetChildPadding(int p) {
+    childPadding_ = p;
+    NeedUpdate();
+  }
   // Where children go (lists put rows into an inner area) and that widget's origin in the window.
   virtual QWidget* ChildParentWidget() const { return widget(); }
   virtual QPoint ChildOrigin() const { return GetPos().topLeft(); }

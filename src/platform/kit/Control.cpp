@@ -99,9 +99,7 @@ void Control::SetHandCursor(bool hand) {
     else widget_->unsetCursor();
   }
 }
-bool Control::HasHandCursor() const {
-  return hand_ && widget_ && widget_->cursor().shape() == Qt::PointingHandCursor;
-}
+bool Control::HasHandCursor() const { return hand_ && widget_ && widget_->cursor().shape() == Qt::PointingHandCursor; }
 
 void Control::SetFixedWidth(int w) {
   fixedW_ = std::max(0, w);
@@ -135,9 +133,7 @@ void Control::SetFloatPos(const QRect& pos) {
   NeedUpdate();
 }
 
-Control* Control::FindControl(const std::wstring& name) {
-  return (!name.empty() && name_ == name) ? this : nullptr;
-}
+Control* Control::FindControl(const std::wstring& name) { return (!name.empty() && name_ == name) ? this : nullptr; }
 
 void Control::SetFocus() {
   if (widget_) widget_->setFocus(Qt::OtherFocusReason);
@@ -294,8 +290,7 @@ void Control::PaintText(QPainter& p, const QRect& rcAll, const std::wstring& tex
     doc.setDocumentMargin(0);
     doc.setTextWidth(rc.width());
     QString align = alignH_ == 1 ? "center" : alignH_ == 2 ? "right" : "left";
-    doc.setHtml(QString("<div align=\"%1\" style=\"color:%2\">%3</div>")
-                    .arg(align, color.name(), MarkupToHtml(text)));
+    doc.setHtml(QString("<div align=\"%1\" style=\"color:%2\">%3</div>").arg(align, color.name(), MarkupToHtml(text)));
     qreal h = doc.size().height();
     qreal y = vcenter_ ? rc.top() + (rc.height() - h) / 2 : rc.top();
     p.save();
@@ -306,7 +301,9 @@ void Control::PaintText(QPainter& p, const QRect& rcAll, const std::wstring& tex
     p.restore();
     return;
   }
-  int flags = (alignH_ == 1 ? Qt::AlignHCenter : alignH_ == 2 ? Qt::AlignRight : Qt::AlignLeft) |
+  int flags = (alignH_ == 1   ? Qt::AlignHCenter
+               : alignH_ == 2 ? Qt::AlignRight
+                              : Qt::AlignLeft) |
               (vcenter_ ? Qt::AlignVCenter : Qt::AlignTop);
   QString s = QString::fromStdWString(text);
   if (wrap_) flags |= Qt::TextWordWrap;

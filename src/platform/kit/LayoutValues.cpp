@@ -48,11 +48,20 @@ QString MarkupToHtml(const std::wstring& text) {
   size_t i = 0;
   auto esc = [&out](wchar_t c) {
     switch (c) {
-      case L'<': out += "&lt;"; break;
-      case L'>': out += "&gt;"; break;
-      case L'&': out += "&amp;"; break;
-      case L'\n': out += "<br/>"; break;
-      default: out += QString::fromWCharArray(&c, 1);
+      case L'<':
+        out += "&lt;";
+        break;
+      case L'>':
+        out += "&gt;";
+        break;
+      case L'&':
+        out += "&amp;";
+        break;
+      case L'\n':
+        out += "<br/>";
+        break;
+      default:
+        out += QString::fromWCharArray(&c, 1);
     }
   };
   while (i < text.size()) {
@@ -69,12 +78,12 @@ QString MarkupToHtml(const std::wstring& text) {
           QColor col = ParseColor(arg);
           out += QString("<span style=\"color:%1\">").arg(col.isValid() ? col.name() : "#000000");
         } else if (name == L"/c") out += "</span>";
-        else if (name == L"b" || name == L"/b" || name == L"i" || name == L"/i" || name == L"u" ||
-                 name == L"/u") out += "<" + QString::fromStdWString(name) + ">";
+        else if (name == L"b" || name == L"/b" || name == L"i" || name == L"/i" || name == L"u" || name == L"/u")
+          out += "<" + QString::fromStdWString(name) + ">";
         else if (name == L"n") out += "<br/>";
-        else if (name == L"y" || name == L"x" || name == L"/y" || name == L"/x" || name == L"p" ||
-                 name == L"/p" || name == L"f" || name == L"/f") { /* spacing and font marks */ }
-        else known = false;
+        else if (name == L"y" || name == L"x" || name == L"/y" || name == L"/x" || name == L"p" || name == L"/p" ||
+                 name == L"f" || name == L"/f") { /* spacing and font marks */
+        } else known = false;
         if (known) {
           i = end + 1;
           continue;

@@ -8,9 +8,7 @@ namespace kit {
 
 List::List() : VerticalLayout(L"ListUI") {}
 
-void List::SetAttribute(const std::wstring& n, const std::wstring& v) {
-  VerticalLayout::SetAttribute(n, v);
-}
+void List::SetAttribute(const std::wstring& n, const std::wstring& v) { VerticalLayout::SetAttribute(n, v); }
 
 void List::SetHeader(Container* header) {
   header_.reset(header);
@@ -50,8 +48,7 @@ void List::SetPos(const QRect& rc) {
   contentHeight_ = 0;
   for (auto& c : children_)
     if (c->IsVisible() && !c->IsFloat())
-      contentHeight_ += (c->GetFixedHeight() > 0 ? Scale(c->GetFixedHeight()) : Scale(30)) +
-                        Scale(childPadding_);
+      contentHeight_ += (c->GetFixedHeight() > 0 ? Scale(c->GetFixedHeight()) : Scale(30)) + Scale(childPadding_);
   bool needBar = contentHeight_ > in.height();
   int barW = needBar ? Scale(8) : 0;
   areaRect_ = QRect(in.left(), in.top(), std::max(0, in.width() - barW), std::max(0, in.height()));

@@ -31,8 +31,7 @@ void RegisterBuiltInsLocked() {
 
 }  // namespace
 
-void RegisterResource(const std::wstring& name, const std::wstring& type, const unsigned char* data,
-                      size_t size) {
+void RegisterResource(const std::wstring& name, const std::wstring& type, const unsigned char* data, size_t size) {
   std::lock_guard<std::mutex> lock(g_mutex);
   RegisterBuiltInsLocked();
   g_resources[{name, type}] = ResourceBytes{data, size};

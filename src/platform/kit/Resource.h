@@ -17,8 +17,7 @@ struct ResourceBytes {
 };
 
 // Any thread. The bytes must stay valid for the process lifetime (static data).
-void RegisterResource(const std::wstring& name, const std::wstring& type, const unsigned char* data,
-                      size_t size);
+void RegisterResource(const std::wstring& name, const std::wstring& type, const unsigned char* data, size_t size);
 void UnregisterResource(const std::wstring& name, const std::wstring& type);
 // Empty bytes when no such resource exists.
 ResourceBytes FindResource(const std::wstring& name, const std::wstring& type);

@@ -213,11 +213,20 @@ void SkinWindow::ApplyWindowPos(const WindowPos& pos) {
   }
   if (!(pos.flags & SWP_NOZORDER)) {
     switch (pos.insertAfter) {
-      case ZOrder::TopMost: SetTopMost(true); break;
-      case ZOrder::NoTopMost: SetTopMost(false); break;
-      case ZOrder::Top: Raise(host_); break;
-      case ZOrder::Bottom: host_->lower(); break;
-      case ZOrder::None: break;
+      case ZOrder::TopMost:
+        SetTopMost(true);
+        break;
+      case ZOrder::NoTopMost:
+        SetTopMost(false);
+        break;
+      case ZOrder::Top:
+        Raise(host_);
+        break;
+      case ZOrder::Bottom:
+        host_->lower();
+        break;
+      case ZOrder::None:
+        break;
     }
   }
   if ((pos.flags & SWP_SHOWWINDOW) && !host_->isVisible()) {
@@ -255,7 +264,8 @@ void SkinWindow::CenterWindow() {
   if (IsTopLevel() && (host_->width() > area.width() || host_->height() > area.height()))
     host_->resize(std::min(host_->width(), area.width()), std::min(host_->height(), area.height()));
   QSize s = host_->size();
-  host_->move(area.left() + std::max(0, (area.width() - s.width()) / 2), area.top() + std::max(0, (area.height() - s.height()) / 2));
+  host_->move(area.left() + std::max(0, (area.width() - s.width()) / 2),
+              area.top() + std::max(0, (area.height() - s.height()) / 2));
 }
 
 void SkinWindow::ResizeClient(int cx, int cy) {
@@ -380,7 +390,8 @@ bool SkinWindow::MakeSurfaceChildOf(Handle parent) {
   if (!host_ || !pw || !pw->widget()) return false;
   QWidget* parentWidget = pw->widget();
   parentWidget->winId();
-  QWindow* parentWindow = parentWidget->windowHandle() ? parentWidget->windowHandle() : parentWidget->window()->windowHandle();
+  QWindow* parentWindow =
+      parentWidget->windowHandle() ? parentWidget->windowHandle() : parentWidget->window()->windowHandle();
   if (!parentWindow) return false;
   const bool visible = host_->isVisible();
   const QSize size = host_->size();
@@ -436,8 +447,8 @@ Control* SkinWindow::GetFocus() const {
   return nullptr;
 }
 
-void SkinWindow::SendNotify(Control* sender, const std::string& type, std::uintptr_t wParam,
-                            std::intptr_t lParam, bool async) {
+void SkinWindow::SendNotify(Control* sender, const std::string& type, std::uintptr_t wParam, std::intptr_t lParam,
+                            bool async) {
   NotifyMsg n{type, sender, wParam, lParam};
   if (async) {
     PostMessage(handle(), kMsgAsyncNotify, 0, 0, MakePayload(n));

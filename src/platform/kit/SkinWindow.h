@@ -50,8 +50,16 @@ enum : unsigned {
 enum class ZOrder { None, Top, Bottom, TopMost, NoTopMost };
 // Hit-test answers.
 enum : int {
-  HTCLIENT = 1, HTCAPTION = 2, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13,
-  HTTOPRIGHT = 14, HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17,
+  HTCLIENT = 1,
+  HTCAPTION = 2,
+  HTLEFT = 10,
+  HTRIGHT = 11,
+  HTTOP = 12,
+  HTTOPLEFT = 13,
+  HTTOPRIGHT = 14,
+  HTBOTTOM = 15,
+  HTBOTTOMLEFT = 16,
+  HTBOTTOMRIGHT = 17,
 };
 
 // Payload of WM_WINDOWPOSCHANGING (sent): a handler may change flags (e.g. clear SWP_HIDEWINDOW).
@@ -89,8 +97,8 @@ class SkinWindow : public Window {
 
   // Creates the window (handle, widget), calls OnCreate and returns the handle (0 on failure).
   // parent: owner (top-level) or parent (WS_CHILD). rc empty: the layout's size.
-  Handle CreateSkinWindow(Handle parent, const std::wstring& title, std::uint32_t style,
-                          std::uint32_t exStyle, QRect rc = QRect());
+  Handle CreateSkinWindow(Handle parent, const std::wstring& title, std::uint32_t style, std::uint32_t exStyle,
+                          QRect rc = QRect());
 
   virtual std::wstring GetWindowClassName() const { return L"SkinWindow"; }
   virtual std::wstring GetSkinFile() const { return std::wstring(); }
@@ -175,8 +183,8 @@ class SkinWindow : public Window {
   QFont DefaultFont() const { return font_; }
 
   // Notifications: delivered at once to Notify (async: posted, dropped if the window dies).
-  void SendNotify(Control* sender, const std::string& type, std::uintptr_t wParam = 0,
-                  std::intptr_t lParam = 0, bool async = false);
+  void SendNotify(Control* sender, const std::string& type, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,
+                  bool async = false);
   // Relays out the control tree (queued; Relayout() does it now).
   void NeedUpdate();
   void Relayout();

@@ -27,9 +27,7 @@ std::atomic<Handle> g_nextHandle{0x10000};
 struct TimerKey {
   Handle handle;
   unsigned id;
-  bool operator<(const TimerKey& o) const {
-    return handle != o.handle ? handle < o.handle : id < o.id;
-  }
+  bool operator<(const TimerKey& o) const { return handle != o.handle ? handle < o.handle : id < o.id; }
 };
 std::map<TimerKey, QTimer*> g_timers;  // GUI thread only
 
@@ -38,8 +36,8 @@ struct ModalState {
   int code = 0;
   bool ended = false;
 };
-std::map<Handle, ModalState*> g_modal;  // GUI thread only
-std::vector<Handle> g_modalStack;        // GUI thread only, innermost last
+std::map<Handle, ModalState*> g_modal;                  // GUI thread only
+std::vector<Handle> g_modalStack;                       // GUI thread only, innermost last
 std::map<int, std::function<void()>> g_modalListeners;  // GUI thread only
 int g_nextModalListener = 1;
 
@@ -329,7 +327,8 @@ int RunModalLoop(Handle handle) {
   g_modalStack.push_back(handle);
   NotifyModalLoopListeners();
   if (!state.ended) loop.exec(QEventLoop::AllEvents);
-  if (previous) g_modal[handle] = previous; else g_modal.erase(handle);
+  if (previous) g_modal[handle] = previous;
+  else g_modal.erase(handle);
   auto mine = std::find(g_modalStack.rbegin(), g_modalStack.rend(), handle);
   if (mine != g_modalStack.rend()) g_modalStack.erase(std::next(mine).base());
   NotifyModalLoopListeners();

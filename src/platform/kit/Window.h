@@ -78,8 +78,8 @@ void StopWatchingNativeWindow(int watch);
 bool PostMessage(Handle handle, unsigned id, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,
                  std::unique_ptr<Payload> payload = nullptr);
 // GUI thread. Delivers at once and returns the handler's result (0 for a dead handle).
-std::intptr_t SendMessage(Handle handle, unsigned id, std::uintptr_t wParam = 0,
-                          std::intptr_t lParam = 0, std::unique_ptr<Payload> payload = nullptr);
+std::intptr_t SendMessage(Handle handle, unsigned id, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,
+                          std::unique_ptr<Payload> payload = nullptr);
 
 // GUI thread. Starts (or restarts) timer id of the window: WM_TIMER with wParam = id every
 // periodMs. Timers end with KillTimer or with the window.

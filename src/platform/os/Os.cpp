@@ -41,9 +41,7 @@ std::string GetEnv(const std::string& name) {
   return v ? std::string(v) : std::string();
 }
 
-bool SetEnv(const std::string& name, const std::string& value) {
-  return ::setenv(name.c_str(), value.c_str(), 1) == 0;
-}
+bool SetEnv(const std::string& name, const std::string& value) { return ::setenv(name.c_str(), value.c_str(), 1) == 0; }
 
 void Sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Loads the cascade module (CascadeModuleApi.h) on first use, once per process, from the folder
-// of the running executable by its absolute path (os::OwnModule). A module that is missing, is not a loadable library or has no entry of this version leaves
-// Api() null, and every face detector's Load then fails with the reason. The program's module
-// stays loaded for the process's life; another CascadeModule unloads its library when it is
-// destroyed, so no classifier of it may outlive it.
+// of the running executable by its absolute path (os::OwnModule). A module that is missing, is not a loadable library
+// or has no entry of this version leaves Api() null, and every face detector's Load then fails with the reason. The
+// program's module stays loaded for the process's life; another CascadeModule unloads its library when it is destroyed,
+// so no classifier of it may outlive it.
 #include <string>
 
 #include "platform/os/OwnModule.h"

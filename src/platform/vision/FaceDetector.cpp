@@ -221,8 +221,9 @@ bool FaceDetector::FollowWith(const cv::Mat& grey, int cascade, cv::Rect* box) {
     const int dy = area.y + r.y + r.height / 2 - centre.y;
     return dx * dx + dy * dy;
   };
-  const cv::Rect best = *std::min_element(candidates.begin(), candidates.end(),
-                                          [&](const cv::Rect& a, const cv::Rect& b) { return distance(a) < distance(b); });
+  const cv::Rect best =
+      *std::min_element(candidates.begin(), candidates.end(),
+                        [&](const cv::Rect& a, const cv::Rect& b) { return distance(a) < distance(b); });
   *box = cv::Rect(area.x + best.x, area.y + best.y, best.width, best.height);
   return true;
 }

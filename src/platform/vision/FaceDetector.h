@@ -41,9 +41,9 @@
 // - A frame seen before (same pixels, any detector of the process) gets its faces from
 //   FrameFaceCache without a search.
 // - Cost per 640 x 480 frame on one core (bench_face, machine under load average 50, with the
-//   follower's range of 0.6..1.6): face check + liveness 9.3 ms (the plain full-frame cascade call: 181 ms, 27 ms with a minimum size of
-//   80); a frame that needs a full search (new scene) about 36 ms. Following every 8th frame
-//   instead of every 25th cost 13 ms, a 35 % window 10.4 ms.
+//   follower's range of 0.6..1.6): face check + liveness 9.3 ms (the plain full-frame cascade call: 181 ms, 27 ms with
+//   a minimum size of 80); a frame that needs a full search (new scene) about 36 ms. Following every 8th frame instead
+//   of every 25th cost 13 ms, a 35 % window 10.4 ms.
 // Boxes are in full-frame pixels (top-left, size), ordered by x. Thread-safe (one lock per
 // detector; use one detector per thread for speed). The cascade itself is OpenCV's, in the
 // cascade module (CascadeModuleApi.h), loaded with the first detector's Load.
@@ -91,8 +91,8 @@ class FaceDetector {
   std::vector<std::unique_ptr<ModuleCascade>> cascades_;  // empty until a Load succeeded; alt2 first
   int minFace_ = 80;
   int maxFace_ = 400;
-  std::vector<Face> faces_;       // followed
-  cv::Mat lastThumb_;             // of the last full search
+  std::vector<Face> faces_;  // followed
+  cv::Mat lastThumb_;        // of the last full search
   std::vector<cv::Rect> thumbMask_;
   cv::Size lastSize_;
   int framesSinceFull_ = 0;

@@ -36,7 +36,7 @@ class LiveDetector {
 
  private:
   FaceDetector faces_;
-  cv::Rect last_;  // the face measured or skipped in the last frame
+  cv::Rect last_;                            // the face measured or skipped in the last frame
   std::deque<std::array<float, 2>> recent_;  // the face's last raw measures (A, B), at most 3
 };
 

@@ -86,10 +86,8 @@ Rect Browser::GetParentScreenRect() const {
 void Browser::SetFocus(bool focus) {
   QWidget* input = InputWidget();
   if (!input) return;
-  if (focus)
-    input->setFocus(Qt::OtherFocusReason);
-  else
-    input->clearFocus();
+  if (focus) input->setFocus(Qt::OtherFocusReason);
+  else input->clearFocus();
 }
 
 void Browser::Close(bool force) {

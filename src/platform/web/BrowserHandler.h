@@ -18,7 +18,8 @@ class BrowserHandler {
   // A page asked for a new window (window.open, a link with a target, a modified click). The
   // layer has no windows of its own: the pop-up is never shown whatever the answer; true says
   // the handler took care of the target.
-  virtual bool OnBeforePopup(Browser& /*browser*/, const std::string& /*targetUrl*/, WindowDisposition /*disposition*/) {
+  virtual bool OnBeforePopup(Browser& /*browser*/, const std::string& /*targetUrl*/,
+                             WindowDisposition /*disposition*/) {
     return true;
   }
   // The browser exists (before its first page is requested).
@@ -31,7 +32,8 @@ class BrowserHandler {
   virtual void OnBeforeClose(Browser& /*browser*/) {}
 
   // --- load ---
-  virtual void OnLoadingStateChange(Browser& /*browser*/, bool /*isLoading*/, bool /*canGoBack*/, bool /*canGoForward*/) {}
+  virtual void OnLoadingStateChange(Browser& /*browser*/, bool /*isLoading*/, bool /*canGoBack*/,
+                                    bool /*canGoForward*/) {}
   virtual void OnLoadStart(Browser& /*browser*/) {}
   // The main frame finished (httpStatusCode 200 unless the server said otherwise).
   virtual void OnLoadEnd(Browser& /*browser*/, int /*httpStatusCode*/) {}
@@ -49,7 +51,8 @@ class BrowserHandler {
 
   // --- context menu ---
   // model holds the engine's items for the click; an empty model shows no menu.
-  virtual void OnBeforeContextMenu(Browser& /*browser*/, const ContextMenuParams& /*params*/, ContextMenuModel& /*model*/) {}
+  virtual void OnBeforeContextMenu(Browser& /*browser*/, const ContextMenuParams& /*params*/,
+                                   ContextMenuModel& /*model*/) {}
   // true: handled; false: the layer's default action for the command id (if it has one).
   virtual bool OnContextMenuCommand(Browser& /*browser*/, const ContextMenuParams& /*params*/, int /*commandId*/) {
     return false;
@@ -58,14 +61,16 @@ class BrowserHandler {
   // --- downloads ---
   // A download starts. Answer true with *savePath (full path of the file to write) to continue it,
   // false to drop it. May run a modal dialog.
-  virtual bool OnBeforeDownload(Browser& /*browser*/, const DownloadRecord& /*item*/, const std::string& /*suggestedName*/,
-                                std::string* /*savePath*/) {
+  virtual bool OnBeforeDownload(Browser& /*browser*/, const DownloadRecord& /*item*/,
+                                const std::string& /*suggestedName*/, std::string* /*savePath*/) {
     return false;
   }
   virtual void OnDownloadUpdated(Browser& /*browser*/, const DownloadRecord& /*item*/) {}
 
   // --- permissions: true grants (camera, microphone, screen capture, ...). Default: refused ---
-  virtual bool OnPermissionRequest(Browser& /*browser*/, const std::string& /*origin*/, PermissionKind /*kind*/) { return false; }
+  virtual bool OnPermissionRequest(Browser& /*browser*/, const std::string& /*origin*/, PermissionKind /*kind*/) {
+    return false;
+  }
 
   // --- page API: a call of the page's cef object, after the layer's origin check ---
   virtual bool OnProcessMessageReceived(Browser& /*browser*/, const Frame& /*frame*/, const std::string& /*name*/,

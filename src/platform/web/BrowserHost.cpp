@@ -34,27 +34,47 @@ int VirtualKey(int key) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
   switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Tab:
+      return 0x09;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Back: return VK_BROWSER_BACK;
-    case Qt::Key_Forward: return VK_BROWSER_FORWARD;
-    default: return 0;
+    case Qt::Key_Enter:
+      return 0x0D;
+    case Qt::Key_Shift:
+      return 0x10;
+    case Qt::Key_Control:
+      return 0x11;
+    case Qt::Key_Alt:
+      return 0x12;
+    case Qt::Key_Escape:
+      return 0x1B;
+    case Qt::Key_Space:
+      return 0x20;
+    case Qt::Key_PageUp:
+      return 0x21;
+    case Qt::Key_PageDown:
+      return 0x22;
+    case Qt::Key_End:
+      return 0x23;
+    case Qt::Key_Home:
+      return 0x24;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return 0x26;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return 0x28;
+    case Qt::Key_Delete:
+      return 0x2E;
+    case Qt::Key_Back:
+      return VK_BROWSER_BACK;
+    case Qt::Key_Forward:
+      return VK_BROWSER_FORWARD;
+    default:
+      return 0;
   }
 }
 
@@ -68,12 +88,17 @@ unsigned Modifiers(Qt::KeyboardModifiers m) {
 
 PermissionKind KindOf(QWebEnginePage::Feature f) {
   switch (f) {
-    case QWebEnginePage::MediaAudioCapture: return PermissionKind::MediaAudioCapture;
-    case QWebEnginePage::MediaVideoCapture: return PermissionKind::MediaVideoCapture;
-    case QWebEnginePage::MediaAudioVideoCapture: return PermissionKind::MediaAudioVideoCapture;
+    case QWebEnginePage::MediaAudioCapture:
+      return PermissionKind::MediaAudioCapture;
+    case QWebEnginePage::MediaVideoCapture:
+      return PermissionKind::MediaVideoCapture;
+    case QWebEnginePage::MediaAudioVideoCapture:
+      return PermissionKind::MediaAudioVideoCapture;
     case QWebEnginePage::DesktopVideoCapture:
-    case QWebEnginePage::DesktopAudioVideoCapture: return PermissionKind::DesktopCapture;
-    default: return PermissionKind::Other;
+    case QWebEnginePage::DesktopAudioVideoCapture:
+      return PermissionKind::DesktopCapture;
+    default:
+      return PermissionKind::Other;
   }
 }
 
@@ -116,15 +141,15 @@ BrowserHost::BrowserHost(Browser& owner, QWebEngineProfile* profile, QWidget* pa
     request.accept();
     if (BrowserHandler* h = owner_.handler()) h->OnFullscreenModeChange(owner_, request.toggleOn());
   });
-  connect(page_, &QWebEnginePage::featurePermissionRequested, this,
-          [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-            BrowserHandler* h = owner_.handler();
-            bool grant = h && h->OnPermissionRequest(owner_, Runtime::OriginOf(origin.toString().toStdString()),
-                                                     KindOf(feature));
-            page_->setFeaturePermission(origin, feature,
-                                        grant ? QWebEnginePage::PermissionGrantedByUser
-                                              : QWebEnginePage::PermissionDeniedByUser);
-          });
+  connect(
+      page_, &QWebEnginePage::featurePermissionRequested, this,
+      [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+        BrowserHandler* h = owner_.handler();
+        bool grant =
+            h && h->OnPermissionRequest(owner_, Runtime::OriginOf(origin.toString().toStdString()), KindOf(feature));
+        page_->setFeaturePermission(
+            origin, feature, grant ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+      });
   connect(page_, &QWebEnginePage::windowCloseRequested, this, &BrowserHost::OnCloseRequested);
   connect(view_, &QWidget::customContextMenuRequested, this, &BrowserHost::OnContextMenu);
   // The kit window deletes its child widgets with it: a browser whose view went that way is
@@ -223,9 +248,12 @@ bool BrowserHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BrowserHost::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
-  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
-    common::StartStep(((info.status() == QWebEngineLoadingInfo::LoadStartedStatus ? "page load started " : "page loaded ") +
-                       info.url().path().toStdString()).c_str());
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
+      info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+    common::StartStep(
+        ((info.status() == QWebEngineLoadingInfo::LoadStartedStatus ? "page load started " : "page loaded ") +
+         info.url().path().toStdString())
+            .c_str());
   BrowserHandler* h = owner_.handler();
   if (!h || closing_ || !page_) return;
   int id = owner_.GetIdentifier();
@@ -246,8 +274,7 @@ void BrowserHost::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       // An HTTP error status is a page like any other, as the engine's own load handler sees it.
-      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-        h->OnLoadEnd(owner_, info.errorCode());
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) h->OnLoadEnd(owner_, info.errorCode());
       else
         h->OnLoadError(owner_, owner_.GetMainFrameUrl(), info.errorCode(), info.errorString().toStdString(),
                        info.url().toString().toStdString());
@@ -268,13 +295,27 @@ void BrowserHost::OnContextMenu(const QPoint& pos) {
   params.selectionText = req->selectedText().toStdString();
   params.sourceUrl = req->mediaUrl().toString().toStdString();
   switch (req->mediaType()) {
-    case QWebEngineContextMenuRequest::MediaTypeImage: params.mediaType = MediaType::Image; break;
-    case QWebEngineContextMenuRequest::MediaTypeVideo: params.mediaType = MediaType::Video; break;
-    case QWebEngineContextMenuRequest::MediaTypeAudio: params.mediaType = MediaType::Audio; break;
-    case QWebEngineContextMenuRequest::MediaTypeCanvas: params.mediaType = MediaType::Canvas; break;
-    case QWebEngineContextMenuRequest::MediaTypeFile: params.mediaType = MediaType::File; break;
-    case QWebEngineContextMenuRequest::MediaTypePlugin: params.mediaType = MediaType::Plugin; break;
-    default: params.mediaType = MediaType::None; break;
+    case QWebEngineContextMenuRequest::MediaTypeImage:
+      params.mediaType = MediaType::Image;
+      break;
+    case QWebEngineContextMenuRequest::MediaTypeVideo:
+      params.mediaType = MediaType::Video;
+      break;
+    case QWebEngineContextMenuRequest::MediaTypeAudio:
+      params.mediaType = MediaType::Audio;
+      break;
+    case QWebEngineContextMenuRequest::MediaTypeCanvas:
+      params.mediaType = MediaType::Canvas;
+      break;
+    case QWebEngineContextMenuRequest::MediaTypeFile:
+      params.mediaType = MediaType::File;
+      break;
+    case QWebEngineContextMenuRequest::MediaTypePlugin:
+      params.mediaType = MediaType::Plugin;
+      break;
+    default:
+      params.mediaType = MediaType::None;
+      break;
   }
   // The engine does not say in which frame the click was: every click counts as the page's.
   int flags = CM_TYPEFLAG_PAGE;
@@ -323,16 +364,36 @@ void BrowserHost::RunMenuCommand(const ContextMenuParams& params, int commandId)
   if (!page_) return;
   QWidget* input = InputWidget();
   switch (commandId) {
-    case MENU_ID_BACK: page_->triggerAction(QWebEnginePage::Back); break;
-    case MENU_ID_FORWARD: page_->triggerAction(QWebEnginePage::Forward); break;
-    case MENU_ID_RELOAD: page_->triggerAction(QWebEnginePage::Reload); break;
-    case MENU_ID_UNDO: page_->triggerAction(QWebEnginePage::Undo); break;
-    case MENU_ID_REDO: page_->triggerAction(QWebEnginePage::Redo); break;
-    case MENU_ID_CUT: page_->triggerAction(QWebEnginePage::Cut); break;
-    case MENU_ID_COPY: page_->triggerAction(QWebEnginePage::Copy); break;
-    case MENU_ID_PASTE: page_->triggerAction(QWebEnginePage::Paste); break;
-    case MENU_ID_SELECT_ALL: page_->triggerAction(QWebEnginePage::SelectAll); break;
-    case MENU_ID_COPY_IMAGE: CopyImageOfContextMenu(); break;
+    case MENU_ID_BACK:
+      page_->triggerAction(QWebEnginePage::Back);
+      break;
+    case MENU_ID_FORWARD:
+      page_->triggerAction(QWebEnginePage::Forward);
+      break;
+    case MENU_ID_RELOAD:
+      page_->triggerAction(QWebEnginePage::Reload);
+      break;
+    case MENU_ID_UNDO:
+      page_->triggerAction(QWebEnginePage::Undo);
+      break;
+    case MENU_ID_REDO:
+      page_->triggerAction(QWebEnginePage::Redo);
+      break;
+    case MENU_ID_CUT:
+      page_->triggerAction(QWebEnginePage::Cut);
+      break;
+    case MENU_ID_COPY:
+      page_->triggerAction(QWebEnginePage::Copy);
+      break;
+    case MENU_ID_PASTE:
+      page_->triggerAction(QWebEnginePage::Paste);
+      break;
+    case MENU_ID_SELECT_ALL:
+      page_->triggerAction(QWebEnginePage::SelectAll);
+      break;
+    case MENU_ID_COPY_IMAGE:
+      CopyImageOfContextMenu();
+      break;
     case MENU_ID_DELETE:
       // The engine has no action for it: the Delete key does the same in an edit field.
       if (input) {
@@ -342,7 +403,8 @@ void BrowserHost::RunMenuCommand(const ContextMenuParams& params, int commandId)
         QApplication::sendEvent(input, &release);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -7,10 +7,18 @@ namespace web {
 QWebEnginePage* BrowserPage::createWindow(WebWindowType type) {
   WindowDisposition d = WindowDisposition::NewForegroundTab;
   switch (type) {
-    case WebBrowserTab: d = WindowDisposition::NewForegroundTab; break;
-    case WebBrowserBackgroundTab: d = WindowDisposition::NewBackgroundTab; break;
-    case WebDialog: d = WindowDisposition::NewPopup; break;
-    case WebBrowserWindow: d = WindowDisposition::NewWindow; break;
+    case WebBrowserTab:
+      d = WindowDisposition::NewForegroundTab;
+      break;
+    case WebBrowserBackgroundTab:
+      d = WindowDisposition::NewBackgroundTab;
+      break;
+    case WebDialog:
+      d = WindowDisposition::NewPopup;
+      break;
+    case WebBrowserWindow:
+      d = WindowDisposition::NewWindow;
+      break;
   }
   return new PopupCatcherPage(browserId_, d, profile(), this);
 }

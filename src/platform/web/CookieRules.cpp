@@ -27,8 +27,8 @@ bool DomainMatches(std::string cookieDomain, const std::string& host) {
   if (cookieDomain[0] != '.') return cookieDomain == host;  // host-only
   std::string bare = cookieDomain.substr(1);
   if (host == bare) return true;
-  return host.size() > cookieDomain.size() && host.compare(host.size() - cookieDomain.size(), cookieDomain.size(),
-                                                            cookieDomain) == 0;
+  return host.size() > cookieDomain.size() &&
+         host.compare(host.size() - cookieDomain.size(), cookieDomain.size(), cookieDomain) == 0;
 }
 
 bool PathMatches(const std::string& path, const std::string& requestPath) {

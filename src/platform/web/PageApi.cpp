@@ -127,9 +127,9 @@ void PageApi::Deliver(int browserId, const Frame& frame, const std::string& name
   // of another site (reached by a redirect, a link, a frame) must not be able to open the face
   // check or log the candidate out.
   const std::string mainOrigin = Runtime::OriginOf(b->GetMainFrameUrl());
-  if (Runtime::RefuseForeignPage("PageApi::Deliver", name, frame.origin,
-                                 common::FormatNarrow("frame:[%s],main:[%s]", frame.isMain ? "main" : "sub",
-                                                      mainOrigin.c_str())))
+  if (Runtime::RefuseForeignPage(
+          "PageApi::Deliver", name, frame.origin,
+          common::FormatNarrow("frame:[%s],main:[%s]", frame.isMain ? "main" : "sub", mainOrigin.c_str())))
     return;
   b->handler()->OnProcessMessageReceived(*b, frame, name, args);
 }

@@ -33,7 +33,8 @@ bool ReadPageApiQuery(const QUrl& url, PageApiQuery& query) {
 
 int BrowserIdOfToken(const std::string& token, const std::string& nonce) {
   const size_t dash = token.find('-');
-  if (dash == std::string::npos || dash == 0 || dash > 10 || nonce.empty() || token.compare(dash + 1, std::string::npos, nonce) != 0)
+  if (dash == std::string::npos || dash == 0 || dash > 10 || nonce.empty() ||
+      token.compare(dash + 1, std::string::npos, nonce) != 0)
     return 0;
   long long id = 0;
   for (size_t i = 0; i < dash; ++i) {

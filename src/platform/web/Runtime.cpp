@@ -104,8 +104,8 @@ void RouteDownload(QWebEngineDownloadRequest* request) {
   }
   int id = browser->GetIdentifier();
   std::string path;
-  bool go = browser->handler()->OnBeforeDownload(*browser, RecordOf(request), request->suggestedFileName().toStdString(),
-                                                 &path);
+  bool go = browser->handler()->OnBeforeDownload(*browser, RecordOf(request),
+                                                 request->suggestedFileName().toStdString(), &path);
   // The handler may have run a modal dialog: the browser may be gone by now.
   browser = Runtime::FromId(id);
   if (!go || path.empty() || !browser) {
@@ -342,7 +342,8 @@ bool Runtime::IsTrustedOrigin(const std::string& origin) {
 bool Runtime::RefuseForeignPage(const char* function, const std::string& what, const std::string& origin,
                                 const std::string& detail) {
   if (IsTrustedOrigin(origin)) return false;
-  std::string line = common::FormatNarrow("fun:[%s],name:[%s],origin:[%s],%s,err:[%s]\r\n", function, what.c_str(), origin.c_str(), detail.c_str(), "refused");
+  std::string line = common::FormatNarrow("fun:[%s],name:[%s],origin:[%s],%s,err:[%s]\r\n", function, what.c_str(),
+                                          origin.c_str(), detail.c_str(), "refused");
   os::DebugOutput(line);
   common::WriteLog(L"cef_PageApiRefused.txt", common::Utf8ToAnsi(line));
   return true;

@@ -43,40 +43,60 @@ enum : unsigned { EVENTFLAG_SHIFT_DOWN = 1u << 1, EVENTFLAG_CONTROL_DOWN = 1u <<
 enum class KeyEventType { RawKeyDown, KeyUp };
 // Virtual key codes the layer reports (the platform's values).
 enum : int {
-  VK_BACK = 0x08, VK_LEFT = 0x25, VK_RIGHT = 0x27, VK_F1 = 0x70, VK_F5 = 0x74, VK_F10 = 0x79, VK_F12 = 0x7B,
-  VK_BROWSER_BACK = 0xA6, VK_BROWSER_FORWARD = 0xA7,
+  VK_BACK = 0x08,
+  VK_LEFT = 0x25,
+  VK_RIGHT = 0x27,
+  VK_F1 = 0x70,
+  VK_F5 = 0x74,
+  VK_F10 = 0x79,
+  VK_F12 = 0x7B,
+  VK_BROWSER_BACK = 0xA6,
+  VK_BROWSER_FORWARD = 0xA7,
 };
 
 // A key event before the page sees it. The mouse's back and forward buttons are reported as the
 // keys VK_BROWSER_BACK / VK_BROWSER_FORWARD.
 struct KeyEvent {
   KeyEventType type = KeyEventType::RawKeyDown;
-  int windowsKeyCode = 0;          // virtual key ('A'..'Z' for letters, upper case)
-  unsigned modifiers = 0;          // EVENTFLAG_*
+  int windowsKeyCode = 0;  // virtual key ('A'..'Z' for letters, upper case)
+  unsigned modifiers = 0;  // EVENTFLAG_*
   bool focusOnEditableField = false;
-  std::set<int> keysDown;          // virtual keys held at this moment (this one included)
+  std::set<int> keysDown;  // virtual keys held at this moment (this one included)
   bool IsKeyDown(int vk) const { return keysDown.count(vk) != 0; }
 };
 
 // Context-menu type flags of the click and command ids of the menu items.
 enum : int {
-  CM_TYPEFLAG_PAGE = 1, CM_TYPEFLAG_FRAME = 2, CM_TYPEFLAG_LINK = 4, CM_TYPEFLAG_MEDIA = 8,
-  CM_TYPEFLAG_SELECTION = 16, CM_TYPEFLAG_EDITABLE = 32,
+  CM_TYPEFLAG_PAGE = 1,
+  CM_TYPEFLAG_FRAME = 2,
+  CM_TYPEFLAG_LINK = 4,
+  CM_TYPEFLAG_MEDIA = 8,
+  CM_TYPEFLAG_SELECTION = 16,
+  CM_TYPEFLAG_EDITABLE = 32,
 };
 enum : int {
-  MENU_ID_BACK = 100, MENU_ID_FORWARD = 101, MENU_ID_RELOAD = 103, MENU_ID_UNDO = 110, MENU_ID_REDO = 111,
-  MENU_ID_CUT = 112, MENU_ID_COPY = 113, MENU_ID_PASTE = 114, MENU_ID_DELETE = 115, MENU_ID_SELECT_ALL = 116,
-  MENU_ID_COPY_IMAGE = 120, MENU_ID_USER_FIRST = 26500,
+  MENU_ID_BACK = 100,
+  MENU_ID_FORWARD = 101,
+  MENU_ID_RELOAD = 103,
+  MENU_ID_UNDO = 110,
+  MENU_ID_REDO = 111,
+  MENU_ID_CUT = 112,
+  MENU_ID_COPY = 113,
+  MENU_ID_PASTE = 114,
+  MENU_ID_DELETE = 115,
+  MENU_ID_SELECT_ALL = 116,
+  MENU_ID_COPY_IMAGE = 120,
+  MENU_ID_USER_FIRST = 26500,
 };
 enum class MediaType { None, Image, Video, Audio, Canvas, File, Plugin };
 
 struct ContextMenuParams {
   int typeFlags = CM_TYPEFLAG_PAGE;
-  int x = 0, y = 0;               // in the browser's view
+  int x = 0, y = 0;  // in the browser's view
   std::string linkUrl;
-  std::string selectionText;      // UTF-8
+  std::string selectionText;  // UTF-8
   MediaType mediaType = MediaType::None;
-  std::string sourceUrl;          // of the media
+  std::string sourceUrl;  // of the media
 };
 
 struct ContextMenuItem {
@@ -103,12 +123,12 @@ struct ContextMenuModel {
 struct DownloadRecord {
   unsigned id = 0;
   std::string url;
-  std::string fullPath;      // where the file is written (directory + file name)
+  std::string fullPath;  // where the file is written (directory + file name)
   std::string mimeType;
   int64_t receivedBytes = 0;
-  int64_t totalBytes = -1;   // -1 unknown
+  int64_t totalBytes = -1;  // -1 unknown
   bool isInProgress = false;
-  bool isComplete = false;   // finished and whole
+  bool isComplete = false;  // finished and whole
   bool isCanceled = false;
   bool isInterrupted = false;
   // 0..100, or -1 when the size is unknown and the download is not complete.

@@ -158,7 +158,8 @@ TEST_F(ChatClientTest, CommandsArriveExactlyAsSent) {
   std::string error;
   const int64_t before = WallMillis();
   const std::string tricky = "{\"a\":\"x<y & 'q' \\\"z\\\" ]]> 中文 &amp;\"}\n  end";
-  ASSERT_TRUE(proctor.SendCommand("alice", "CMD_APP_ALERT", {{"alertData", tricky}, {"empty", ""}}, 1234567890123, &error))
+  ASSERT_TRUE(
+      proctor.SendCommand("alice", "CMD_APP_ALERT", {{"alertData", tricky}, {"empty", ""}}, 1234567890123, &error))
       << error;
   chat::wire::OutgoingBody cmd{true, "A", 5, {}};
   chat::wire::OutgoingBody text{false, "hello <b>", std::nullopt, {}};
@@ -166,7 +167,8 @@ TEST_F(ChatClientTest, CommandsArriveExactlyAsSent) {
   ASSERT_TRUE(proctor.SendBodies("alice", {text}, &error));
   ASSERT_TRUE(proctor.SendBodies("alice", {text, cmd}, &error));
 
-  ASSERT_TRUE(testsupport::WaitFor([&] { return rec.With([&] { return rec.commands.size() == 3 && rec.texts.size() == 1; }); }));
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] { return rec.With([&] { return rec.commands.size() == 3 && rec.texts.size() == 1; }); }));
   rec.With([&] {
     const chat::Message& m = *rec.commands[0];
     // The sender's ts is kept as information; the message is stamped when it arrived.

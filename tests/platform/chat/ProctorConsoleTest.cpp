@@ -89,8 +89,10 @@ TEST_F(ProctorConsoleTest, SendEndpointDeliversCommandsAndRejectsBadRequests) {
   Configure(sim, server.port());
 
   const std::string tricky = "{\"t\":\"<a> & \\\"q\\\" '中文'\"}";
-  const std::string body = "{\"to\":\"cand\",\"action\":\"CMD_APP_ALERT\",\"ts\":1700000000123,"
-                           "\"attributes\":{\"alertData\":\"" + testsupport::JsonEscape(tricky) + "\"}}";
+  const std::string body =
+      "{\"to\":\"cand\",\"action\":\"CMD_APP_ALERT\",\"ts\":1700000000123,"
+      "\"attributes\":{\"alertData\":\"" +
+      testsupport::JsonEscape(tricky) + "\"}}";
   int status = 0;
   std::string answer = sim.Post("/sim/proctor/send", body, &status);
   EXPECT_EQ(status, 200) << answer;
@@ -98,8 +100,9 @@ TEST_F(ProctorConsoleTest, SendEndpointDeliversCommandsAndRejectsBadRequests) {
   // Without "ts" the console stamps the current time.
   int64_t before = common::NowMillis();
   answer = sim.Post("/sim/proctor/send",
-                    "{\"to\":\"cand@" + server.domain() + "\",\"action\":\"CMD_EXAM_SCREEN_CAPTURE\","
-                    "\"attributes\":{\"captureConfig\":\"{}\"}}",
+                    "{\"to\":\"cand@" + server.domain() +
+                        "\",\"action\":\"CMD_EXAM_SCREEN_CAPTURE\","
+                        "\"attributes\":{\"captureConfig\":\"{}\"}}",
                     &status);
   EXPECT_EQ(status, 200) << answer;
   ASSERT_TRUE(testsupport::WaitFor([&] { return inbox.Count() == 2; }));
@@ -157,16 +160,18 @@ TEST_F(ProctorConsoleTest, CommandLineToolSendsOneCommand) {
   const std::string tool = testsupport::BinDir() + "proctor-send";
   const std::string passwordFile = data.File("pw.txt");
   testsupport::WriteFile(passwordFile, "proctor-secret\n");
-  const std::vector<std::string> base = {tool, "--port", std::to_string(server.port()), "--domain", server.domain(),
-                                         "--user", "proctor", "--ca-file", server.caFile(), "--to", "cand"};
+  const std::vector<std::string> base = {tool,       "--port",        std::to_string(server.port()),
+                                         "--domain", server.domain(), "--user",
+                                         "proctor",  "--ca-file",     server.caFile(),
+                                         "--to",     "cand"};
 
   std::vector<std::string> alert = base;
   for (const char* a : {"--password-file", passwordFile.c_str(), "--ts", "42", "--alert", "{\"x\":\"&<中>\"}"})
     alert.push_back(a);
   EXPECT_EQ(RunTool(alert), 0);
   std::vector<std::string> custom = base;
-  for (const char* a : {"--password-file", passwordFile.c_str(), "--action", "CUSTOM", "--attr", "k=v=w", "--attr",
-                        "e="})
+  for (const char* a :
+       {"--password-file", passwordFile.c_str(), "--action", "CUSTOM", "--attr", "k=v=w", "--attr", "e="})
     custom.push_back(a);
   EXPECT_EQ(RunTool(custom), 0);
   ASSERT_TRUE(testsupport::WaitFor([&] { return inbox.Count() == 2; }));
@@ -213,12 +218,26 @@ TEST_F(ProctorConsoleTest, ToolSendsACommandFileAndPrintsWhatTheServerAnswered) 
   const std::string passwordFile = data.File("pw.txt");
   testsupport::WriteFile(passwordFile, "proctor-secret\n");
   auto args = [&](const std::string& to, const std::string& file) {
-    return std::vector<std::string>{tool, "--port", std::to_string(server.port()), "--domain", server.domain(),
-                                    "--user", "proctor", "--ca-file", server.caFile(), "--password-file",
-                                    passwordFile, "--to", to, "--command-file", file};
+    return std::vector<std::string>{tool,
+                                    "--port",
+                                    std::to_string(server.port()),
+                                    "--domain",
+                                    server.domain(),
+                                    "--user",
+                                    "proctor",
+                                    "--ca-file",
+                                    server.caFile(),
+                                    "--password-file",
+                                    passwordFile,
+                                    "--to",
+                                    to,
+                                    "--command-file",
+                                    file};
   };
   const std::string command = data.File("command.json"), out = data.File("out.txt");
-  testsupport::WriteFile(command, R"({"action":"CMD_APP_ALERT","attributes":{"alertData":{"alert":{"title":"提醒","msg":"<坐正> & 看屏幕","okTitle":"好"},"data":{"id":7}},"note":"plain"}})");
+  testsupport::WriteFile(
+      command,
+      R"({"action":"CMD_APP_ALERT","attributes":{"alertData":{"alert":{"title":"提醒","msg":"<坐正> & 看屏幕","okTitle":"好"},"data":{"id":7}},"note":"plain"}})");
 
   // From standard input; an object value goes as its JSON text, a string as it is.
   EXPECT_EQ(RunToolWithIo(args("cand", "-"), command, out), 0);
@@ -236,7 +255,10 @@ TEST_F(ProctorConsoleTest, ToolSendsACommandFileAndPrintsWhatTheServerAnswered) 
   // Command files that are no command: a usage error, nothing sent.
   const struct {
     const char* text;
-  } bad[] = {{"not json"}, {"[1]"}, {R"({"attributes":{}})"}, {R"({"action":""})"},
+  } bad[] = {{"not json"},
+             {"[1]"},
+             {R"({"attributes":{}})"},
+             {R"({"action":""})"},
              {R"({"action":"CMD_APP_ALERT","attributes":["x"]})"}};
   for (const auto& b : bad) {
     SCOPED_TRACE(b.text);

@@ -35,7 +35,8 @@ class KeyboardHookTest : public ::testing::Test {
   }
   std::string HookLog() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"hook.txt"))); }
   bool Hooked(unsigned vk) {
-    for (const HookedKey& k : hooked_) if (k.virtualKey == vk) return true;
+    for (const HookedKey& k : hooked_)
+      if (k.virtualKey == vk) return true;
     return false;
   }
 
@@ -64,7 +65,8 @@ void Type(XTestClient& client, const std::vector<std::string>& keys) {
 }
 
 bool Has(const std::vector<unsigned>& keys, unsigned keysym) {
-  for (unsigned k : keys) if (k == keysym) return true;
+  for (unsigned k : keys)
+    if (k == keysym) return true;
   return false;
 }
 

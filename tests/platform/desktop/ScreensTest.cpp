@@ -44,8 +44,7 @@ bool AddMonitor(XTestClient& client, const char* name, Rect r) {
 
 void RemoveMonitor(XTestClient& client, const char* name) {
   xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(client.conn())).data->root;
-  std::free(xcb_request_check(client.conn(),
-                              xcb_randr_delete_monitor_checked(client.conn(), root, client.Atom(name))));
+  std::free(xcb_request_check(client.conn(), xcb_randr_delete_monitor_checked(client.conn(), root, client.Atom(name))));
 }
 
 }  // namespace
@@ -96,10 +95,10 @@ TEST(ScreenCapture, PrimaryScreenWithTheWindowsOnIt) {
     const uint8_t* p = &image.bgrx[(static_cast<size_t>(y) * image.width + x) * 4];
     return std::to_string(p[2]) + "," + std::to_string(p[1]) + "," + std::to_string(p[0]);
   };
-  EXPECT_EQ(pixel(100, 50), "255,0,0");   // top-left corner of the red window
-  EXPECT_EQ(pixel(139, 79), "255,0,0");   // its bottom-right corner
+  EXPECT_EQ(pixel(100, 50), "255,0,0");  // top-left corner of the red window
+  EXPECT_EQ(pixel(139, 79), "255,0,0");  // its bottom-right corner
   EXPECT_EQ(pixel(310, 410), "0,0,255");
-  EXPECT_NE(pixel(140, 80), "255,0,0");   // just outside
+  EXPECT_NE(pixel(140, 80), "255,0,0");  // just outside
 }
 
 // Without a display the program gets the unavailable desktop: everything fails the documented

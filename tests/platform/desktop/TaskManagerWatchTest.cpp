@@ -47,8 +47,7 @@ TEST(TaskManagerWatch, FindsEveryListedTitle) {
   monitor.CreateWindow(0, 0, 10, 10);
   monitor.SetTitle("System Monitor");
   X11Desktop desktop;
-  EXPECT_EQ(desktop.FindTopLevelWindowsByTitle({"Windows 任务管理器"}),
-            std::vector<WindowId>{windows.window()});
+  EXPECT_EQ(desktop.FindTopLevelWindowsByTitle({"Windows 任务管理器"}), std::vector<WindowId>{windows.window()});
   EXPECT_EQ(desktop.WatchTaskManager(), 2);
 }
 
@@ -111,13 +110,16 @@ TEST(TopLevelTitles, ASourceDialogIsKeptOnTop) {
   dialog.SetTitle("视频源");
   X11Desktop desktop;
   std::vector<WindowId> found;
-  ASSERT_TRUE(testsupport::WaitFor([&] { return (found = desktop.FindTopLevelWindowsByTitle({"视频源"})).size() == 1; }));
+  ASSERT_TRUE(
+      testsupport::WaitFor([&] { return (found = desktop.FindTopLevelWindowsByTitle({"视频源"})).size() == 1; }));
   EXPECT_TRUE(desktop.KeepWindowOnTop(found.front()));
   auto x = XConnection::Open();
   ASSERT_TRUE(x);
   const xcb_atom_t above = x->Atom("_NET_WM_STATE_ABOVE");
-  EXPECT_TRUE(testsupport::WaitFor([&] {
-    auto states = x->GetCardinals(dialog.window(), x->Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
-    return std::find(states.begin(), states.end(), above) != states.end();
-  }, std::chrono::seconds(5)));
+  EXPECT_TRUE(testsupport::WaitFor(
+      [&] {
+        auto states = x->GetCardinals(dialog.window(), x->Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), above) != states.end();
+      },
+      std::chrono::seconds(5)));
 }

@@ -23,9 +23,7 @@ class TaskbarTest : public ::testing::Test {
     desk_.SetRootCardinals("_NET_WORKAREA", kWithPanel);
   }
   void TearDown() override { common::SetExeDirForTesting(L""); }
-  std::string ErrLog() {
-    return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"errinfo.txt")));
-  }
+  std::string ErrLog() { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"errinfo.txt"))); }
 
   const std::vector<uint32_t> kWithPanel = {0, 0, 1280, 760, 0, 0, 1280, 760};
   testsupport::TempDir dir_;
@@ -68,8 +66,7 @@ TEST_F(TaskbarTest, HideEnlargesTheWorkAreaAndShowRestoresIt) {
   ASSERT_TRUE(desktop_.ShowHideTaskBar(true));
   EXPECT_FALSE(panel.Viewable());
   EXPECT_TRUE(wmDock.Viewable());
-  EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"),
-            (std::vector<uint32_t>{0, 0, 1280, 800, 0, 0, 1280, 800}));
+  EXPECT_EQ(desk_.RootCardinals("_NET_WORKAREA"), (std::vector<uint32_t>{0, 0, 1280, 800, 0, 0, 1280, 800}));
   // Locking again while hidden does not grow the work area further.
   ASSERT_TRUE(desktop_.ShowHideTaskBar(true));
   WorkArea area;

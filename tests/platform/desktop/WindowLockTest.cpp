@@ -49,8 +49,8 @@ class ExamWindow : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     // Modifier presses reach the window even where the combination they start is swallowed.
     int k = e->key();
-    if (k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Meta &&
-        k != Qt::Key_Super_L && k != Qt::Key_Super_R && k != Qt::Key_AltGr) {
+    if (k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Meta && k != Qt::Key_Super_L &&
+        k != Qt::Key_Super_R && k != Qt::Key_AltGr) {
       keys.push_back(k);
     }
   }
@@ -105,9 +105,7 @@ class WindowLockTest : public ::testing::Test {
     common::SetExeDirForTesting(L"");
   }
 
-  bool Managed(uint32_t w) {
-    return !x_->GetCardinals(w, x_->Atom("WM_STATE"), x_->Atom("WM_STATE")).empty();
-  }
+  bool Managed(uint32_t w) { return !x_->GetCardinals(w, x_->Atom("WM_STATE"), x_->Atom("WM_STATE")).empty(); }
   uint32_t Root(const char* p) {
     std::vector<uint32_t> v = x_->GetCardinals(x_->root(), x_->Atom(p), XCB_ATOM_ANY);
     return v.empty() ? 0 : v[0];
@@ -119,8 +117,8 @@ class WindowLockTest : public ::testing::Test {
     uint32_t exam = Exam();
     o.viewable = x_->IsViewable(exam);
     int gx, gy, gw, gh;
-    o.fullScreen = x_->GetRootGeometry(exam, &gx, &gy, &gw, &gh) && gx == 0 && gy == 0 &&
-                   gw == x_->screenWidth() && gh == x_->screenHeight();
+    o.fullScreen = x_->GetRootGeometry(exam, &gx, &gy, &gw, &gh) && gx == 0 && gy == 0 && gw == x_->screenWidth() &&
+                   gh == x_->screenHeight();
     o.active = Root("_NET_ACTIVE_WINDOW");
     o.currentDesktop = Root("_NET_CURRENT_DESKTOP");
     o.showingDesktop = Root("_NET_SHOWING_DESKTOP");
@@ -162,12 +160,14 @@ class WindowLockTest : public ::testing::Test {
   bool MarkerArrives() {
     size_t before = exam_.keys.size();
     if (XvfbFixture::Run({"xdotool", "key", "a"}) != 0) return false;
-    return WaitFor([&] {
-      for (size_t i = before; i < exam_.keys.size(); ++i) {
-        if (exam_.keys[i] == Qt::Key_A) return true;
-      }
-      return false;
-    }, std::chrono::seconds(5));
+    return WaitFor(
+        [&] {
+          for (size_t i = before; i < exam_.keys.size(); ++i) {
+            if (exam_.keys[i] == Qt::Key_A) return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(5));
   }
 
   testsupport::TempDir dir_;
@@ -279,8 +279,8 @@ TEST_F(WindowLockTest, WindowDefendsItsPlace) {
   XTestClient intruder;
   intruder.CreateWindow(0, 0, 640, 480, false);
   const uint32_t above = intruder.Atom("_NET_WM_STATE_ABOVE");
-  xcb_change_property(intruder.conn(), XCB_PROP_MODE_REPLACE, intruder.window(),
-                      intruder.Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+  xcb_change_property(intruder.conn(), XCB_PROP_MODE_REPLACE, intruder.window(), intruder.Atom("_NET_WM_STATE"),
+                      XCB_ATOM_ATOM, 32, 1, &above);
   xcb_map_window(intruder.conn(), intruder.window());
   intruder.Sync();
   ASSERT_TRUE(WaitFor([&] { return Managed(intruder.window()); }));
@@ -320,10 +320,13 @@ TEST_F(WindowLockTest, PauseReleasesGrabAndDefence) {
   EXPECT_FALSE(desktop_.KeyboardGrabbed());
   other_.Focus();
   ASSERT_EQ(XvfbFixture::Run({"xdotool", "key", "x"}), 0);
-  EXPECT_TRUE(WaitFor([&] {
-    other_.Pump();
-    return !other_.keys().empty();
-  }, std::chrono::seconds(5))) << "the focused dialog of another client must get its keys";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        other_.Pump();
+        return !other_.keys().empty();
+      },
+      std::chrono::seconds(5)))
+      << "the focused dialog of another client must get its keys";
   desktop_.PauseWindowLock(false);
   EXPECT_TRUE(WaitFor([&] { return desktop_.KeyboardGrabbed() && Holds(Observe()); }, std::chrono::seconds(5)))
       << Observe().Describe();
@@ -346,14 +349,14 @@ TEST_F(WindowLockTest, WithoutTheActiveGrabOpenboxKeepsItsBindings) {
     bool lost;  // openbox has it
   };
   const Row rows[] = {
-      {"alt+Tab", VK_TAB, true},           {"alt+shift+Tab", VK_TAB, true},
-      {"ctrl+alt+Tab", VK_TAB, true},      {"alt+Escape", VK_ESCAPE, true},
-      {"alt+F4", VK_F4, true},             {"alt+space", VK_SPACE, true},
-      {"ctrl+alt+Left", VK_LEFT, true},    {"ctrl+alt+Right", VK_RIGHT, true},
-      {"Print", VK_SNAPSHOT, true},        {"alt+Print", VK_SNAPSHOT, true},
-      {"super+d", 0x44, false},            {"super+F2", VK_F1 + 1, false},
-      {"super+1", 0x31, false},            {"ctrl+Escape", VK_ESCAPE, false},
-      {"alt+F1", VK_F1, false},            {"super", VK_LWIN, false},
+      {"alt+Tab", VK_TAB, true},        {"alt+shift+Tab", VK_TAB, true},
+      {"ctrl+alt+Tab", VK_TAB, true},   {"alt+Escape", VK_ESCAPE, true},
+      {"alt+F4", VK_F4, true},          {"alt+space", VK_SPACE, true},
+      {"ctrl+alt+Left", VK_LEFT, true}, {"ctrl+alt+Right", VK_RIGHT, true},
+      {"Print", VK_SNAPSHOT, true},     {"alt+Print", VK_SNAPSHOT, true},
+      {"super+d", 0x44, false},         {"super+F2", VK_F1 + 1, false},
+      {"super+1", 0x31, false},         {"ctrl+Escape", VK_ESCAPE, false},
+      {"alt+F1", VK_F1, false},         {"super", VK_LWIN, false},
   };
   const bool scrot = XvfbFixture::Run({"sh", "-c", "command -v scrot >/dev/null"}) == 0;
   for (const Row& row : rows) {

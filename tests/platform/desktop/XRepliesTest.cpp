@@ -54,8 +54,7 @@ TEST(XReplies, MonitorsAreReadOnlyAsFarAsTheirReplyHoldsWholeRecords) {
   body.insert(body.end(), lying.begin(), lying.end());
   std::vector<uint8_t> reply = Reply({1}, body);
   Put32(reply, 12, 40);  // 40 monitors claimed, three records there, the last one cut short
-  const auto monitors =
-      desktop::MonitorsOfReply(reinterpret_cast<const xcb_randr_get_monitors_reply_t*>(reply.data()));
+  const auto monitors = desktop::MonitorsOfReply(reinterpret_cast<const xcb_randr_get_monitors_reply_t*>(reply.data()));
   ASSERT_EQ(monitors.size(), 2u);
   EXPECT_EQ(monitors[0].name, 300u);
   EXPECT_TRUE(monitors[0].primary);

@@ -37,39 +37,36 @@ void XTestClient::CreateWindow(int x, int y, int w, int h, bool map) {
   window_ = xcb_generate_id(conn_);
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
   uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-  xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, root_, x, y, w, h, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                    XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, root_, x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
   if (map) xcb_map_window(conn_, window_);
   std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
 }
 
 void XTestClient::SetTitle(const std::string& utf8) {
-  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_NAME"),
-                      Atom("UTF8_STRING"), 8, utf8.size(), utf8.data());
-  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      utf8.size(), utf8.data());
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 8, utf8.size(),
+                      utf8.data());
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, utf8.size(),
+                      utf8.data());
   Sync();
 }
 
 void XTestClient::SetClass(const std::string& instance, const std::string& cls) {
   std::string value = instance + '\0' + cls + '\0';
-  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                      value.size(), value.data());
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, value.size(),
+                      value.data());
   Sync();
 }
 
 void XTestClient::SetDockType() {
   xcb_atom_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
-  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_WINDOW_TYPE"),
-                      XCB_ATOM_ATOM, 32, 1, &dock);
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
   Sync();
 }
 
 void XTestClient::AcceptDeleteWindow() {
   xcb_atom_t del = Atom("WM_DELETE_WINDOW");
-  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM,
-                      32, 1, &del);
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, &del);
   Sync();
 }
 
@@ -101,7 +98,8 @@ int XTestClient::GrabKeyboard() {
   int status = -1;
   for (int attempt = 0; attempt < 200; ++attempt) {
     xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
-        conn_, xcb_grab_keyboard(conn_, 1, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        conn_, xcb_grab_keyboard(conn_, 1, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
     status = reply ? reply->status : -1;
     std::free(reply);
     if (status != XCB_GRAB_STATUS_NOT_VIEWABLE) break;
@@ -111,15 +109,15 @@ int XTestClient::GrabKeyboard() {
 }
 
 void XTestClient::SetRootCardinals(const char* property, const std::vector<uint32_t>& values) {
-  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, root_, Atom(property), XCB_ATOM_CARDINAL, 32,
-                      values.size(), values.data());
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, root_, Atom(property), XCB_ATOM_CARDINAL, 32, values.size(),
+                      values.data());
   std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
 }
 
 std::vector<uint32_t> XTestClient::RootCardinals(const char* property) {
   std::vector<uint32_t> values;
-  auto* r = xcb_get_property_reply(
-      conn_, xcb_get_property(conn_, 0, root_, Atom(property), XCB_ATOM_CARDINAL, 0, 1024), nullptr);
+  auto* r = xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, root_, Atom(property), XCB_ATOM_CARDINAL, 0, 1024),
+                                   nullptr);
   if (r && r->format == 32) {
     auto* data = static_cast<uint32_t*>(xcb_get_property_value(r));
     values.assign(data, data + xcb_get_property_value_length(r) / 4);

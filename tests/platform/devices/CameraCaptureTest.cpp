@@ -68,8 +68,7 @@ TEST_F(CameraCaptureTest, ARecordingThatLoopsStartsOverAtItsEnd) {
 }
 
 TEST_F(CameraCaptureTest, SourceSettingTakesAnImageSequence) {
-  const std::string pattern =
-      testsupport::WriteImageSequence(dir_.path(), {NumberedFrame(3), NumberedFrame(4)});
+  const std::string pattern = testsupport::WriteImageSequence(dir_.path(), {NumberedFrame(3), NumberedFrame(4)});
   testsupport::UseCameraSource(dir_.path(), pattern);
   devices::CameraCapture capture;
   ASSERT_TRUE(capture.Open(0));
@@ -97,7 +96,7 @@ TEST_F(CameraCaptureTest, OnlyCameraZeroOfTheDeviceBackEndsIsTheSource) {
     EXPECT_FALSE(capture.IsOpened());
   }
   if (devices::ListVideoCaptureDevices().size() < 2) {
-    EXPECT_FALSE(capture.Open(1));    // no second camera on this machine
+    EXPECT_FALSE(capture.Open(1));  // no second camera on this machine
     EXPECT_FALSE(capture.Open(201));
   }
   ASSERT_TRUE(capture.Open(200));  // and the source still opens afterwards

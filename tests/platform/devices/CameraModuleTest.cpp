@@ -19,7 +19,9 @@ class CameraModuleTest : public ::testing::Test {
     testsupport::ClearCameraSettings();
     common::SetExeDirForTesting(L"");
   }
-  std::string CameraLog() const { return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"carmera.txt"))); }
+  std::string CameraLog() const {
+    return testsupport::ReadFile(common::NativePath(common::LogFilePath(L"carmera.txt")));
+  }
 
   testsupport::TempDir dir_;
 };

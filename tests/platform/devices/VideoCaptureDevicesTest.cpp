@@ -24,7 +24,8 @@ void AddNode(const std::string& root, const std::string& entry, const std::strin
   if (udevCaps) {
     std::filesystem::create_directories(root + "run/udev/data");
     WriteFile(root + "run/udev/data/c" + dev,
-              std::string("I:123\nE:ID_V4L_VERSION=2\nE:ID_V4L_PRODUCT=x\nE:ID_V4L_CAPABILITIES=") + udevCaps + "\nG:uaccess\n");
+              std::string("I:123\nE:ID_V4L_VERSION=2\nE:ID_V4L_PRODUCT=x\nE:ID_V4L_CAPABILITIES=") + udevCaps +
+                  "\nG:uaccess\n");
   }
 }
 

@@ -107,9 +107,7 @@ TEST(KitCore, TimersByIdEndWithTheWindow) {
   Handle h = w->Create();
   EXPECT_TRUE(SetTimer(h, 2000, 5));
   EXPECT_TRUE(HasTimer(h, 2000));
-  ASSERT_TRUE(testsupport::WaitFor([&] {
-    return std::count(w->ids.begin(), w->ids.end(), unsigned(WM_TIMER)) >= 3;
-  }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return std::count(w->ids.begin(), w->ids.end(), unsigned(WM_TIMER)) >= 3; }));
   EXPECT_TRUE(KillTimer(h, 2000));
   EXPECT_FALSE(KillTimer(h, 2000));
   SetTimer(h, 7, 5);

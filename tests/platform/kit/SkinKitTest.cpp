@@ -33,7 +33,9 @@ class LayoutWindow : public SkinWindow {
  public:
   explicit LayoutWindow(std::wstring file) : file_(std::move(file)) {}
   std::wstring GetSkinFile() const override { return file_; }
-  void Notify(NotifyMsg& msg) override { notes.push_back(msg.type + ":" + (msg.sender ? QString::fromStdWString(msg.sender->GetName()).toStdString() : "")); }
+  void Notify(NotifyMsg& msg) override {
+    notes.push_back(msg.type + ":" + (msg.sender ? QString::fromStdWString(msg.sender->GetName()).toStdString() : ""));
+  }
   std::vector<std::string> notes;
   std::wstring error;
 
@@ -82,14 +84,27 @@ TEST(SkinArchiveTest, EveryPictureALayoutNamesIsInTheArchive) {
     }
   }
   // Pictures the windows set at run time.
-  for (const wchar_t* name : {L"tab_1.png", L"tab_2.png", L"re_button.png", L"network.png",
-                              L"web_skin\\tabbar_normal.png", L"web_skin/tabbar_hot.png",
-                              L"web_skin/tabbar_pushed.png", L"checkImage/success.png",
-                              L"checkImage/failure.png", L"checkImage/wangluo.png", L"checkImage/shijian.png",
-                              L"checkImage/yichang.png", L"checkImage/wenjian.png", L"checkImage/xuniji.png",
-                              L"checkImage/jianpan.png", L"checkImage/xunishexiangtou.png",
-                              L"checkImage/shexiangtou.png", L"checkImage/pingmu.png",
-                              L"checkImage/yuancheng.png", L"rong/rong_00000.png", L"rong/rong_00298.png",
+  for (const wchar_t* name : {L"tab_1.png",
+                              L"tab_2.png",
+                              L"re_button.png",
+                              L"network.png",
+                              L"web_skin\\tabbar_normal.png",
+                              L"web_skin/tabbar_hot.png",
+                              L"web_skin/tabbar_pushed.png",
+                              L"checkImage/success.png",
+                              L"checkImage/failure.png",
+                              L"checkImage/wangluo.png",
+                              L"checkImage/shijian.png",
+                              L"checkImage/yichang.png",
+                              L"checkImage/wenjian.png",
+                              L"checkImage/xuniji.png",
+                              L"checkImage/jianpan.png",
+                              L"checkImage/xunishexiangtou.png",
+                              L"checkImage/shexiangtou.png",
+                              L"checkImage/pingmu.png",
+                              L"checkImage/yuancheng.png",
+                              L"rong/rong_00000.png",
+                              L"rong/rong_00298.png",
                               L"start/start_bg.png"})
     EXPECT_FALSE(archive->Picture(name).isNull()) << QString::fromStdWString(name).toStdString();
   EXPECT_TRUE(archive->Picture(L"rong/rong_00001.png").isNull());
@@ -104,29 +119,66 @@ struct LayoutCase {
 
 TEST(SkinArchiveTest, LayoutsHaveTheirSizesAndControlNames) {
   const LayoutCase cases[] = {
-      {L"UserLogin.xml", {900, 670},
-       {L"fid_name_label", L"phone_opt", L"fid_opt", L"select_lebel", L"phone_detail_layout", L"phone_redit",
-        L"phone_pwd_redit", L"fid_detail_layout", L"uname_redit", L"pwd_redit", L"yzm_redit", L"yzm_btn",
-        L"yzm_space_hlayout", L"yzm_hlayout", L"hint_label", L"userLoginBtn", L"LogoutBtn", L"scan_err_hint", L"show_qcode_main_layout",
-        L"qcode_vlayout", L"show_scan_loading_main_layout", L"code_status_layout", L"head_label", L"name_label",
-        L"login_hint_label", L"code_result_layout", L"login_hint_label2", L"return_scan_login_btn"}},
-      {L"MultiTabWebBrowerUI.xml", {1200, 700},
-       {L"WebTitleHorLayout", L"WebTitle_HLayout", L"WebCloseHorLayout", L"exit_btn", L"WebContent_TLayout",
-        L"aadaa", L"zoom_label", L"sub_btn", L"add_btn", L"reset_btn", L"refresh_btn"}},
-      {L"CollectDataUI.xml", {1300, 700}, {L"uname_label", L"check_value_list", L"show_face_hlayout", L"CollectDataClosebtn"}},
+      {L"UserLogin.xml",
+       {900, 670},
+       {L"fid_name_label",
+        L"phone_opt",
+        L"fid_opt",
+        L"select_lebel",
+        L"phone_detail_layout",
+        L"phone_redit",
+        L"phone_pwd_redit",
+        L"fid_detail_layout",
+        L"uname_redit",
+        L"pwd_redit",
+        L"yzm_redit",
+        L"yzm_btn",
+        L"yzm_space_hlayout",
+        L"yzm_hlayout",
+        L"hint_label",
+        L"userLoginBtn",
+        L"LogoutBtn",
+        L"scan_err_hint",
+        L"show_qcode_main_layout",
+        L"qcode_vlayout",
+        L"show_scan_loading_main_layout",
+        L"code_status_layout",
+        L"head_label",
+        L"name_label",
+        L"login_hint_label",
+        L"code_result_layout",
+        L"login_hint_label2",
+        L"return_scan_login_btn"}},
+      {L"MultiTabWebBrowerUI.xml",
+       {1200, 700},
+       {L"WebTitleHorLayout", L"WebTitle_HLayout", L"WebCloseHorLayout", L"exit_btn", L"WebContent_TLayout", L"aadaa",
+        L"zoom_label", L"sub_btn", L"add_btn", L"reset_btn", L"refresh_btn"}},
+      {L"CollectDataUI.xml",
+       {1300, 700},
+       {L"uname_label", L"check_value_list", L"show_face_hlayout", L"CollectDataClosebtn"}},
       {L"CameraCheckUI.xml", {680, 400}, {L"retry_btn", L"jump_btn", L"hint_close_btn"}},
-      {L"CameraListUI.xml", {680, 400}, {L"camera_list_layout", L"camera_ok_btn", L"camera_cancle_btn", L"camera_list_close_btn"}},
+      {L"CameraListUI.xml",
+       {680, 400},
+       {L"camera_list_layout", L"camera_ok_btn", L"camera_cancle_btn", L"camera_list_close_btn"}},
       {L"OpenCameraHintUI.xml", {680, 400}, {L"hint_close_btn", L"collect_cancle_btn", L"collect_retry_btn"}},
-      {L"CollectHintUI.xml", {680, 400}, {L"hint_close_btn", L"collect_cancle_btn", L"collect_return_btn", L"collect_retry_btn"}},
+      {L"CollectHintUI.xml",
+       {680, 400},
+       {L"hint_close_btn", L"collect_cancle_btn", L"collect_return_btn", L"collect_retry_btn"}},
       {L"FaceMonitorUI.xml", {214, 160}, {L"show_img_vlayout"}},
       {L"FloatButtonUI.xml", {200, 50}, {L"foward_btn"}},
       {L"TopUI.xml", {600, 450}, {L"face_label", L"gif_label", L"eye_hint_label"}},
       {L"StartUI.xml", {1200, 700}, {}},
-      {L"HintUI.xml", {}, {L"HintContentInfo", L"HintCloseBtn", L"one_btn_layout", L"HintOnlyOkBtn", L"two_btn_layout", L"HintOkBtn", L"HintCancleBtn"}},
+      {L"HintUI.xml",
+       {},
+       {L"HintContentInfo", L"HintCloseBtn", L"one_btn_layout", L"HintOnlyOkBtn", L"two_btn_layout", L"HintOkBtn",
+        L"HintCancleBtn"}},
       {L"HintExUI.xml", {}, {L"HintContentInfo", L"ok_btn", L"cancle_btn"}},
       {L"AppAlertUI.xml", {}, {L"title_label", L"content_label", L"exce_btn"}},
       {L"LoadWaitingUI.xml", {}, {}},
-      {L"CheckUI.xml", {}, {L"identify_code_close_btn", L"identify_code_info", L"identify_code_redit", L"identify_code_btn", L"identify_code_submit_btn"}},
+      {L"CheckUI.xml",
+       {},
+       {L"identify_code_close_btn", L"identify_code_info", L"identify_code_redit", L"identify_code_btn",
+        L"identify_code_submit_btn"}},
       {L"FileCheckUI.xml", {}, {L"init_vlayout", L"err_vlayout", L"errinfo_list", L"check_ok_btn"}},
       {L"InputCheckUI.xml", {}, {L"init_vlayout", L"err_vlayout", L"check_jump_btn", L"check_exit_btn"}},
       {L"VersionUpdate.xml", {}, {L"hint_label", L"title_label", L"content_redit", L"cancale_btn", L"update_btn"}},
@@ -173,9 +225,13 @@ TEST(SkinArchiveTest, ItemLayoutsHaveTheirControlsAndLayoutsCarryTheirTexts) {
       {L"FileCheckListCellUI.xml", {}, {L"file_name_label", L"errinfo_label"}},
       {L"CameraListItem.xml", {}, {L"SelectOpt", L"camera_name_label"}},
       {L"FaceCheckListCellUI.xml", {}, {L"info_label"}},
-      {L"checkImage/ExamCheckUIListItemUI.xml", {}, {L"icon_label", L"check_name_label", L"hint_label", L"result_label", L"check_progress"}},
+      {L"checkImage/ExamCheckUIListItemUI.xml",
+       {},
+       {L"icon_label", L"check_name_label", L"hint_label", L"result_label", L"check_progress"}},
       {L"WebBrowerTitleItem.xml", {}, {L"WebBrowerItem", L"BookmarkPageOption", L"singlewebclose_btn"}},
-      {L"WebBrowerContentItem.xml", {}, {L"content_vlayout", L"broswer_progress", L"Browser_HLayout", L"err_refresh_btn", L"err_close_btn"}},
+      {L"WebBrowerContentItem.xml",
+       {},
+       {L"content_vlayout", L"broswer_progress", L"Browser_HLayout", L"err_refresh_btn", L"err_close_btn"}},
   };
   LayoutWindow host(L"FloatButtonUI.xml");
   ASSERT_TRUE(host.CreateSkinWindow(0, L"", 0, 0));
@@ -192,23 +248,31 @@ TEST(SkinArchiveTest, ItemLayoutsHaveTheirControlsAndLayoutsCarryTheirTexts) {
   EXPECT_EQ(bar->GetValue(), 0);
 
   const std::pair<const wchar_t*, std::vector<const wchar_t*>> texts[] = {
-      {L"UserLogin.xml", {L"手机号登录", L"机构账号登录", L"手机号", L"密码", L"学号/工号", L"请输入右边四位数字",
-                          L"登录失败，请重新登录", L"使用Lumoapp扫描登录", L"请在手机上确认登录"}},
+      {L"UserLogin.xml",
+       {L"手机号登录", L"机构账号登录", L"手机号", L"密码", L"学号/工号", L"请输入右边四位数字",
+        L"登录失败，请重新登录", L"使用Lumoapp扫描登录", L"请在手机上确认登录"}},
       {L"CheckUI.xml", {L"你的操作出现异常,请输入验证码", L" 输入验证码"}},
       {L"MultiTabWebBrowerUI.xml", {L"关闭", L"100%", L"-", L"+", L"重置", L"刷新"}},
       {L"WebBrowerTitleItem.xml", {L"新标签页"}},
       {L"WebBrowerContentItem.xml", {L"网络异常，请检查你的网络连接", L"刷新", L"退出"}},
       {L"CollectDataUI.xml", {L"人脸检测中,请耐心等候...", L"请将人脸放在正中间,并保持人脸不动", L"检测说明"}},
       {L"FaceMonitorUI.xml", {L"图像拍摄中"}},
-      {L"CameraCheckUI.xml", {L"未检测到摄像头,请检测连接后重试,若没有摄像头设备可点击跳过", L"注意：跳过后此次考试无抓拍监考", L"重试", L"跳过"}},
-      {L"CameraListUI.xml", {L"请选择摄像头：", L"检测到你有多个摄像头,请选择一个用于此次考试,相片清晰度可能影响比对结果!"}},
+      {L"CameraCheckUI.xml",
+       {L"未检测到摄像头,请检测连接后重试,若没有摄像头设备可点击跳过", L"注意：跳过后此次考试无抓拍监考", L"重试",
+        L"跳过"}},
+      {L"CameraListUI.xml",
+       {L"请选择摄像头：", L"检测到你有多个摄像头,请选择一个用于此次考试,相片清晰度可能影响比对结果!"}},
       {L"OpenCameraHintUI.xml", {L"摄像头打开失败,请重试", L"取消", L"重试"}},
       {L"CollectHintUI.xml", {L"采集超时,请重新采集", L"取消", L"重试"}},
       {L"LoadWaitingUI.xml", {L"正在打开摄像头,请稍侯。。。。"}},
       {L"FloatButtonUI.xml", {L"切出"}},
-      {L"InputCheckUI.xml", {L"输入法检测中...", L"提醒：考试客户端不支持第三方输入法，请确认输入法并退出其他与考试无关的应用", L"继续考试", L"返回桌面"}},
+      {L"InputCheckUI.xml",
+       {L"输入法检测中...", L"提醒：考试客户端不支持第三方输入法，请确认输入法并退出其他与考试无关的应用", L"继续考试",
+        L"返回桌面"}},
       {L"FileCheckUI.xml", {L"正在初始化...", L"经检测有文件异常，异常详情如下：", L"文件名称", L"失败原因", L"确定"}},
-      {L"VersionUpdate.xml", {L"您好,当前考试客户端版本信息为<c #0080FF>V%s</c>,<c #FF0000>检查到有新版本,请选择是否更新</c>", L"取消", L"更新"}},
+      {L"VersionUpdate.xml",
+       {L"您好,当前考试客户端版本信息为<c #0080FF>V%s</c>,<c #FF0000>检查到有新版本,请选择是否更新</c>", L"取消",
+        L"更新"}},
       {L"checkImage/ExamCheckUI.xml", {L"环境检测", L"重新启动"}},
   };
   for (const auto& [file, wanted] : texts) {
@@ -252,7 +316,8 @@ TEST(SkinArchiveTest, DiskPicturesAreReadAsTheyAreNowAndAtTheirDrawnSize) {
     QImage image(40, 40, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString(ppm), "PPM"));
-    QFile(QString::fromStdString(ppm)).setFileTime(QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime);
+    QFile(QString::fromStdString(ppm))
+        .setFileTime(QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime);
   };
   const std::wstring name = common::Utf8ToWide(ppm);
   write(Qt::red);
@@ -267,8 +332,8 @@ TEST(SkinArchiveTest, DiskPicturesAreReadAsTheyAreNowAndAtTheirDrawnSize) {
   const struct {
     QSize drawn, decoded;
   } rows[] = {
-      {QSize(), QSize(640, 480)},          {QSize(640, 480), QSize(640, 480)}, {QSize(321, 200), QSize(640, 480)},
-      {QSize(212, 140), QSize(320, 240)},  {QSize(160, 120), QSize(160, 120)}, {QSize(40, 30), QSize(80, 60)},
+      {QSize(), QSize(640, 480)},         {QSize(640, 480), QSize(640, 480)}, {QSize(321, 200), QSize(640, 480)},
+      {QSize(212, 140), QSize(320, 240)}, {QSize(160, 120), QSize(160, 120)}, {QSize(40, 30), QSize(80, 60)},
       {QSize(200, 241), QSize(640, 480)},
   };
   for (const auto& row : rows) {
@@ -295,7 +360,8 @@ TEST(SkinArchiveTest, ForgettingAFolderDropsOnlyItsPictures) {
 
 TEST(SkinArchiveTest, MissingEntryAndBrokenXmlGiveAnError) {
   testsupport::TempDir dir;
-  testsupport::WriteFile(dir.File("Broken.xml"), "<Window size=\"10,10\"><VerticalLayout><Label name=\"a\"></VerticalLayout>");
+  testsupport::WriteFile(dir.File("Broken.xml"),
+                         "<Window size=\"10,10\"><VerticalLayout><Label name=\"a\"></VerticalLayout>");
   testsupport::WriteFile(dir.File("Unknown.xml"), "<Window><Frobnicator/></Window>");
   auto folder = SkinArchive::FromFolder(dir.wpath());
   ASSERT_TRUE(folder);
@@ -473,11 +539,12 @@ class CustomControlWindow : public LayoutWindow {
 
 TEST(SkinControlsTest, WindowsBringTheirOwnControlClassesByLayoutName) {
   testsupport::TempDir dir;
-  testsupport::WriteFile(dir.File("Custom.xml"),
-                         "<Window size=\"120,100\" bkcolor=\"#FFFFFFFF\"><VerticalLayout inset=\"10,10,10,10\">"
-                         "<VerticalLayout name=\"frame\" width=\"60\" height=\"50\" bordercolor=\"#FF0000FF\" bordersize=\"1\">"
-                         "<Bitmap name=\"code\" pixel=\"#FF00C000\"/></VerticalLayout>"
-                         "<Label name=\"after\" text=\"x\"/></VerticalLayout></Window>");
+  testsupport::WriteFile(
+      dir.File("Custom.xml"),
+      "<Window size=\"120,100\" bkcolor=\"#FFFFFFFF\"><VerticalLayout inset=\"10,10,10,10\">"
+      "<VerticalLayout name=\"frame\" width=\"60\" height=\"50\" bordercolor=\"#FF0000FF\" bordersize=\"1\">"
+      "<Bitmap name=\"code\" pixel=\"#FF00C000\"/></VerticalLayout>"
+      "<Label name=\"after\" text=\"x\"/></VerticalLayout></Window>");
   auto folder = SkinArchive::FromFolder(dir.wpath());
   ASSERT_TRUE(folder);
   CustomControlWindow w(L"Custom.xml");

@@ -79,7 +79,8 @@ TEST(Os, SingleInstanceLockIsExclusiveAcrossProcesses) {
   }
   os::SingleInstanceLock again("Exam.exe");  // released with its owner
   EXPECT_EQ(again.Acquire(), os::SingleInstanceLock::Result::Acquired);
-  if (saved.empty()) ::unsetenv("XDG_RUNTIME_DIR"); else os::SetEnv("XDG_RUNTIME_DIR", saved);
+  if (saved.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+  else os::SetEnv("XDG_RUNTIME_DIR", saved);
 }
 
 namespace {
@@ -127,7 +128,8 @@ TEST(Os, SingleInstanceLockFallsBackToAPrivateFolder) {
     if (c.runtime == nullptr) ::unsetenv("XDG_RUNTIME_DIR");
     else os::SetEnv("XDG_RUNTIME_DIR", c.runtime[0] == '/' ? c.runtime : dir.File(c.runtime));
     switch (c.fallbackState) {
-      case Prepare::kNothing: break;
+      case Prepare::kNothing:
+        break;
       case Prepare::kWorldWritable:
         ::mkdir(fallback.c_str(), 0700);
         ::chmod(fallback.c_str(), 0777);
@@ -155,6 +157,8 @@ TEST(Os, SingleInstanceLockFallsBackToAPrivateFolder) {
       EXPECT_NE(lock.Error().find(fallback), std::string::npos) << lock.Error();
     }
   }
-  if (savedRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR"); else os::SetEnv("XDG_RUNTIME_DIR", savedRuntime);
-  if (savedTmp.empty()) ::unsetenv("TMPDIR"); else os::SetEnv("TMPDIR", savedTmp);
+  if (savedRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+  else os::SetEnv("XDG_RUNTIME_DIR", savedRuntime);
+  if (savedTmp.empty()) ::unsetenv("TMPDIR");
+  else os::SetEnv("TMPDIR", savedTmp);
 }

@@ -27,7 +27,8 @@ cv::Mat NumberedFrame(int number, int width, int height) {
 
 bool WriteClip(const std::string& path, const std::vector<cv::Mat>& frames, double fps) {
   if (frames.empty()) return false;
-  cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, frames.front().size(), true);
+  cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, frames.front().size(),
+                         true);
   if (!writer.isOpened()) return false;
   for (const cv::Mat& f : frames) writer.write(f);
   writer.release();
@@ -35,7 +36,8 @@ bool WriteClip(const std::string& path, const std::vector<cv::Mat>& frames, doub
 }
 
 bool WriteEmptyClip(const std::string& path, int width, int height, double fps) {
-  cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, cv::Size(width, height), true);
+  cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
+                         cv::Size(width, height), true);
   return writer.isOpened();
 }
 

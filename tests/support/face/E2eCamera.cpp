@@ -16,7 +16,9 @@ E2eCamera::E2eCamera(const std::string& folder) : clip(WriteBlinkClip(folder)), 
 }
 
 std::vector<std::vector<std::string>> E2eCamera::Settings() const {
-  return {{"camera", "source", clip}, {"camera", "devices_root", tree}, {"camera", "open_pause_ms", "0"},
+  return {{"camera", "source", clip},
+          {"camera", "devices_root", tree},
+          {"camera", "open_pause_ms", "0"},
           {"camera", "source_loop", "1"}};
 }
 

@@ -34,8 +34,8 @@ struct FaceEvalRow {
   int photosLive = 0;
   int frames = 0;
   int framesMeasured = 0;
-  MeasureRange open[2];  // A, B over the frames where that eye is open
-  MeasureRange shut[2];  // ... where it is painted shut
+  MeasureRange open[2];             // A, B over the frames where that eye is open
+  MeasureRange shut[2];             // ... where it is painted shut
   std::vector<std::string> misses;  // "blink 80 ms: not live", "moved photo: live", ...
 };
 

@@ -55,9 +55,9 @@ void PaintEyeShut(const cv::Mat& photo, cv::Mat& out, cv::Point eye, cv::Size ha
   cv::Mat mask(photo.size(), CV_8U, cv::Scalar(0));
   cv::ellipse(mask, eye, half, 0, 0, 360, cv::Scalar(255), cv::FILLED);
   cv::GaussianBlur(mask, mask, cv::Size(5, 5), 0);
-  const cv::Rect area = cv::Rect(eye.x - half.width - 4, eye.y - half.height - 4, 2 * half.width + 8,
-                                 2 * half.height + 8) &
-                        cv::Rect(0, 0, photo.cols, photo.rows);
+  const cv::Rect area =
+      cv::Rect(eye.x - half.width - 4, eye.y - half.height - 4, 2 * half.width + 8, 2 * half.height + 8) &
+      cv::Rect(0, 0, photo.cols, photo.rows);
   for (int r = area.y; r < area.br().y; ++r) {
     for (int c = area.x; c < area.br().x; ++c) {
       const float a = mask.at<uchar>(r, c) / 255.0f;
@@ -132,9 +132,8 @@ void DarkenSkin(cv::Mat& img) {
   for (int r = 0; r < img.rows; ++r) {
     for (int c = 0; c < img.cols; ++c) {
       const cv::Vec3b q = ycc.at<cv::Vec3b>(r, c);
-      mask.at<float>(r, c) = static_cast<float>(ramp(q[0], 25, 45) * ramp(q[1], 131, 139) *
-                                                (1 - ramp(q[1], 180, 190)) * ramp(q[2], 65, 75) *
-                                                (1 - ramp(q[2], 130, 140)));
+      mask.at<float>(r, c) = static_cast<float>(ramp(q[0], 25, 45) * ramp(q[1], 131, 139) * (1 - ramp(q[1], 180, 190)) *
+                                                ramp(q[2], 65, 75) * (1 - ramp(q[2], 130, 140)));
     }
   }
   // Smoothed, so wrinkles and highlights inside the face darken with it.
@@ -154,12 +153,20 @@ void DarkenSkin(cv::Mat& img) {
 
 const std::vector<FaceSubject>& FaceSubjects() {
   static const std::vector<FaceSubject> subjects = {
-      {"astronaut", "astronaut.png",
+      {"astronaut",
+       "astronaut.png",
        "python3-skimage, usr/lib/python3/dist-packages/skimage/data/astronaut.png, public domain (NASA)",
-       cv::Rect(177, 66, 97, 97), {{202, 101}, {247, 103}}, cv::Size(11, 6), false},
-      {"hopper", "grace_hopper.jpg",
+       cv::Rect(177, 66, 97, 97),
+       {{202, 101}, {247, 103}},
+       cv::Size(11, 6),
+       false},
+      {"hopper",
+       "grace_hopper.jpg",
        "python-matplotlib-data, usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg, public domain (U.S. Navy)",
-       cv::Rect(151, 102, 228, 228), {{221, 190}, {304, 186}}, cv::Size(14, 6), true},
+       cv::Rect(151, 102, 228, 228),
+       {{221, 190}, {304, 186}},
+       cv::Size(14, 6),
+       true},
   };
   return subjects;
 }
@@ -173,10 +180,14 @@ const FaceSubject& FindFaceSubject(const std::string& name) {
 
 const char* LookName(Look look) {
   switch (look) {
-    case Look::Plain: return "plain";
-    case Look::ThickGlasses: return "thick glasses";
-    case Look::MetalGlasses: return "metal glasses, glare";
-    case Look::DarkerSkin: return "darker skin";
+    case Look::Plain:
+      return "plain";
+    case Look::ThickGlasses:
+      return "thick glasses";
+    case Look::MetalGlasses:
+      return "metal glasses, glare";
+    case Look::DarkerSkin:
+      return "darker skin";
   }
   return "?";
 }
@@ -250,8 +261,8 @@ cv::Mat SubjectScene(const FaceSubject& subject, int shut, Look look, const Face
   const cv::Point2d target(tl.x + view.dx + view.box / 2.0, tl.y + view.dy + view.box / 2.0);
   const cv::Point2d centre(subject.face.x + subject.face.width / 2.0, subject.face.y + subject.face.height / 2.0);
   // Photograph -> scene: scaled and turned about the face's centre, which lands on the target.
-  cv::Mat affine = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)),
-                                           view.tilt, s);
+  cv::Mat affine =
+      cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)), view.tilt, s);
   affine.at<double>(0, 2) += target.x - centre.x;
   affine.at<double>(1, 2) += target.y - centre.y;
   cv::Mat m = cv::Mat::eye(3, 3, CV_64F);

@@ -5,8 +5,10 @@
 //
 // | subject   | photograph                         | package                  | licence            |
 // |-----------|------------------------------------|--------------------------|--------------------|
-// | astronaut | skimage/data/astronaut.png          | python3-skimage          | public domain (NASA; skimage's copyright file) |
-// | hopper    | mpl-data/sample_data/grace_hopper.jpg | python-matplotlib-data | public domain (U.S. Navy portrait, named in the file's own comment as Wikimedia Commons File:Grace_Hopper.jpg; matplotlib's copyright file) |
+// | astronaut | skimage/data/astronaut.png          | python3-skimage          | public domain (NASA; skimage's
+// copyright file) | | hopper    | mpl-data/sample_data/grace_hopper.jpg | python-matplotlib-data | public domain (U.S.
+// Navy portrait, named in the file's own comment as Wikimedia Commons File:Grace_Hopper.jpg; matplotlib's copyright
+// file) |
 //
 // Both are real frontal faces; hopper wears real glasses (thick frames, lenses with reflections).
 // No other frontal human portrait large enough for the eye measure was found in the sample data
@@ -55,10 +57,10 @@ cv::Mat SubjectPhoto(const FaceSubject& subject, int shut, Look look);
 // How the camera sees the face.
 struct FaceView {
   std::string name = "plain";
-  int box = 168;         // face box width in the scene
-  double tilt = 0.0;     // in-plane rotation of the head (degrees, counter-clockwise)
-  double turn = 0.0;     // head turned left/right (degrees; a perspective approximation)
-  double pitch = 0.0;    // the picture tipped forward/back (degrees; a photo held at an angle)
+  int box = 168;              // face box width in the scene
+  double tilt = 0.0;          // in-plane rotation of the head (degrees, counter-clockwise)
+  double turn = 0.0;          // head turned left/right (degrees; a perspective approximation)
+  double pitch = 0.0;         // the picture tipped forward/back (degrees; a photo held at an angle)
   double dx = 0.0, dy = 0.0;  // offset from the well-placed position (pixels)
   enum Light { Normal, Dim, Side } light = Normal;
   bool jpeg60 = false;

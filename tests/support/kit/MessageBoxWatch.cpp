@@ -11,10 +11,14 @@ namespace {
 
 kit::MessageBoxIcon IconOf(QMessageBox::Icon icon) {
   switch (icon) {
-    case QMessageBox::Information: return kit::MessageBoxIcon::Information;
-    case QMessageBox::Warning: return kit::MessageBoxIcon::Warning;
-    case QMessageBox::Critical: return kit::MessageBoxIcon::Error;
-    default: return kit::MessageBoxIcon::None;
+    case QMessageBox::Information:
+      return kit::MessageBoxIcon::Information;
+    case QMessageBox::Warning:
+      return kit::MessageBoxIcon::Warning;
+    case QMessageBox::Critical:
+      return kit::MessageBoxIcon::Error;
+    default:
+      return kit::MessageBoxIcon::None;
   }
 }
 

@@ -20,8 +20,7 @@ void ModalGuard::Check() {
   bool failed = ::testing::Test::HasFailure();
   bool late = std::chrono::steady_clock::now() > deadline_;
   if (!failed && !late) return;
-  if (late && !fired_)
-    ADD_FAILURE() << "the modal run did not end within " << limit_.count() << " ms";
+  if (late && !fired_) ADD_FAILURE() << "the modal run did not end within " << limit_.count() << " ms";
   fired_ = true;
   // Again on every tick: a loop started after the failure ends too.
   kit::EndAllModalLoops(-1);

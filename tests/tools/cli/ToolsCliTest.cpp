@@ -36,10 +36,11 @@ std::string Quote(const std::string& s) {
 
 // The tool from the build with stdin from /dev/null and only the given message locale.
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& lang = "C.UTF-8",
-            const std::string& extraEnv = "") {
+                const std::string& extraEnv = "") {
   TempDir dir;
-  std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u DISPLAY -u PROCTOR_PASSWORD -u XDG_RUNTIME_DIR LANG=" + lang + " " +
-                        extraEnv + " " + Quote(testsupport::BinDir() + tool);
+  std::string command =
+      "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u DISPLAY -u PROCTOR_PASSWORD -u XDG_RUNTIME_DIR LANG=" + lang + " " +
+      extraEnv + " " + Quote(testsupport::BinDir() + tool);
   for (const std::string& a : args) command += " " + Quote(a);
   command += " </dev/null >" + Quote(dir.File("out")) + " 2>" + Quote(dir.File("err"));
   ToolRun run;
@@ -77,7 +78,8 @@ TEST(ToolsCli, HelpAndVersionOnStdoutInTheLocalesLanguage) {
 
     const ToolRun version = RunTool(tool, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex(std::string(tool) + R"( \d+\.\d+\.\d+\.\d+\n)"))) << version.out;
+    EXPECT_TRUE(std::regex_match(version.out, std::regex(std::string(tool) + R"( \d+\.\d+\.\d+\.\d+\n)")))
+        << version.out;
     EXPECT_EQ(version.err, "");
   }
 }
@@ -122,10 +124,14 @@ TEST(ToolsCli, EveryRefusedArgumentIsNamedOnStderrWithItsStatus) {
       {"face-probe", {dir.File("no-such.avi")}, 3, "no such file: " + dir.File("no-such.avi")},
       {"face-probe", {dir.File("no-such.avi")}, 3, "没有这个文件: " + dir.File("no-such.avi"), "", "zh_CN.UTF-8"},
       {"face-probe", {"0", "1"}, 2, "unexpected argument '1'"},
-      {"make-unit-db", with({"--db", db, "--unit-id", "abc"}, unit), 2, "--unit-id: 'abc' is not a unit number (digits only)"},
+      {"make-unit-db", with({"--db", db, "--unit-id", "abc"}, unit), 2,
+       "--unit-id: 'abc' is not a unit number (digits only)"},
       {"make-unit-db", with({"--db", db, "--unit-id", "-5"}, unit), 2, "--unit-id: '-5' is not a unit number"},
-      {"make-unit-db", with({"--db", db, "--unit-id", "abc"}, unit), 2, "--unit-id: 'abc' 不是单位编号", "", "zh_CN.UTF-8"},
-      {"make-unit-db", {"--db", db, "--unit-id", "1001", "--unit-name", "n", "--token", "t", "--third", "2"}, 2,
+      {"make-unit-db", with({"--db", db, "--unit-id", "abc"}, unit), 2, "--unit-id: 'abc' 不是单位编号", "",
+       "zh_CN.UTF-8"},
+      {"make-unit-db",
+       {"--db", db, "--unit-id", "1001", "--unit-name", "n", "--token", "t", "--third", "2"},
+       2,
        "--third: '2' is neither 0 nor 1"},
       {"make-unit-db", {"--db", db, "--unit-id", "1001", "--unit-name", "n", "--third", "0"}, 2, "--token is missing"},
       {"make-unit-db", with({"--db", db, "--unit-id", "1001", "--unit-name", ""}, {"--token", "t", "--third", "0"}), 2,
@@ -134,8 +140,10 @@ TEST(ToolsCli, EveryRefusedArgumentIsNamedOnStderrWithItsStatus) {
        "folder /nonexistent does not exist"},
       {"make-unit-db", with({"--db", db, "--unit-id", "1001", "--settings", "/nonexistent.ini"}, unit), 1,
        "cannot read the settings file /nonexistent.ini"},
-      {"make-unit-db", with({"--db", db, "--unit-id", "1001", "--settings", dir.File("pass"), "--pass-phrase-file",
-                             dir.File("pass")}, unit), 2, "give either --settings or --pass-phrase-file, not both"},
+      {"make-unit-db",
+       with({"--db", db, "--unit-id", "1001", "--settings", dir.File("pass"), "--pass-phrase-file", dir.File("pass")},
+            unit),
+       2, "give either --settings or --pass-phrase-file, not both"},
       {"make-unit-db", with({"--db", db, "--unit-id", "1001", "--pass-phrase-file", "/nonexistent"}, unit), 1,
        "cannot read a pass phrase from /nonexistent"},
       {"make-unit-db", with({"--db", dir.File("existing.db"), "--unit-id", "1001"}, unit), 1,
@@ -158,7 +166,8 @@ TEST(ToolsCli, EveryRefusedArgumentIsNamedOnStderrWithItsStatus) {
       {"proctor-send", {"--domain", "im.test", "--to", "im1", "--action", "X"}, 2, "--user is missing"},
       {"proctor-send", with(proctor, {"--attr", "=v"}), 2, "--attr: '=v' is not NAME=VALUE", proctorEnv},
       {"proctor-send", proctor, 2, "no password (PROCTOR_PASSWORD or --password-file)"},
-      {"proctor-send", with(proctor, {"--password-file", "/nonexistent"}), 2, "cannot read the password file /nonexistent"},
+      {"proctor-send", with(proctor, {"--password-file", "/nonexistent"}), 2,
+       "cannot read the password file /nonexistent"},
   };
   for (const Case& c : cases) {
     std::string line = c.tool;
@@ -182,7 +191,8 @@ TEST(ToolsCli, ColourOnlyOnATerminal) {
   // exam-check's ✓/✗ marks: plain into a pipe or a file, coloured on a terminal (not with
   // TERM=dumb or NO_COLOR).
   TempDir install;
-  testsupport::WriteFile(install.File("settings.ini"), "[checks]\nnet_url_1=http://127.0.0.1:9/\nnet_url_2=http://127.0.0.1:9/\n");
+  testsupport::WriteFile(install.File("settings.ini"),
+                         "[checks]\nnet_url_1=http://127.0.0.1:9/\nnet_url_2=http://127.0.0.1:9/\n");
   const ToolRun piped = RunTool("exam-check", {"--install", install.path()}, "C.UTF-8", "QT_QPA_PLATFORM=offscreen");
   EXPECT_EQ(piped.status, 1) << piped.err;
   EXPECT_NE(piped.out.find("Network  ✗  "), std::string::npos) << piped.out;
@@ -221,14 +231,20 @@ TEST(ToolsCli, ColourOnlyOnATerminal) {
 TEST(ToolsCli, ManualPagesDescribeEveryOptionOfTheHelp) {
   // The shipped tools by their names on PATH; proctor-send is not shipped.
   const std::vector<std::pair<std::string, std::string>> shipped = {{"exam-check", "tavro-exam-check"},
-                                                                     {"face-probe", "tavro-face-probe"},
-                                                                     {"make-unit-db", "tavro-make-unit-db"},
-                                                                     {"protect-value", "tavro-protect-value"}};
+                                                                    {"face-probe", "tavro-face-probe"},
+                                                                    {"make-unit-db", "tavro-make-unit-db"},
+                                                                    {"protect-value", "tavro-protect-value"}};
   for (const auto& [tool, page] : shipped) {
     SCOPED_TRACE(page);
     const std::string roff = testsupport::ReadFile(testsupport::SourceDir() + "/packaging/man/" + page + ".1");
     ASSERT_FALSE(roff.empty());
-    EXPECT_NE(roff.find(".TH " + [&] { std::string up = page; for (char& c : up) c = static_cast<char>(std::toupper(c)); return up; }() + " 1"),
+    EXPECT_NE(roff.find(".TH " +
+                        [&] {
+                          std::string up = page;
+                          for (char& c : up) c = static_cast<char>(std::toupper(c));
+                          return up;
+                        }() +
+                        " 1"),
               std::string::npos);
     const std::string help = RunTool(tool, {"--help"}).out;
     std::set<std::string> options;
@@ -238,6 +254,7 @@ TEST(ToolsCli, ManualPagesDescribeEveryOptionOfTheHelp) {
     ASSERT_FALSE(options.empty());
     // In roff a "-" in an option is written "\-".
     for (const std::string& o : options)
-      EXPECT_NE(roff.find(std::regex_replace(o, std::regex("-"), "\\-")), std::string::npos) << o << " not in " << page << ".1";
+      EXPECT_NE(roff.find(std::regex_replace(o, std::regex("-"), "\\-")), std::string::npos)
+          << o << " not in " << page << ".1";
   }
 }
