@@ -435,9 +435,18 @@ class Escape : public ::testing::Test {
     // A counter-measure comes within a few milliseconds of the window manager's act.
     e2e().WaitUntil(
         "settled", [] { return false; }, 300ms);
-    *measures = Count(e2e().ProgramLog("hook.txt"), "measure:[") - before;
+    const std::string hook = e2e().ProgramLog("hook.txt");
+    *measures = Count(hook, "measure:[") - before;
+    lastMeasures_.clear();
+    size_t n = 0;
+    for (size_t at = hook.find("measure:["); at != std::string::npos; at = hook.find("measure:[", at + 1), ++n) {
+      if (n >= before) lastMeasures_ += hook.substr(at, hook.find(']', at) + 1 - at) + " ";
+    }
     return held;
   }
+
+  // The counter-measures the last attempt caused, for a failure's message.
+  std::string lastMeasures_;
 
   // Another client's window that writes down every key it gets: started once, it must get none.
   void StartKeylog() {
@@ -513,7 +522,7 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
     size_t measures = 0;
     EXPECT_TRUE(Try(a, &measures)) << Look(e2e().ProgramPid()).Describe();
     if (a.key) {
-      EXPECT_EQ(measures, 0u) << "the window manager acted on it";
+      EXPECT_EQ(measures, 0u) << "the window manager acted on it: " << lastMeasures_;
     }
     ASSERT_TRUE(e2e().ProgramRunning());
     EXPECT_TRUE(KeysStayWithTheExam()) << "keys typed after it reached another client's window";
