@@ -59,13 +59,14 @@ PACKAGES=(
   desktop-file-utils                       # desktop-file-validate: the package test checks the menu and exam-session entries as a desktop would
   xcompmgr                                 # make demo without a display: a compositing manager on its Xvfb, so the stage pictures show translucent windows
   lintian                                  # the package test: the .deb checked against Debian policy as an archive would
-  desktop-file-utils                       # the package test: desktop-file-validate on the menu entry
   gstreamer1.0-plugins-good                # the desktop's video plugins (every GNOME desktop has them): the suite runs with them, as on a candidate's machine, where OpenCV could open cameras and recordings through them
 )
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  # A package whose triggers are pending (another dpkg on this machine, a package test's
+  # install, is running them) is installed all the same.
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eqx "install ok (installed|triggers-pending|triggers-awaited)"; then
     missing+=("$p")
   fi
 done
