@@ -107,60 +107,34 @@ void RegisterQrRoutes(Router& router) {
       w.Key("uid");
       w.String(std::to_string(user->uid).c_str());
     };
+    // Every answer's state: the status flag, the scan state's code and its text.
+    auto Status = [&w](bool status, const char* type, const char* mes) {
+      w.Key("status");
+      w.Bool(status);
+      w.Key("type");
+      w.String(type);
+      w.Key("mes");
+      w.String(mes);
+    };
     if (!known) {
-      w.Key("status");
-      w.Bool(false);
-      w.Key("type");
-      w.String("-1");
-      w.Key("mes");
-      w.String("验证失败");
+      Status(false, "-1", "验证失败");
     } else if (s.state == "waiting") {
-      w.Key("status");
-      w.Bool(false);
-      w.Key("type");
-      w.String("2");
-      w.Key("mes");
-      w.String("等待扫描");
+      Status(false, "2", "等待扫描");
     } else if (s.state == "scanned") {
-      w.Key("status");
-      w.Bool(false);
-      w.Key("type");
-      w.String("3");
-      w.Key("mes");
-      w.String("已扫描");
+      Status(false, "3", "已扫描");
       scanner();
     } else if (s.state == "confirmed" && user) {
-      w.Key("status");
-      w.Bool(true);
-      w.Key("type");
-      w.String("3");
-      w.Key("mes");
-      w.String("登录成功");
+      Status(true, "3", "登录成功");
       w.Key("isCertify");
       w.Bool(true);
       scanner();
       res.set_header("Set-Cookie", "SIMSESSION=" + ctx.NewSession(user->uid) + "; Path=/; HttpOnly");
     } else if (s.state == "rejected") {
-      w.Key("status");
-      w.Bool(false);
-      w.Key("type");
-      w.String("-1");
-      w.Key("mes");
-      w.String("验证失败");
+      Status(false, "-1", "验证失败");
     } else if (s.state == "cancelled") {
-      w.Key("status");
-      w.Bool(false);
-      w.Key("type");
-      w.String("4");
-      w.Key("mes");
-      w.String("已取消");
+      Status(false, "4", "已取消");
     } else {
-      w.Key("status");
-      w.Bool(false);
-      w.Key("type");
-      w.String("1");
-      w.Key("mes");
-      w.String("二维码已过期");
+      Status(false, "1", "二维码已过期");
     }
     w.EndObject();
     res.set_content(sb.GetString(), "application/json");
