@@ -631,7 +631,10 @@ TEST_P(EscapeUnder, EveryAttemptLeavesTheExamWindowInPlace) {
         },
         5s))
         << Look(e2e().ProgramPid()).Describe();
-    EXPECT_GT(Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]"), 0u);
+    // A cover that came went again (none came when the guard ended that grab before it was due).
+    if (Count(e2e().ProgramLog("hook.txt"), "measure:[cover],reason:[keyboard]") > covers) {
+      EXPECT_GT(Count(e2e().ProgramLog("hook.txt"), "measure:[uncover]"), uncovers);
+    }
     EXPECT_TRUE(KeysStayWithTheExam()) << "keys reached another client's window after the keyboard came back";
     EXPECT_EQ(testsupport::ReadFile(grabbed), "grabbed\n") << "keys reached the client that had taken the keyboard";
   }
